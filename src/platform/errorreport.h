@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/apperror.h"
+
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+class MessageBoxes;
+
+namespace ErrorReporting {
+// One place for the address the report asks users to write to.
+inline const QString SupportAddress = QStringLiteral("support@kestrum.com");
+inline const QString LocationPrefix = QStringLiteral("in Vantrel11/7/2013.");
+inline const QString Title = QStringLiteral("Application Error");
+
+// Description, CR LF, location, "at line " N, CR CR, the request to write to support.
+QString text(const QString &description, const QString &location, int line);
+}
+
+// Numbered steps that resume with the next step after an error, the way the program's
+// handlers are written: each failing step shows the "Application Error" box with its number.
+class ErrorReport
+{
+public:
+    // location: window, point, procedure, e.g. "Form1.PushButton2_Click".
+    ErrorReport(MessageBoxes &messages, QString location)
+        : mMessages(messages), mLocation(std::move(location)) {}
+
+    // Runs a step; on an error shows the report and returns false (the next step follows).
+    template <typename F>
+    bool step(int line, F &&f)
+    {
+        try {
+            std::forward<F>(f)();
+            return true;
+        } catch (const AppError &e) {
+            report(line, e.description());
+        } catch (const std::exception &e) {
+            report(line, QString::fromLocal8Bit(e.what()));
+        }
+        return false;
+    }
+
+    // The test of an If: an error goes on into the Then branch.
+    template <typename F>
+    bool test(int line, F &&f) { return evaluate(line, std::forward<F>(f), true); }
+
+    // The test of a loop: an error at the head enters the loop; at a repeated test it
+    // leaves it, so a test that keeps failing cannot spin for ever.
+    template <typename F>
+    bool loopTest(int line, bool firstTime, F &&f)
+    {
+        return evaluate(line, std::forward<F>(f), firstTime);
+    }
+
+    // Shows the report for a failure the caller detected itself.
+    void report(int line, const QString &description);
+    int reportsShown() const { return mReports; }
+    const QString &location() const { return mLocation; }
+
+private:
+    template <typename F>
+    bool evaluate(int line, F &&f, bool onError)
+    {
+        bool result = onError;
+        step(line, [&] { result = std::forward<F>(f)(); });
+        return result;
+    }
+
+    MessageBoxes &mMessages;
+    QString mLocation;
+    int mReports = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+class Clock;
+class DateText;
+class DatabaseEngine;
+class SettingsStore;
+class MessageBoxes;
+class Shell;
+class WindowPlacement;
+class SkinEngine;
+class FileSystem;
+class RandomSource;
+class MediaPlayer;
+class FileDialog;
+class NotificationArea;
+class RunKey;
+
+// Every OS service the windows reach, built by main() or by a test; never global.
+struct Platform
+{
+    Clock &clock;
+    DateText &dates;
+    DatabaseEngine &database;
+    SettingsStore &settings;
+    MessageBoxes &messages;
+    Shell &shell;
+    WindowPlacement &placement;
+    SkinEngine &skin;
+    FileSystem &files;
+    RandomSource &random;
+    MediaPlayer &player;
+    FileDialog &fileDialog;
+    NotificationArea &tray;
+    RunKey &runKey;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class QSettings;
+
+// Per-user text values of application "Kestrum", section "Vantrel".
+class SettingsStore
+{
+public:
+    virtual ~SettingsStore() = default;
+    virtual QString read(const QString &key, const QString &defaultValue) const = 0;
+    virtual void write(const QString &key, const QString &value) = 0;
+};
+
+class QtSettingsStore final : public SettingsStore
+{
+public:
+    // The user's own store; a file path instead for tests and benchmarks.
+    QtSettingsStore();
+    explicit QtSettingsStore(const QString &iniFile);
+    ~QtSettingsStore() override;
+
+    QString read(const QString &key, const QString &defaultValue) const override;
+    void write(const QString &key, const QString &value) override;
+    QString fileName() const;
+
+private:
+    std::unique_ptr<QSettings> mSettings;
+};
+
+namespace SettingsKeys {
+inline const QString WindowsStartup = QStringLiteral("Windows Startup");
+inline const QString Minimized = QStringLiteral("Minimized");
+inline const QString Alarm = QStringLiteral("Alarm");
+inline const QString OftenIndex = QStringLiteral("OftenIndex");
+inline const QString ShowAgain = QStringLiteral("ShowAgain");
+inline const QString On = QStringLiteral("On");
+inline const QString Off = QStringLiteral("Off");
+}

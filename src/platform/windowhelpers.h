@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+class QCursor;
+class QIcon;
+class QWidget;
+class WindowPlacement;
+
+// Helpers that every window of the program shares.
+namespace WindowHelpers {
+
+// Twips to device-independent pixels: 15 twips a pixel at 96 dpi; Qt scales those
+// pixels by the screen's DPI.
+constexpr int twips(int t) { return (t + 7) / 15; }
+
+// Left, top, width and height in twips.
+void placeTwips(QWidget &widget, int left, int top, int width, int height);
+// Client area in twips, fixed.
+void fixClientTwips(QWidget &window, int width, int height);
+
+// Centres the window on the screen.
+void CenterForm(WindowPlacement &placement, QWidget &window);
+void MakeTopmost(WindowPlacement &placement, QWidget &window);
+// Window, option buttons, check boxes, frames and labels take the button-face colour.
+void SetButtonFaceColors(QWidget &window);
+// Window font Arial 9 pt bold; push buttons Arial 11.25 pt bold on white.
+void applyProgramFonts(QWidget &window);
+
+// The pointer rule: push buttons show the custom pointer (HAND-M.CUR when it loaded),
+// everything else the arrow; a busy pointer is left alone. Returns false when the file
+// is not a usable cursor picture.
+bool loadHandCursor(const QString &path, QCursor &cursor);
+void installPointerRule(QWidget &window, const QCursor &handCursor);
+
+// The program's own icon, all its sizes.
+QIcon programIcon();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSize>
+
+class QWidget;
+
+class WindowPlacement
+{
+public:
+    virtual ~WindowPlacement() = default;
+    virtual QSize screenSize() const = 0;
+    virtual void move(QWidget &window, int left, int top) = 0;
+    // Into the topmost band, neither moved nor sized.
+    virtual void makeTopmost(QWidget &window) = 0;
+};
+
+class QtWindowPlacement final : public WindowPlacement
+{
+public:
+    QSize screenSize() const override;
+    void move(QWidget &window, int left, int top) override;
+    void makeTopmost(QWidget &window) override;
+};
