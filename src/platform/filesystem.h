@@ -12,6 +12,8 @@ public:
     virtual QString programFolder() const = 0;
     // The folder and a name joined with the native separator.
     QString besideProgram(const QString &name) const;
+    // The running program's own file.
+    virtual QString executablePath() const = 0;
 
     // True when the path's last-modified time can be read; no other test.
     virtual bool FileExists(const QString &path) const = 0;
@@ -26,13 +28,15 @@ class RealFileSystem final : public FileSystem
 public:
     // The running executable's folder, or the one given.
     RealFileSystem();
-    explicit RealFileSystem(const QString &programFolder);
+    explicit RealFileSystem(const QString &programFolder, const QString &executable = QString());
 
     QString programFolder() const override { return mFolder; }
+    QString executablePath() const override { return mExecutable; }
     bool FileExists(const QString &path) const override;
     bool isPlainFile(const QString &path) const override;
     QStringList plainFiles(const QString &folder) const override;
 
 private:
     QString mFolder;
+    QString mExecutable;
 };

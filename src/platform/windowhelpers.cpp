@@ -1,0 +1,103 @@
+#include "platform/windowhelpers.h"
+
+#include "platform/windowplacement.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCursor>
+#include <QFile>
+#include <QGroupBox>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWidget>
+
+namespace WindowHelpers {
+
+void placeTwips(QWidget &widget, int left, int top, int width, int height)
+{
+    widget.setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+void fixClientTwips(QWidget &window, int width, int height)
+{
+    window.setFixedSize(twips(width), twips(height));
+}
+
+void CenterForm(WindowPlacement &placement, QWidget &window)
+{
+    const QSize screen = placement.screenSize();
+    const QSize size = window.frameGeometry().size().expandedTo(window.size());
+    placement.move(window, (screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2);
+}
+
+void MakeTopmost(WindowPlacement &placement, QWidget &window)
+{
+    placement.makeTopmost(window);
+}
+
+void SetButtonFaceColors(QWidget &window)
+{
+    const auto recolour = [](QWidget *w) {
+        QPalette palette = w->palette();
+        const QColor face = palette.color(QPalette::Button);
+        palette.setColor(QPalette::Window, face);
+        w->setPalette(palette);
+        w->setAutoFillBackground(true);
+    };
+    recolour(&window);
+    for (QWidget *child : window.findChildren<QWidget *>()) {
+        if (qobject_cast<QRadioButton *>(child) || qobject_cast<QCheckBox *>(child)
+            || qobject_cast<QGroupBox *>(child) || qobject_cast<QLabel *>(child))
+            recolour(child);
+    }
+}
+
+void applyProgramFonts(QWidget &window)
+{
+    QFont font(QStringLiteral("Arial"), 9, QFont::Bold);
+    window.setFont(font);
+    QFont buttonFont(QStringLiteral("Arial"));
+    buttonFont.setPointSizeF(11.25);
+    buttonFont.setBold(true);
+    for (QPushButton *button : window.findChildren<QPushButton *>()) {
+        button->setFont(buttonFont);
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::Button, Qt::white);
+        button->setPalette(palette);
+    }
+}
+
+bool loadHandCursor(const QString &path, QCursor &cursor)
+{
+    // Read as an image whatever its name says; anything unreadable leaves the arrow.
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    if (image.isNull() || image.width() > 256 || image.height() > 256)
+        return false;
+    cursor = QCursor(QPixmap::fromImage(image), 0, 0);
+    return true;
+}
+
+void installPointerRule(QWidget &window, const QCursor &handCursor)
+{
+    // Qt's own cursor inheritance is the rule: buttons show the hand, all else the arrow,
+    // and an application-wide busy cursor still wins over both.
+    window.setCursor(Qt::ArrowCursor);
+    for (QPushButton *button : window.findChildren<QPushButton *>())
+        button->setCursor(handCursor);
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace WindowHelpers
