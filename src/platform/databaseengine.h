@@ -40,6 +40,12 @@ public:
     explicit SqliteEngine(int busyTimeoutMs = 2000) : mBusyTimeoutMs(busyTimeoutMs) {}
     std::unique_ptr<DatabaseSession> open(const QString &file) override;
 
+    // Makes a new database file from a schema only where no file or link of that name exists:
+    // built under a temporary name beside it and moved into place without ever replacing
+    // anything. Returns false, touching nothing, when the name is taken; throws AppError when
+    // the file cannot be made.
+    static bool createNew(const QString &file, const QString &schemaSql);
+
 private:
     int mBusyTimeoutMs;
 };
