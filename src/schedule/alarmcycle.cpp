@@ -1,0 +1,294 @@
+#include "schedule/alarmcycle.h"
+
+#include "platform/apperror.h"
+#include "platform/clock.h"
+#include "platform/errorreport.h"
+#include "platform/platform.h"
+#include "platform/settingsstore.h"
+#include "schedule/alarmview.h"
+#include "store/reminderreader.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+struct FrequencyRow
+{
+    const char *text;
+    int seconds;
+};
+
+// The rows of ListView2, in list order.
+constexpr FrequencyRow kFrequencyRows[] = {
+    {"Play the alarm every 5 minutes", 300},  {"Play the alarm every 10 minutes", 600},
+    {"Play the alarm every 30 minutes", 1800}, {"Play the alarm every 1 hour", 3600},
+    {"Play the alarm every 2 hours", 7200},   {"Play the alarm every 4 hours", 14400},
+};
+
+QString idList(const QList<qint64> &ids)
+{
+    QStringList texts;
+    for (qint64 id : ids)
+        texts << QString::number(id);
+    return texts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+const QString AlarmCycle::CaptionPrefix = QStringLiteral("Next alarm will play in ");
+
+AlarmCycle::AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &settings,
+                       FileSystem &files, MediaPlayer &player, FileDialog &fileDialog,
+                       Connection &dbConn, AlarmView &view, QObject *parent)
+    : QObject(parent),
+      Timer1(clock, this),
+      Timer2(clock, this),
+      mClock(clock),
+      mMessages(messages),
+      mSettings(settings),
+      mConn(dbConn),
+      mView(view),
+      mSound(player, files, fileDialog, messages, 1000, this)
+{
+    Timer1.setHandler([this] { Timer1_Timer(); });
+    Timer2.setHandler([this] { Timer2_Timer(); });
+}
+
+AlarmCycle::AlarmCycle(Platform &platform, Connection &dbConn, AlarmView &view, QObject *parent)
+    : AlarmCycle(platform.clock, platform.messages, platform.settings, platform.files,
+                 platform.player, platform.fileDialog, dbConn, view, parent)
+{
+}
+
+// ---- selection ----------------------------------------------------------------------------
+
+void AlarmCycle::GetLatestReminder()
+{
+    mCursor = cursorForNewSelection();
+    select(true);
+}
+
+SelectionCursor AlarmCycle::cursorForNewSelection() const
+{
+    // An alarm that is open or snoozing keeps the cursor on its own moment, so what fell due
+    // meanwhile still rings after "Stop"; so does a selection that could not read the rows.
+    if (mAlerting || Timer2.Enabled() || mReadFailed)
+        return mCursor;
+    const QDateTime now = wholeSecond(mClock.now());
+    if (mNextAlarm.isValid() && !mSelectionRung && mNextAlarm <= now) {
+        // Reached but not rung yet (a tick is between its clock reading and its test): the
+        // new selection must not pass it.
+        const bool sameMoment = mCursor.inclusive && mCursor.moment == mNextAlarm;
+        return SelectionCursor::from(mNextAlarm, sameMoment ? mCursor.rung : QSet<qint64>{});
+    }
+    return SelectionCursor::after(now);
+}
+
+void AlarmCycle::select(bool reportFailure)
+{
+    ErrorReport report(mMessages, QStringLiteral("Form1.GetLatestReminder"));
+    mLastAttempt = mClock.now();
+
+    report.step(100, [&] {
+        mNextAlarm = QDateTime();
+        mNextReminder.clear();
+        mNextId = 0;
+        mSelectionRung = false;
+    });
+
+    std::vector<ReminderRecord> rows;
+    bool read = false;
+    try {
+        rows = ReadReminders(mConn);
+        read = true;
+    } catch (const AppError &e) {
+        if (reportFailure)
+            report.report(102, e.description());
+    } catch (const std::exception &e) {
+        if (reportFailure)
+            report.report(102, QString::fromLocal8Bit(e.what()));
+    }
+    // Nothing is selected; the countdown ticks try again now and then from the same cursor.
+    mReadFailed = !read;
+    if (!read)
+        return;
+
+    QList<qint64> unreadable;
+    std::optional<NextDue> next;
+    report.step(104, [&] { next = selectNextDue(rows, mCursor, &unreadable); });
+    if (!unreadable.isEmpty()) {
+        report.report(106, QStringLiteral("The start date or time of the reminder(s) with ID %1 "
+                                          "cannot be read; they are passed over.")
+                               .arg(idList(unreadable)));
+    }
+    report.step(108, [&] {
+        if (!next)
+            return;
+        mNextAlarm = next->due;
+        mNextReminder = next->message;
+        mNextId = next->id;
+    });
+}
+
+// ---- countdown ----------------------------------------------------------------------------
+
+qint64 AlarmCycle::secondsLeft() const
+{
+    return wholeSecond(mClock.now()).secsTo(mNextAlarm);
+}
+
+void AlarmCycle::Timer1_Timer()
+{
+    ErrorReport report(mMessages, QStringLiteral("Form1.Timer1"));
+
+    if (mReadFailed && mLastAttempt.secsTo(mClock.now()) >= kRetrySeconds)
+        select(false);
+
+    if (report.test(100, [&] { return !mNextAlarm.isValid(); }))
+        return;
+    qint64 count = 0;
+    report.step(102, [&] { count = secondsLeft(); });
+    report.step(104, [&] { mView.setFrame1Caption(CaptionPrefix + FormatSeconds(count)); });
+    report.step(106, [&] { mView.processPendingEvents(); });
+    // A fresh reading: a late tick, or the first after the computer wakes, still rings.
+    const bool due = report.test(108, [&] {
+        return mNextAlarm.isValid() && !mSelectionRung && secondsLeft() <= 0;
+    });
+    if (!due)
+        return;
+    report.step(110, [&] { Timer1.setEnabled(false); });
+    report.step(112, [&] { Timer1.setInterval(0); });
+    report.step(114, [&] { recordRing(); });
+    alarmSequence(report, 116, mNextReminder);
+}
+
+void AlarmCycle::recordRing()
+{
+    mSelectionRung = true;
+    QSet<qint64> rung;
+    if (mCursor.inclusive && mCursor.moment == mNextAlarm)
+        rung = mCursor.rung;
+    rung.insert(mNextId);
+    mCursor = SelectionCursor::from(mNextAlarm, rung);
+    mSnoozeMessage = mNextReminder;
+}
+
+// ---- snooze -------------------------------------------------------------------------------
+
+int AlarmCycle::snoozeInterval() const
+{
+    const int seconds = mAlarmSeconds.value_or(0);
+    return seconds > 0 ? seconds : kFallbackSnoozeSeconds;
+}
+
+void AlarmCycle::restartSnoozeCount()
+{
+    mAlarmCount = 0;
+    mSnoozeStart = mClock.now();
+}
+
+void AlarmCycle::raiseAlarmCount()
+{
+    // The count follows the clock: a tick that comes late, or after a sleep, raises it by the
+    // whole seconds gone, so a snooze is never stretched; any tick raises it by one at least.
+    const qint64 elapsed = wholeSecond(mSnoozeStart).secsTo(wholeSecond(mClock.now()));
+    const qint64 raised = std::max<qint64>(qint64(mAlarmCount) + 1, elapsed);
+    if (raised > std::numeric_limits<qint32>::max())
+        throw AppError(QStringLiteral("Overflow"));
+    mAlarmCount = qint32(raised);
+}
+
+void AlarmCycle::Timer2_Timer()
+{
+    ErrorReport report(mMessages, QStringLiteral("Form1.Timer2"));
+
+    report.step(100, [&] { mAlarmSeconds = GetAlarmSeconds(mView.selectedFrequencyText()); });
+    report.step(102, [&] { raiseAlarmCount(); });
+    report.step(104, [&] { mView.setProgressBarMaximum(snoozeInterval()); });
+    if (report.test(106, [&] { return mAlarmCount <= snoozeInterval(); }))
+        report.step(108, [&] { mView.setProgressBarValue(mAlarmCount); });
+    report.step(110, [&] {
+        mView.setFrame1Caption(CaptionPrefix + FormatSeconds(qint64(snoozeInterval()) - mAlarmCount));
+    });
+    report.step(112, [&] { mView.processPendingEvents(); });
+    if (!report.test(114, [&] { return mAlarmCount >= snoozeInterval(); }))
+        return;
+    report.step(116, [&] { Timer2.setInterval(0); });
+    report.step(118, [&] { Timer2.setEnabled(false); });
+    alarmSequence(report, 120, mSnoozeMessage);
+}
+
+void AlarmCycle::ListView2_Click()
+{
+    const int row = mView.selectedFrequencyRow();
+    if (row <= 0)
+        return;
+    mSettings.write(SettingsKeys::OftenIndex, QString::number(row));
+    mAlarmSeconds = GetAlarmSeconds(mView.selectedFrequencyText());
+    restartSnoozeCount();
+}
+
+// ---- the alarm ----------------------------------------------------------------------------
+
+void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &message)
+{
+    mAlerting = true;
+    report.step(line, [&] { mSound.setLoop(true); });
+    report.step(line + 2, [&] { mSound.close(); });
+    report.step(line + 4, [&] { mSound.play(mView.alarmFile()); });
+    // The alert loads with the message, goes topmost and is modal; its buttons set SnoozeActive.
+    report.step(line + 6, [&] { mView.showAlert(message); });
+    report.step(line + 8, [&] { mSound.close(); });
+    mAlerting = false;
+    report.step(line + 10, [&] { restartSnoozeCount(); });
+    report.step(line + 12, [&] { mView.setProgressBarValue(0); });
+    if (report.test(line + 14, [&] { return SnoozeActive; })) {
+        report.step(line + 16, [&] { Timer2.setInterval(1000); });
+        report.step(line + 18, [&] { Timer2.setEnabled(true); });
+    } else {
+        // The cursor stands on this alarm's moment: what fell due meanwhile rings next.
+        report.step(line + 20, [&] { select(true); });
+        report.step(line + 22, [&] { Timer1.setEnabled(true); });
+        report.step(line + 24, [&] { Timer1.setInterval(1000); });
+    }
+}
+
+void AlarmCycle::start()
+{
+    Timer1.setInterval(1000);
+    Timer1.setEnabled(true);
+}
+
+void AlarmCycle::shutdown()
+{
+    Timer1.setEnabled(false);
+    Timer2.setEnabled(false);
+}
+
+// ---- helpers ------------------------------------------------------------------------------
+
+int AlarmCycle::GetAlarmSeconds(const QString &selectedRowText)
+{
+    for (const FrequencyRow &row : kFrequencyRows) {
+        if (selectedRowText == QLatin1String(row.text))
+            return row.seconds;
+    }
+    return 0;
+}
+
+QString AlarmCycle::FormatSeconds(qint64 seconds)
+{
+    const quint64 magnitude = seconds < 0 ? quint64(0) - quint64(seconds) : quint64(seconds);
+    const quint64 days = magnitude / 86400;
+    const quint64 rest = magnitude % 86400;
+    const QString clock = QStringLiteral("%1:%2:%3")
+                              .arg(rest / 3600, 2, 10, QLatin1Char('0'))
+                              .arg(rest / 60 % 60, 2, 10, QLatin1Char('0'))
+                              .arg(rest % 60, 2, 10, QLatin1Char('0'));
+    if (days == 0)
+        return clock;
+    return (days == 1 ? QStringLiteral("1 day ") : QStringLiteral("%1 days ").arg(days)) + clock;
+}

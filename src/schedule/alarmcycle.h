@@ -1,0 +1,107 @@
+#pragma once
+
+#include "schedule/alarmsound.h"
+#include "schedule/nextdue.h"
+#include "schedule/secondtimer.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class AlarmView;
+class Clock;
+class Connection;
+class ErrorReport;
+class FileDialog;
+class FileSystem;
+class MediaPlayer;
+class MessageBoxes;
+class SettingsStore;
+struct Platform;
+
+// The main window's scheduler: which reminder rings next, the countdown to it, the alarm with
+// its sound and alert, and the snooze. Form1 owns it, shows what it asks through AlarmView and
+// calls the handlers below from its own controls.
+class AlarmCycle : public QObject
+{
+    Q_OBJECT
+public:
+    AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &settings, FileSystem &files,
+               MediaPlayer &player, FileDialog &fileDialog, Connection &dbConn, AlarmView &view,
+               QObject *parent = nullptr);
+    AlarmCycle(Platform &platform, Connection &dbConn, AlarmView &view, QObject *parent = nullptr);
+
+    // Selects the reminder that rings next into mNextAlarm and mNextReminder. Called at start-up
+    // and after add, edit and delete; the cycle calls it itself after "Stop".
+    void GetLatestReminder();
+
+    // The tick handlers of the countdown and the snooze timer.
+    void Timer1_Timer();
+    void Timer2_Timer();
+
+    // A click on the alarm-frequency list: stores the row and restarts a running snooze count.
+    void ListView2_Click();
+
+    // Interval of a frequency row's text in seconds; 0 for any other text.
+    static int GetAlarmSeconds(const QString &selectedRowText);
+    // "hh:mm:ss" of the magnitude; a day or more shows the whole days first ("3 days 05:00:00").
+    static QString FormatSeconds(qint64 seconds);
+
+    // Start-up's last step and shutdown's timer step.
+    void start();
+    void shutdown();
+
+    // The sound, for the test and change buttons of the main window.
+    AlarmSound &sound() { return mSound; }
+
+    // Lower bound of the next selection, and whether the last one could read the rows.
+    const SelectionCursor &cursor() const { return mCursor; }
+    bool selectionFailed() const { return mReadFailed; }
+
+    // The scheduler state. mNextAlarm is invalid when nothing is due.
+    QDateTime mNextAlarm;
+    QString mNextReminder;
+    std::optional<int> mAlarmSeconds;
+    qint32 mAlarmCount = 0;
+    // How the last alert was closed; the alert window's buttons write it.
+    bool SnoozeActive = false;
+    SecondTimer Timer1;
+    SecondTimer Timer2;
+
+    static const QString CaptionPrefix;
+    // A snooze row whose text matches no interval would never ring again; this one is used.
+    static constexpr int kFallbackSnoozeSeconds = 300;
+    // How often a selection that could not read the rows is tried again, quietly.
+    static constexpr int kRetrySeconds = 15;
+
+private:
+    void select(bool reportFailure);
+    SelectionCursor cursorForNewSelection() const;
+    qint64 secondsLeft() const;
+    int snoozeInterval() const;
+    void raiseAlarmCount();
+    void restartSnoozeCount();
+    void recordRing();
+    void alarmSequence(ErrorReport &report, int line, const QString &message);
+
+    Clock &mClock;
+    MessageBoxes &mMessages;
+    SettingsStore &mSettings;
+    Connection &mConn;
+    AlarmView &mView;
+    AlarmSound mSound;
+
+    SelectionCursor mCursor;
+    qint64 mNextId = 0;
+    // The current selection has rung; a selection rings once.
+    bool mSelectionRung = false;
+    // Between the start of an alarm and the close of its alert.
+    bool mAlerting = false;
+    // The message the snooze brings back, whatever is selected meanwhile.
+    QString mSnoozeMessage;
+    QDateTime mSnoozeStart;
+    bool mReadFailed = false;
+    QDateTime mLastAttempt;
+};

@@ -1,0 +1,112 @@
+#include "schedule/alarmsound.h"
+
+#include "platform/errorreport.h"
+#include "platform/filedialog.h"
+#include "platform/filesystem.h"
+#include "platform/mediaplayer.h"
+
+AlarmSound::AlarmSound(MediaPlayer &player, FileSystem &files, FileDialog &dialog,
+                       MessageBoxes &messages, int beepIntervalMs, QObject *parent)
+    : QObject(parent), mPlayer(player), mFiles(files), mDialog(dialog), mMessages(messages)
+{
+    mBeepTimer.setInterval(beepIntervalMs);
+    connect(&mBeepTimer, &QTimer::timeout, this, [this] { mPlayer.beep(); });
+    mPlayer.setErrorHandler([this] { playerFailed(); });
+}
+
+QString AlarmSound::defaultFile() const
+{
+    return mFiles.besideProgram(QStringLiteral("alarm.wav"));
+}
+
+void AlarmSound::setLoop(bool on)
+{
+    mLoop = on;
+    mPlayer.setMode(QStringLiteral("loop"), on);
+}
+
+void AlarmSound::close()
+{
+    mBeepTimer.stop();
+    mState = State::Silent;
+    mPlayer.close();
+}
+
+void AlarmSound::play(const QString &path)
+{
+    if (!mLoop) {
+        mState = State::Test;
+        mPlayer.setURL(path);
+        return;
+    }
+    if (!mFiles.FileExists(path)) {
+        playDefault();
+        return;
+    }
+    mState = State::Alarm;
+    mPlayer.setURL(path);
+}
+
+void AlarmSound::playerFailed()
+{
+    // Errors of a sound that has since been closed or replaced find another state and pass.
+    switch (mState) {
+    case State::Alarm:
+        playDefault();
+        break;
+    case State::DefaultAlarm:
+        startBeeping();
+        break;
+    case State::Silent:
+    case State::Test:
+    case State::Beeping:
+        break;
+    }
+}
+
+void AlarmSound::playDefault()
+{
+    const QString fallback = defaultFile();
+    if (!mFiles.FileExists(fallback)) {
+        startBeeping();
+        return;
+    }
+    mState = State::DefaultAlarm;
+    mPlayer.close();
+    mPlayer.setURL(fallback);
+}
+
+void AlarmSound::startBeeping()
+{
+    mState = State::Beeping;
+    mPlayer.close();
+    mPlayer.beep();
+    mBeepTimer.start();
+}
+
+void AlarmSound::PushButton4_Click(const QString &text2)
+{
+    ErrorReport report(mMessages, QStringLiteral("Form1.PushButton4_Click"));
+    if (report.test(100, [&] { return text2.trimmed().isEmpty(); }))
+        return;
+    // Hidden files and folders do not count as a sound file.
+    if (report.test(102, [&] { return !mFiles.isPlainFile(text2); }))
+        return;
+    report.step(104, [&] { setLoop(false); });
+    report.step(106, [&] { close(); });
+    report.step(108, [&] { play(text2); });
+}
+
+std::optional<QString> AlarmSound::PushButton5_Click(QWidget *parent)
+{
+    ErrorReport report(mMessages, QStringLiteral("Form1.PushButton5_Click"));
+    report.step(100, [&] { mDialog.FileName = QString(); });
+    report.step(102, [&] {
+        mDialog.DialogTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
+    });
+    report.step(104, [&] { mDialog.Filter = QStringLiteral("Wav Files (*.wav)|*.wav|"); });
+    report.step(106, [&] { mDialog.ShowOpen(parent); });
+    if (report.test(108, [&] { return mDialog.FileName.isEmpty(); }))
+        return std::nullopt;
+    return mDialog.FileName;
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+// A scheduler on a fake clock, a real SQLite reminder file and fakes for everything the user
+// sees or hears, for the tests of the alarm cycle.
+
+#include "fakes/fakeclock.h"
+#include "fakes/fakedatabaseengine.h"
+#include "fakes/fakefiledialog.h"
+#include "fakes/fakemediaplayer.h"
+#include "fakes/fakemessageboxes.h"
+#include "fakes/fakesettingsstore.h"
+#include "platform/filesystem.h"
+#include "schedule/alarmcycle.h"
+#include "schedule/alarmview.h"
+#include "store/connection.h"
+#include "store/reminderdatabase.h"
+#include "store/statements.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+// Records what the main window would show; the alert answers through onAlert (Stop unless told).
+class FakeAlarmView final : public AlarmView
+{
+public:
+    void setFrame1Caption(const QString &caption) override
+    {
+        if (failCaption)
+            throw std::runtime_error("caption refused");
+        this->caption = caption;
+    }
+    void setProgressBarMaximum(int maximum) override { barMaximum = maximum; }
+    void setProgressBarValue(int value) override { barValue = value; }
+    int selectedFrequencyRow() const override { return row; }
+    QString selectedFrequencyText() const override { return rowText; }
+    QString alarmFile() const override { return file; }
+    void showAlert(const QString &message) override
+    {
+        alerts << message;
+        if (journal)
+            *journal << QStringLiteral("alert %1").arg(message);
+        if (onAlert)
+            onAlert(message);
+    }
+    void processPendingEvents() override
+    {
+        ++eventRuns;
+        if (onEvents)
+            onEvents();
+    }
+
+    QString caption;
+    int barMaximum = 0;
+    int barValue = 0;
+    int row = 1;
+    QString rowText = QStringLiteral("Play the alarm every 5 minutes");
+    QString file;
+    QStringList alerts;
+    int eventRuns = 0;
+    bool failCaption = false;
+    QStringList *journal = nullptr;
+    std::function<void(const QString &)> onAlert;
+    std::function<void()> onEvents;
+};
+
+// A reminder file made afresh in a temporary folder, reached the way the program does.
+class ReminderFile
+{
+public:
+    ReminderFile() : conn(engine)
+    {
+        path = dir.filePath(QStringLiteral("dbReminders.mdb"));
+        CreateReminderDatabase(path);
+        conn.Open(ConnectionText(path));
+    }
+
+    void add(ReminderOption option, const QDateTime &start, const QString &message,
+             const QString &weekdays = QString())
+    {
+        addCode(int(option), start, message, weekdays);
+    }
+    void addCode(int code, const QDateTime &start, const QString &message,
+                 const QString &weekdays = QString())
+    {
+        conn.Execute(Statements::Insert(code, start.date(), start.time(), message, weekdays));
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    FakeDatabaseEngine engine;
+    Connection conn;
+};
+
+struct CycleFixture
+{
+    CycleFixture(const QDateTime &start = QDateTime(QDate(2026, 12, 7), QTime(10, 0, 0, 2)))
+        : clock(start), files(folder.path())
+    {
+        view.file = files.besideProgram(QStringLiteral("chosen.wav"));
+        view.journal = &player.calls;
+        cycle = std::make_unique<AlarmCycle>(clock, messages, settings, files, player, dialog,
+                                             db.conn, view);
+        view.onAlert = [this](const QString &) { cycle->SnoozeActive = answers.isEmpty() ? false : answers.takeFirst(); };
+    }
+
+    // Start-up's selection and timer.
+    void startUp()
+    {
+        cycle->SnoozeActive = false;
+        cycle->GetLatestReminder();
+        cycle->start();
+    }
+
+    // One tick of whichever timer runs, at the given moment.
+    void tickAt(const QDateTime &moment)
+    {
+        clock.set(moment);
+        if (cycle->Timer1.Enabled())
+            cycle->Timer1_Timer();
+        else if (cycle->Timer2.Enabled())
+            cycle->Timer2_Timer();
+    }
+    // Ticks just after each whole second, n times.
+    void tickSeconds(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const QDateTime now = clock.now();
+            tickAt(wholeSecond(now).addMSecs(1000 + SecondTimer::kPastBoundaryMs));
+        }
+    }
+
+    QDateTime at(int h, int m, int s, int ms = SecondTimer::kPastBoundaryMs) const
+    {
+        return QDateTime(clock.now().date(), QTime(h, m, s, ms));
+    }
+
+    QTemporaryDir folder;
+    FakeClock clock;
+    FakeMessageBoxes messages;
+    FakeSettingsStore settings;
+    RealFileSystem files;
+    FakeMediaPlayer player;
+    FakeFileDialog dialog;
+    ReminderFile db;
+    FakeAlarmView view;
+    // Answers of the simulated user, true for Snooze; Stop once they run out.
+    QList<bool> answers;
+    std::unique_ptr<AlarmCycle> cycle;
+};

@@ -1,0 +1,367 @@
+// The countdown, the alarm and the snooze, driven tick by tick on a fake clock.
+
+#include "cyclefixture.h"
+
+#include "platform/errorreport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+#include <limits>
+
+namespace {
+
+const QString kOneHour = QStringLiteral("Play the alarm every 1 hour");
+
+QString caption(const QString &left)
+{
+    return AlarmCycle::CaptionPrefix + left;
+}
+
+} // namespace
+
+class TestCountdown : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formatSeconds_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "00:00:00";
+        QTest::newRow("59") << qint64(59) << "00:00:59";
+        QTest::newRow("hour") << qint64(3600) << "01:00:00";
+        QTest::newRow("below a day") << qint64(86399) << "23:59:59";
+        QTest::newRow("one day") << qint64(86400 + 5 * 3600) << "1 day 05:00:00";
+        QTest::newRow("three days") << qint64(3 * 86400 + 5 * 3600) << "3 days 05:00:00";
+        QTest::newRow("negative") << qint64(-5) << "00:00:05";
+        QTest::newRow("negative days") << qint64(-2 * 86400 - 1) << "2 days 00:00:01";
+    }
+    void formatSeconds()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(AlarmCycle::FormatSeconds(seconds), text);
+    }
+
+    void nothingDueChangesNothing()
+    {
+        CycleFixture f;
+        f.db.add(ReminderOption::Once, f.at(9, 0, 0, 0), QStringLiteral("gone"));
+        f.view.caption = QStringLiteral("Next alarm will play in");
+        f.startUp();
+        QVERIFY(!f.cycle->mNextAlarm.isValid());
+        f.tickSeconds(5);
+        QCOMPARE(f.view.caption, QStringLiteral("Next alarm will play in"));
+        QVERIFY(f.view.alerts.isEmpty());
+        QVERIFY(f.player.calls.isEmpty());
+    }
+
+    // The caption counts whole seconds to the due second, days included; the alarm rings on the
+    // tick just after the due second begins, and never before.
+    void countsDownAndRingsOnTime()
+    {
+        CycleFixture f;
+        f.db.add(ReminderOption::Once, f.at(10, 0, 5, 0), QStringLiteral("tea"));
+        f.db.add(ReminderOption::Once, QDateTime(f.clock.now().date().addDays(3), QTime(15, 0)),
+                 QStringLiteral("later"));
+        f.startUp();
+        QCOMPARE(f.cycle->mNextAlarm, f.at(10, 0, 5, 0));
+        f.tickAt(f.at(10, 0, 1));
+        QCOMPARE(f.view.caption, caption(QStringLiteral("00:00:04")));
+        f.tickAt(f.at(10, 0, 4, 999));
+        QCOMPARE(f.view.caption, caption(QStringLiteral("00:00:01")));
+        QVERIFY(f.view.alerts.isEmpty());
+        f.tickAt(f.at(10, 0, 5, 1));
+        QCOMPARE(f.view.alerts, QStringList{QStringLiteral("tea")});
+        // After "Stop" the next one is selected and the countdown goes on.
+        QVERIFY(f.cycle->Timer1.Enabled());
+        f.tickAt(f.at(10, 0, 6));
+        QCOMPARE(f.view.caption, caption(QStringLiteral("3 days 04:59:54")));
+    }
+
+    // A tick that comes late, even hours late after a sleep, rings the alarm once.
+    void lateTickRingsOnce_data()
+    {
+        QTest::addColumn<int>("lateSeconds");
+        QTest::newRow("1 s") << 1;
+        QTest::newRow("40 s") << 40;
+        QTest::newRow("5 h asleep") << 5 * 3600;
+    }
+    void lateTickRingsOnce()
+    {
+        QFETCH(int, lateSeconds);
+        CycleFixture f;
+        f.db.add(ReminderOption::Once, f.at(10, 0, 5, 0), QStringLiteral("tea"));
+        f.startUp();
+        f.tickAt(f.at(10, 0, 4));
+        f.tickAt(f.at(10, 0, 5).addSecs(lateSeconds));
+        QCOMPARE(f.view.alerts, QStringList{QStringLiteral("tea")});
+        f.tickSeconds(3);
+        QCOMPARE(f.view.alerts.size(), 1);
+        QVERIFY(!f.cycle->mNextAlarm.isValid());
+    }
+
+    // A selection made by the user while a tick is between its clock reading and its test does
+    // not pass over the alarm that is due in that very tick.
+    void selectionInsideTheTickKeepsTheDueAlarm()
+    {
+        CycleFixture f;
+        f.db.add(ReminderOption::Once, f.at(10, 0, 5, 0), QStringLiteral("due"));
+        f.startUp();
+        f.tickAt(f.at(10, 0, 4, 990));
+        bool added = false;
+        f.view.onEvents = [&] {
+            if (added)
+                return;
+            added = true;
+            f.clock.set(f.at(10, 0, 5, 3));
+            f.db.add(ReminderOption::Once, f.at(11, 0, 0, 0), QStringLiteral("added"));
+            f.cycle->GetLatestReminder();
+        };
+        f.tickAt(f.at(10, 0, 4, 995));
+        QCOMPARE(f.view.alerts, QStringList{QStringLiteral("due")});
+        QCOMPARE(f.cycle->mNextReminder, QStringLiteral("added"));
+    }
+
+    // Two reminders at the same second each ring once, in listing order.
+    void equalMomentsEachRingOnce()
+    {
+        CycleFixture f;
+        f.db.add(ReminderOption::EveryDay, f.at(10, 0, 3, 0).addDays(-2), QStringLiteral("daily"));
+        f.db.add(ReminderOption::Once, f.at(10, 0, 3, 0), QStringLiteral("once"));
+        f.startUp();
+        f.tickSeconds(6);
+        QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("daily"), QStringLiteral("once")}));
+        QCOMPARE(f.cycle->mNextAlarm, f.at(10, 0, 3, 0).addDays(1));
+    }
+
+    // The sound loops from before the alert opens until after it closes; the sound test plays
+    // once, and the next alarm loops again.
+    void soundAroundTheAlert()
+    {
+        CycleFixture f;
+        QFile chosen(f.view.file);
+        QVERIFY(chosen.open(QIODevice::WriteOnly));
+        chosen.close();
+        f.db.add(ReminderOption::Once, f.at(10, 0, 2, 0), QStringLiteral("tea"));
+        f.startUp();
+        f.cycle->sound().PushButton4_Click(f.view.file);
+        f.tickSeconds(2);
+        const QString url = QStringLiteral("URL ") + f.view.file;
+        QCOMPARE(f.player.calls, (QStringList{QStringLiteral("setMode loop 0"), QStringLiteral("close"), url,
+                                              QStringLiteral("setMode loop 1"), QStringLiteral("close"), url,
+                                              QStringLiteral("alert tea"), QStringLiteral("close")}));
+    }
+
+    // A database that cannot be read is reported, selects nothing, and is tried again by the
+    // countdown until it reads; the alarm that fell due meanwhile rings then.
+    void unreadableDatabase()
+    {
+        CycleFixture f;
+        f.db.add(ReminderOption::Once, f.at(10, 0, 20, 0), QStringLiteral("tea"));
+        f.db.engine.failQuery(QStringLiteral("disk I/O error"));
+        f.startUp();
+        QVERIFY(!f.cycle->mNextAlarm.isValid());
+        QCOMPARE(f.messages.boxes.size(), 1);
+        QCOMPARE(f.messages.boxes[0].text,
+                 ErrorReporting::text(QStringLiteral("disk I/O error"), QStringLiteral("Form1.GetLatestReminder"), 102));
+        QCOMPARE(f.messages.boxes[0].style, MsgStyle::Exclamation);
+        f.tickSeconds(20);
+        QCOMPARE(f.messages.boxes.size(), 1); // retries are quiet
+        f.db.engine.clearFailures();
+        f.tickSeconds(AlarmCycle::kRetrySeconds);
+        QCOMPARE(f.view.alerts, QStringList{QStringLiteral("tea")});
+    }
+
+    // An error inside a tick is reported with the tick's place and step, and the tick goes on.
+    void tickSurvivesErrors()
+    {
+        CycleFixture f;
+        f.db.add(ReminderOption::Once, f.at(10, 0, 2, 0), QStringLiteral("tea"));
+        f.db.add(ReminderOption::Once, f.at(10, 0, 9, 0), QStringLiteral("later"));
+        f.startUp();
+        f.view.failCaption = true;
+        f.view.onAlert = [&](const QString &) {
+            f.cycle->SnoozeActive = false;
+            f.db.engine.failQuery(QStringLiteral("database is locked"));
+        };
+        f.tickSeconds(2);
+        QCOMPARE(f.view.alerts, QStringList{QStringLiteral("tea")});
+        QCOMPARE(f.messages.boxes.size(), 3);
+        QVERIFY(f.messages.boxes[0].text.contains(QStringLiteral("Form1.Timer1 at line 104")));
+        QVERIFY(f.messages.boxes[2].text.contains(QStringLiteral("Form1.GetLatestReminder at line 102")));
+        QVERIFY(f.cycle->Timer1.Enabled());
+        f.view.failCaption = false;
+        f.db.engine.clearFailures();
+        f.tickSeconds(AlarmCycle::kRetrySeconds);
+        QCOMPARE(f.view.alerts.size(), 2);
+    }
+
+    // The timers aim at the clock's next second and sleep while disabled.
+    void timerFollowsTheClock()
+    {
+        FakeClock clock(QDateTime(QDate(2026, 12, 7), QTime(10, 0, 0, 300)));
+        SecondTimer timer(clock);
+        QCOMPARE(timer.msUntilNextSecond(), 700 + SecondTimer::kPastBoundaryMs);
+        timer.setInterval(1000);
+        QVERIFY(!timer.isArmed());
+        timer.setEnabled(true);
+        QVERIFY(timer.isArmed());
+        timer.setInterval(0);
+        QVERIFY(!timer.isArmed());
+        timer.setInterval(1000);
+        timer.setEnabled(false);
+        QVERIFY(!timer.isArmed());
+    }
+};
+
+class TestSnooze : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Five minutes: 00:04:59 with the bar at 1 of 300 on the first tick; the alarm comes back
+    // with the same message on the 300th.
+    void fiveMinuteSnooze()
+    {
+        CycleFixture f;
+        f.db.add(ReminderOption::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
+        f.answers = {true};
+        f.startUp();
+        f.tickSeconds(1);
+        QCOMPARE(f.view.alerts.size(), 1);
+        QVERIFY(f.cycle->Timer2.Enabled());
+        QVERIFY(!f.cycle->Timer1.Enabled());
+        f.tickSeconds(1);
+        QCOMPARE(f.view.caption, caption(QStringLiteral("00:04:59")));
+        QCOMPARE(f.view.barMaximum, 300);
+        QCOMPARE(f.view.barValue, 1);
+        f.tickSeconds(298);
+        QCOMPARE(f.view.alerts.size(), 1);
+        QCOMPARE(f.view.barValue, 299);
+        f.tickSeconds(1);
+        QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("tea"), QStringLiteral("tea")}));
+        QCOMPARE(f.view.barValue, 0);
+        QCOMPARE(f.cycle->mAlarmCount, 0);
+        QVERIFY(f.cycle->Timer1.Enabled());
+    }
+
+    void frequencyClickRestartsTheCount()
+    {
+        CycleFixture f;
+        f.db.add(ReminderOption::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
+        f.answers = {true};
+        f.startUp();
+        f.tickSeconds(201);
+        QCOMPARE(f.cycle->mAlarmCount, 200);
+        f.view.row = 4;
+        f.view.rowText = kOneHour;
+        f.cycle->ListView2_Click();
+        QCOMPARE(f.settings.values.value(SettingsKeys::OftenIndex), QStringLiteral("4"));
+        QCOMPARE(f.cycle->mAlarmSeconds, std::optional<int>(3600));
+        QCOMPARE(f.cycle->mAlarmCount, 0);
+        f.tickSeconds(1);
+        QCOMPARE(f.view.caption, caption(QStringLiteral("00:59:59")));
+        QCOMPARE(f.view.barMaximum, 3600);
+        f.tickSeconds(3598);
+        QCOMPARE(f.view.alerts.size(), 1);
+        f.tickSeconds(1);
+        QCOMPARE(f.view.alerts.size(), 2);
+
+        // Without a selected row the click does nothing.
+        f.view.row = 0;
+        f.view.rowText.clear();
+        f.settings.writes = 0;
+        f.cycle->ListView2_Click();
+        QCOMPARE(f.settings.writes, 0);
+        QCOMPARE(f.cycle->mAlarmSeconds, std::optional<int>(3600));
+    }
+
+    // A row text that matches no interval still brings the alarm back.
+    void unknownIntervalStillRings()
+    {
+        CycleFixture f;
+        f.db.add(ReminderOption::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
+        f.view.row = 0;
+        f.view.rowText.clear();
+        f.answers = {true};
+        f.startUp();
+        f.tickSeconds(1 + AlarmCycle::kFallbackSnoozeSeconds);
+        QCOMPARE(f.view.alerts.size(), 2);
+        QCOMPARE(f.cycle->mAlarmSeconds, std::optional<int>(0));
+    }
+
+    // The snooze count goes with the clock: a sleep during the snooze does not stretch it.
+    void snoozeFollowsTheClock()
+    {
+        CycleFixture f;
+        f.db.add(ReminderOption::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
+        f.answers = {true};
+        f.startUp();
+        f.tickSeconds(11);
+        QCOMPARE(f.cycle->mAlarmCount, 10);
+        f.tickAt(f.at(11, 30, 0));
+        QCOMPARE(f.view.alerts.size(), 2);
+    }
+
+    // Other reminders wait while an alarm is snoozed; after "Stop" they ring one by one in the
+    // order of their moments, and a selection during the snooze changes the next alarm but not
+    // the message the snooze brings back.
+    void othersWaitForStop()
+    {
+        CycleFixture f;
+        f.db.add(ReminderOption::Once, f.at(10, 0, 1, 0), QStringLiteral("first"));
+        f.db.add(ReminderOption::Once, f.at(10, 2, 0, 0), QStringLiteral("third"));
+        f.db.add(ReminderOption::Once, f.at(10, 1, 0, 0), QStringLiteral("second"));
+        f.answers = {true};
+        f.startUp();
+        f.tickSeconds(100);
+        f.db.add(ReminderOption::Once, f.at(10, 30, 0, 0), QStringLiteral("added"));
+        f.cycle->GetLatestReminder();
+        QCOMPARE(f.cycle->mNextReminder, QStringLiteral("second"));
+        f.tickSeconds(201);
+        QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("first"), QStringLiteral("first")}));
+        f.tickSeconds(2);
+        QCOMPARE(f.view.alerts.mid(2), (QStringList{QStringLiteral("second"), QStringLiteral("third")}));
+        QCOMPARE(f.cycle->mNextReminder, QStringLiteral("added"));
+    }
+
+    void overflowIsReportedAndTheCountStays()
+    {
+        CycleFixture f;
+        f.db.add(ReminderOption::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
+        f.answers = {true};
+        f.startUp();
+        f.tickSeconds(2);
+        f.cycle->mAlarmCount = std::numeric_limits<qint32>::max();
+        qint32 countAtAlert = 0;
+        f.view.onAlert = [&](const QString &) { countAtAlert = f.cycle->mAlarmCount; };
+        f.tickSeconds(1);
+        QCOMPARE(f.messages.boxes.size(), 1);
+        QCOMPARE(f.messages.boxes[0].text,
+                 ErrorReporting::text(QStringLiteral("Overflow"), QStringLiteral("Form1.Timer2"), 102));
+        // The count stays, past the interval, so the alarm comes back in the same tick.
+        QCOMPARE(f.view.alerts.size(), 2);
+        QCOMPARE(countAtAlert, std::numeric_limits<qint32>::max());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    int failures = 0;
+    {
+        TestCountdown countdown;
+        failures += QTest::qExec(&countdown, argc, argv);
+    }
+    {
+        TestSnooze snooze;
+        failures += QTest::qExec(&snooze, argc, argv);
+    }
+    return failures;
+}
+
+#include "test_alarmcycle.moc"

@@ -1,0 +1,212 @@
+// Which reminder rings next: the occurrence rules of the three kinds and the cursor.
+
+#include "schedule/nextdue.h"
+
+#include <QTest>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// Monday 7 December 2026, 08:00:00.400.
+const QDate kMonday(2026, 12, 7);
+const QDateTime kNow(kMonday, QTime(8, 0, 0, 400));
+
+ReminderRecord row(qint64 id, ReminderOption option, const QDateTime &start,
+                   const QString &weekdays = QString())
+{
+    return ReminderRecord{id, int(option), start.date(), start.time(),
+                          QStringLiteral("R%1").arg(id), weekdays};
+}
+
+QDateTime at(int dayOffset, int h, int m, int s = 0)
+{
+    return QDateTime(kMonday.addDays(dayOffset), QTime(h, m, s));
+}
+
+} // namespace
+
+class TestNextDue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void todayName_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Monday") << kMonday << "Mon";
+        QTest::newRow("Wednesday") << kMonday.addDays(2) << "Wed";
+        QTest::newRow("Saturday") << kMonday.addDays(5) << "Sat";
+        QTest::newRow("Sunday") << kMonday.addDays(6) << "Sun";
+    }
+    void todayName()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QString, name);
+        QCOMPARE(GetTodayName(date), name);
+    }
+
+    void nothingDue()
+    {
+        const auto cursor = SelectionCursor::after(kNow);
+        QVERIFY(!selectNextDue({}, cursor));
+        // A once row whose moment has passed stays in the table and never rings again.
+        QVERIFY(!selectNextDue({row(1, ReminderOption::Once, at(0, 7, 59, 59))}, cursor));
+        QVERIFY(!selectNextDue({row(1, ReminderOption::Once, at(-30, 9, 0))}, cursor));
+        // A weekly row without a day never rings.
+        QVERIFY(!selectNextDue({row(1, ReminderOption::Weekly, at(-7, 9, 0), QString())}, cursor));
+    }
+
+    // The present second is over at start-up; the next one is ahead.
+    void presentSecondIsNotAhead()
+    {
+        const auto cursor = SelectionCursor::after(kNow);
+        QVERIFY(!selectNextDue({row(1, ReminderOption::Once, at(0, 8, 0, 0))}, cursor));
+        const auto next = selectNextDue({row(2, ReminderOption::Once, at(0, 8, 0, 1))}, cursor);
+        QVERIFY(next);
+        QCOMPARE(next->due, at(0, 8, 0, 1));
+        QCOMPARE(next->message, QStringLiteral("R2"));
+    }
+
+    void occurrences_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QString>("weekdays");
+        QTest::addColumn<QDateTime>("cursor");
+        QTest::addColumn<QDateTime>("expected"); // invalid: none
+
+        const int once = int(ReminderOption::Once);
+        const int daily = int(ReminderOption::EveryDay);
+        const int weekly = int(ReminderOption::Weekly);
+        QTest::newRow("weekly today, started weeks back")
+            << weekly << at(-21, 22, 0) << "Mon,Fri" << kNow << at(0, 22, 0);
+        QTest::newRow("weekly today, time gone: next listed day")
+            << weekly << at(-21, 7, 0) << "Mon,Fri" << kNow << at(4, 7, 0);
+        QTest::newRow("weekly, one day a week, time gone: next week")
+            << weekly << at(-21, 7, 0) << "Mon" << kNow << at(7, 7, 0);
+        QTest::newRow("weekly, blank-led Wednesday token")
+            << weekly << at(-21, 9, 0) << "Mon, Wed" << at(0, 10, 0) << at(2, 9, 0);
+        QTest::newRow("weekly, the test is case-sensitive")
+            << weekly << at(-21, 9, 0) << "mon,wed,fri" << kNow << QDateTime();
+        QTest::newRow("weekly starting later, on a listed day")
+            << weekly << at(10, 9, 0) << "Thu" << kNow << at(10, 9, 0);
+        QTest::newRow("weekly starting later, not a listed day")
+            << weekly << at(10, 9, 0) << "Mon" << kNow << at(14, 9, 0);
+        QTest::newRow("every day, later days too")
+            << daily << at(-30, 7, 0) << "" << kNow << at(1, 7, 0);
+        QTest::newRow("every day, not before its start")
+            << daily << at(5, 7, 0) << "" << kNow << at(5, 7, 0);
+        QTest::newRow("every day ignores weekday tokens")
+            << daily << at(-30, 7, 0) << "Sun" << kNow << at(1, 7, 0);
+        QTest::newRow("once ahead") << once << at(3, 9, 0) << "Mon" << kNow << at(3, 9, 0);
+        QTest::newRow("unknown code counts as once")
+            << 7 << at(-1, 9, 0) << "" << kNow << QDateTime();
+    }
+    void occurrences()
+    {
+        QFETCH(int, option);
+        QFETCH(QDateTime, start);
+        QFETCH(QString, weekdays);
+        QFETCH(QDateTime, cursor);
+        QFETCH(QDateTime, expected);
+        ReminderRecord r = row(1, ReminderOption::Once, start, weekdays);
+        r.Option = option;
+        const auto due = nextOccurrence(r, SelectionCursor::after(cursor));
+        QCOMPARE(due.has_value(), expected.isValid());
+        if (due)
+            QCOMPARE(*due, expected);
+    }
+
+    // Right after a weekly alarm has rung and been stopped, the selection moves on.
+    void weeklyAfterStopMovesOn()
+    {
+        const ReminderRecord weekly = row(4, ReminderOption::Weekly, at(-21, 22, 0), "Mon,Tue");
+        const auto rang = SelectionCursor::from(at(0, 22, 0), {4});
+        QCOMPARE(*nextOccurrence(weekly, rang), at(1, 22, 0));
+        // Any other row at that very moment still rings there.
+        const ReminderRecord other = row(5, ReminderOption::Once, at(0, 22, 0));
+        QCOMPARE(*nextOccurrence(other, rang), at(0, 22, 0));
+    }
+
+    // The earliest occurrence wins over the start order: at 08:00 the 10:00 once reminder of
+    // today rings before the weekly one of 22:00 that started last year.
+    void earliestWins()
+    {
+        const std::vector<ReminderRecord> rows = {
+            row(1, ReminderOption::Weekly, at(-365, 22, 0), "Mon,Tue,Wed,Thu,Fri,Sat,Sun"),
+            row(2, ReminderOption::Once, at(0, 10, 0)),
+        };
+        auto next = selectNextDue(rows, SelectionCursor::after(kNow));
+        QCOMPARE(next->id, 2);
+        QCOMPARE(next->due, at(0, 10, 0));
+        next = selectNextDue(rows, SelectionCursor::from(at(0, 10, 0), {2}));
+        QCOMPARE(next->id, 1);
+        QCOMPARE(next->due, at(0, 22, 0));
+    }
+
+    // Equal moments ring in listing order, each once.
+    void equalMomentsInListingOrder()
+    {
+        const std::vector<ReminderRecord> rows = {
+            row(9, ReminderOption::EveryDay, at(-3, 10, 0)),
+            row(3, ReminderOption::Once, at(0, 10, 0)),
+            row(5, ReminderOption::Weekly, at(-7, 10, 0), "Mon"),
+        };
+        QList<qint64> order;
+        auto cursor = SelectionCursor::after(kNow);
+        for (int i = 0; i < 4; ++i) {
+            const auto next = selectNextDue(rows, cursor);
+            QVERIFY(next);
+            order << next->id;
+            QSet<qint64> rung = cursor.moment == next->due ? cursor.rung : QSet<qint64>{};
+            rung.insert(next->id);
+            cursor = SelectionCursor::from(next->due, rung);
+        }
+        QCOMPARE(order, (QList<qint64>{9, 3, 5, 9}));
+        QCOMPARE(cursor.moment, at(1, 10, 0));
+    }
+
+    void unreadableRowsArePassedOver()
+    {
+        ReminderRecord broken = row(6, ReminderOption::Once, at(0, 9, 0));
+        broken.StartTime = QTime();
+        ReminderRecord noDate = row(8, ReminderOption::EveryDay, at(0, 9, 0));
+        noDate.StartDate = QDate();
+        QList<qint64> unreadable;
+        const auto next = selectNextDue(
+            {broken, row(7, ReminderOption::Once, at(0, 11, 0)), noDate},
+            SelectionCursor::after(kNow), &unreadable);
+        QCOMPARE(next->id, 7);
+        QCOMPARE(unreadable, (QList<qint64>{6, 8}));
+    }
+
+    // A time the clock skips rings when the clock comes past it, and the next day as usual.
+    void daylightSavingGap()
+    {
+        const QDate springForward(2026, 3, 29);
+        if (QDateTime(springForward, QTime(2, 30)).isValid())
+            QSKIP("the test's time zone has no gap on 29 March 2026");
+        const ReminderRecord r = row(1, ReminderOption::EveryDay,
+                                     QDateTime(springForward.addDays(-10), QTime(2, 30)));
+        const auto cursor = SelectionCursor::after(QDateTime(springForward, QTime(1, 0)));
+        const auto first = nextOccurrence(r, cursor);
+        QVERIFY(first && first->isValid());
+        QCOMPARE(first->time(), QTime(3, 30));
+        const auto second = nextOccurrence(r, SelectionCursor::from(*first, {1}));
+        QCOMPARE(*second, QDateTime(springForward.addDays(1), QTime(2, 30)));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // Central European time has a daylight-saving gap to test against.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    TestNextDue test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_nextdue.moc"
