@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QCursor>
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class Connection;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimeEdit;
+struct Platform;
+
+// The editor in which a reminder is written (mRemID empty) or changed (mRemID the row key).
+// Created afresh for every opening and shown modally; Edit fills the controls before exec().
+class Form3 : public QDialog
+{
+    Q_OBJECT
+
+public:
+    Form3(Platform &platform, Connection &dbConn, std::function<void()> listReminders,
+          QWidget *parent = nullptr);
+
+    QString mRemID;
+
+    QPlainTextEdit *Text1 = nullptr;
+    QDateEdit *dtpDate = nullptr;
+    QTimeEdit *dtpTime = nullptr;
+    QRadioButton *Option1 = nullptr;
+    QRadioButton *Option2 = nullptr;
+    QRadioButton *Option3 = nullptr;
+    std::array<QCheckBox *, 7> Check1{};
+    QPushButton *PushButton1 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    std::array<QLabel *, 2> Label1{};
+
+    void EnableCheckboxes(bool enabled);
+    // "Save Reminder".
+    void PushButton1_Click();
+    // Whether the last save wrote the reminder.
+    bool saved() const { return mSaved; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void Form_Load();
+    // The message exactly as typed: line breaks as "\n", nothing else converted.
+    QString message() const;
+
+    Platform &mPlatform;
+    Connection &mDbConn;
+    std::function<void()> mListReminders;
+    QCursor mHandCursor{Qt::ArrowCursor};
+    bool mSaved = false;
+};

@@ -1,0 +1,517 @@
+#include "editor/form3.h"
+
+#include "alert/windowtestplatform.h"
+#include "store/connection.h"
+#include "store/reminderdatabase.h"
+#include "store/reminderreader.h"
+#include "store/statements.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+#include <QtTest>
+
+#include <memory>
+
+using windowtest::TestPlatform;
+
+namespace {
+
+const QDateTime OpenedAt(QDate(2026, 12, 7), QTime(14, 37, 45, 500));
+
+// A real reminder database beside a faked program, and the editor as Add or Edit opens it.
+struct Editor
+{
+    explicit Editor(const QLocale &locale = QLocale::c()) : t(locale), conn(t.database)
+    {
+        t.clock.set(OpenedAt);
+        const QString file = t.files.besideProgram(QStringLiteral("dbReminders.mdb"));
+        CreateReminderDatabase(file);
+        conn.Open(ConnectionText(file));
+        form = std::make_unique<Form3>(t.platform, conn, [this] { ++listCalls; });
+        form->show();
+        shown = QTest::qWaitForWindowActive(form.get());
+    }
+
+    std::vector<ReminderRecord> rows() { return ReadReminders(conn); }
+
+    void click(const QString &objectName)
+    {
+        QWidget *w = form->findChild<QWidget *>(objectName);
+        QVERIFY2(w, qPrintable(objectName));
+        QTest::mouseClick(w, Qt::LeftButton);
+    }
+
+    void save() { QTest::mouseClick(form->PushButton1, Qt::LeftButton); }
+
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (const auto &box : t.messages.boxes)
+            texts << box.text;
+        return texts;
+    }
+
+    TestPlatform t;
+    Connection conn;
+    int listCalls = 0;
+    std::unique_ptr<Form3> form;
+    bool shown = false;
+};
+
+// Types as the user would: Enter for each line break.
+void type(QWidget *widget, const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(widget, Qt::Key_Return);
+        QTest::keyClicks(widget, lines.at(i));
+    }
+}
+
+// What Edit does to a fresh editor for a stored row.
+void fillAsEdit(Form3 &form, const ReminderRecord &row)
+{
+    form.mRemID = QString::number(row.ID);
+    form.dtpDate->setDate(row.StartDate);
+    form.dtpTime->setTime(row.StartTime);
+    form.Text1->setPlainText(row.Reminder);
+    QRadioButton *option = row.Option == 2 ? form.Option2 : row.Option == 3 ? form.Option3 : form.Option1;
+    option->setChecked(true);
+    form.EnableCheckboxes(row.Option == 3);
+    for (const QString &piece : row.Weekdays.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        for (QCheckBox *box : form.Check1)
+            if (box->text() == piece)
+                box->setChecked(true);
+}
+
+qint64 insertRow(Connection &conn, int code, QDate date, QTime time, const QString &message,
+                 const QString &weekdays)
+{
+    conn.Execute(Statements::Insert(code, date, time, message, weekdays));
+    return ReadReminders(conn).back().ID;
+}
+
+} // namespace
+
+// Saving a new reminder: what reaches the table, and what the user is told.
+class Form3Saving : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addWithDefaults()
+    {
+        Editor e;
+        QVERIFY(e.shown);
+        QTest::keyClicks(e.form->Text1, QStringLiteral("Buy milk"));
+        e.save();
+
+        const auto rows = e.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].Option, 1);
+        QCOMPARE(rows[0].StartDate, OpenedAt.date());
+        QCOMPARE(rows[0].StartTime, QTime(14, 37, 0)); // what the picker showed: no hidden seconds
+        QCOMPARE(rows[0].Reminder, QStringLiteral("Buy milk"));
+        QCOMPARE(rows[0].Weekdays, QString());
+
+        QCOMPARE(e.t.messages.boxes.size(), 1);
+        QCOMPARE(e.t.messages.boxes[0].text, QStringLiteral("Reminder saved."));
+        QCOMPARE(e.t.messages.boxes[0].style, 0);
+        QCOMPARE(e.t.messages.boxes[0].title, QStringLiteral("Vantrel"));
+        QCOMPARE(e.listCalls, 1);
+        QVERIFY(e.form->saved());
+        QCOMPARE(e.form->result(), int(QDialog::Accepted));
+        QVERIFY(!e.form->isVisible());
+    }
+
+    void repetition_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("weekdays");
+        QTest::addColumn<bool>("boxesEnabled");
+        QTest::newRow("every day keeps a tick made before")
+            << QStringList{"Check1(0)", "Option3", "Option2"} << 2 << "Mon" << false;
+        QTest::newRow("weekly Wednesday and Friday")
+            << QStringList{"Option3", "Check1(2)", "Check1(4)"} << 3 << " Wed,Fri" << true;
+        QTest::newRow("once with every day ticked at creation")
+            << QStringList{"Check1(0)", "Check1(1)", "Check1(2)", "Check1(3)", "Check1(4)", "Check1(5)", "Check1(6)"}
+            << 1 << "Mon,Tue, Wed,Thu,Fri,Sat,Sun" << true;
+        QTest::newRow("weekly with no day") << QStringList{"Option3"} << 3 << "" << true;
+        QTest::newRow("back to once") << QStringList{"Option3", "Check1(6)", "Option1"} << 1 << "Sun" << false;
+    }
+
+    void repetition()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(int, code);
+        QFETCH(QString, weekdays);
+        QFETCH(bool, boxesEnabled);
+        Editor e;
+        QTest::keyClicks(e.form->Text1, QStringLiteral("Stretch"));
+        for (const QString &name : clicks)
+            e.click(name);
+        for (QCheckBox *box : e.form->Check1)
+            QCOMPARE(box->isEnabled(), boxesEnabled);
+        e.save();
+        const auto rows = e.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].Option, code);
+        QCOMPARE(rows[0].Weekdays, weekdays);
+    }
+
+    // What is typed is what is saved.
+    void messageKeptExactly_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("leading and trailing blanks") << "  Water the plants  " << true;
+        QTest::newRow("apostrophes") << "Don't forget O'Neil's ''party''" << true;
+        QTest::newRow("line breaks") << "first\nsecond\n\nthird\n" << true;
+        QTest::newRow("statement characters") << "#1/2/2012# [Option]=3; -- ') \"x\"" << true;
+        QTest::newRow("unicode") << QStringLiteral("Grüße — 日本語 🎉 ñ") << false;
+        QTest::newRow("tabs and line breaks only") << "\t\n\t\n" << false;
+        QTest::newRow("no-break space") << QStringLiteral("a\u00A0b") << false;
+    }
+
+    void messageKeptExactly()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, typed);
+        Editor e;
+        if (typed)
+            type(e.form->Text1, message);
+        else
+            e.form->Text1->insertPlainText(message); // Tab moves the focus, so tabs are pasted
+        e.save();
+        const auto rows = e.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].Reminder, message);
+        QVERIFY(e.form->saved());
+    }
+};
+
+// A message of blanks alone is refused before anything is written.
+class Form3Refusal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blankOnlyRefused_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "";
+        QTest::newRow("one blank") << " ";
+        QTest::newRow("blanks") << "        ";
+    }
+
+    void blankOnlyRefused()
+    {
+        QFETCH(QString, message);
+        Editor e;
+        QTest::keyClicks(e.form->Text1, message);
+        e.save();
+        QCOMPARE(e.boxTexts(), QStringList{QStringLiteral("Please fill out a message.")});
+        QCOMPARE(e.t.messages.boxes[0].style, 0);
+        QCOMPARE(e.t.messages.boxes[0].title, QStringLiteral("Vantrel"));
+        QCOMPARE(e.t.database.executes(), 0);
+        QVERIFY(e.rows().empty());
+        QCOMPARE(e.listCalls, 0);
+        QVERIFY(!e.form->saved());
+        QVERIFY(e.form->isVisible());
+        QCOMPARE(e.form->Text1->toPlainText(), message);
+    }
+
+};
+
+// A save that does not write is reported as a failure, and the user can try again.
+class Form3Failure : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void failedWriteKeepsEditorOpen_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("rowKey");
+        QTest::addColumn<QString>("engineFailure");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("insert rejected") << false << "" << "disk I/O error" << 132 << "disk I/O error";
+        QTest::newRow("update rejected") << true << "" << "database is locked" << 130 << "database is locked";
+        QTest::newRow("row key not a number")
+            << true << "1 or 1=1" << "" << 130 << "not a whole number";
+    }
+
+    void failedWriteKeepsEditorOpen()
+    {
+        QFETCH(bool, edit);
+        QFETCH(QString, rowKey);
+        QFETCH(QString, engineFailure);
+        QFETCH(int, line);
+        QFETCH(QString, reason);
+        Editor e;
+        ReminderRecord before;
+        if (edit) {
+            insertRow(e.conn, 1, QDate(2026, 12, 24), QTime(18, 0, 0), QStringLiteral("Carols"), QString());
+            before = e.rows()[0];
+            fillAsEdit(*e.form, before);
+            if (!rowKey.isEmpty())
+                e.form->mRemID = rowKey;
+            e.form->Text1->selectAll();
+        }
+        QTest::keyClicks(e.form->Text1, QStringLiteral("Pay rent"));
+        e.click(QStringLiteral("Option3"));
+        e.click(QStringLiteral("Check1(1)"));
+        if (!engineFailure.isEmpty())
+            e.t.database.failExecute(engineFailure);
+        const int executesBefore = e.t.database.executes();
+        e.save();
+
+        QCOMPARE(e.t.messages.boxes.size(), 1);
+        const auto &box = e.t.messages.boxes[0];
+        QCOMPARE(box.title, QStringLiteral("Application Error"));
+        QCOMPARE(box.style, 48);
+        QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("in Vantrel11/7/2013.Form3.PushButton1_Click at line %1\r\r").arg(line)),
+                 qPrintable(box.text));
+        QVERIFY(!e.boxTexts().contains(QStringLiteral("Reminder saved.")));
+        QCOMPARE(e.listCalls, 0);
+        QVERIFY(!e.form->saved());
+        QVERIFY(e.form->isVisible());
+        QCOMPARE(e.form->Text1->toPlainText(), QStringLiteral("Pay rent"));
+        QVERIFY(e.form->Option3->isChecked());
+        QVERIFY(e.form->Check1[1]->isChecked());
+        if (rowKey.isEmpty())
+            QCOMPARE(e.t.database.executes(), executesBefore + 1);
+        else
+            QCOMPARE(e.t.database.executes(), executesBefore); // never sent
+        const auto unchanged = e.rows();
+        QCOMPARE(unchanged.size(), std::size_t(edit ? 1 : 0));
+        if (edit)
+            QCOMPARE(unchanged[0].Reminder, before.Reminder);
+
+        // Mended, the same editor saves on the next click.
+        e.t.database.clearFailures();
+        if (edit)
+            e.form->mRemID = QString::number(before.ID);
+        e.save();
+        QVERIFY(e.form->saved());
+        QCOMPARE(e.boxTexts().last(), QStringLiteral("Reminder saved."));
+        QCOMPARE(e.listCalls, 1);
+        const auto rows = e.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].Reminder, QStringLiteral("Pay rent"));
+        QCOMPARE(rows[0].Option, 3);
+        QCOMPARE(rows[0].Weekdays, QStringLiteral("Tue"));
+    }
+};
+
+// Opened by Edit: the row's values come in from outside and go back unchanged.
+class Form3Editing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void updateChangesThatRowOnly()
+    {
+        Editor e;
+        const qint64 first = insertRow(e.conn, 1, QDate(2026, 1, 5), QTime(8, 0, 0), QStringLiteral("Dentist"), QString());
+        const qint64 second = insertRow(e.conn, 2, QDate(2026, 2, 6), QTime(9, 30, 0), QStringLiteral("Walk"), QString());
+        const auto before = e.rows();
+        fillAsEdit(*e.form, before[1]);
+        QCOMPARE(e.form->mRemID, QString::number(second));
+        QTest::keyClick(e.form->Text1, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(e.form->Text1, QStringLiteral(" the dog"));
+        e.click(QStringLiteral("Option3"));
+        e.click(QStringLiteral("Check1(5)"));
+        e.save();
+
+        const auto after = e.rows();
+        QCOMPARE(after.size(), std::size_t(2));
+        QCOMPARE(after[0].ID, first);
+        QCOMPARE(after[0].Reminder, QStringLiteral("Dentist"));
+        QCOMPARE(after[0].Option, 1);
+        QCOMPARE(after[1].ID, second);
+        QCOMPARE(after[1].Reminder, QStringLiteral("Walk the dog"));
+        QCOMPARE(after[1].Option, 3);
+        QCOMPARE(after[1].Weekdays, QStringLiteral("Sat"));
+        QCOMPARE(after[1].StartTime, QTime(9, 30, 0));
+        QCOMPARE(e.listCalls, 1);
+    }
+
+    // The picker shows hours and minutes only; the stored seconds must survive a save.
+    void unchangedSaveRewritesSameValues()
+    {
+        Editor e;
+        insertRow(e.conn, 3, QDate(2026, 10, 23), QTime(15, 3, 27), QStringLiteral("Don't forget"),
+                  QStringLiteral("Mon, Wed"));
+        const ReminderRecord stored = e.rows()[0];
+        fillAsEdit(*e.form, stored);
+        QCOMPARE(e.form->dtpTime->text(), QStringLiteral("03:03 PM"));
+        QVERIFY(e.form->Option3->isChecked());
+        QVERIFY(e.form->Check1[0]->isChecked() && e.form->Check1[2]->isChecked());
+        QVERIFY(e.form->Check1[2]->isEnabled());
+        e.save();
+
+        const auto rows = e.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].ID, stored.ID);
+        QCOMPARE(rows[0].Option, 3);
+        QCOMPARE(rows[0].StartDate, stored.StartDate);
+        QCOMPARE(rows[0].StartTime, QTime(15, 3, 27));
+        QCOMPARE(rows[0].Reminder, stored.Reminder);
+        QCOMPARE(rows[0].Weekdays, QStringLiteral("Mon, Wed"));
+    }
+};
+
+// The window as the user meets it.
+class Form3Window : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsWithDefaults()
+    {
+        Editor e;
+        Form3 &f = *e.form;
+        QVERIFY(f.Option1->isChecked());
+        for (QCheckBox *box : f.Check1)
+            QVERIFY(!box->isChecked() && box->isEnabled()); // enabled although Option1 is selected
+        QCOMPARE(f.dtpDate->date(), OpenedAt.date());
+        QCOMPARE(f.dtpTime->time(), QTime(14, 37, 0, 0));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.Text1));
+        QVERIFY(!f.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!f.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    }
+
+    static QString controlName(QWidget *w)
+    {
+        // The pickers take focus through their inner line edits.
+        while (w && (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))))
+            w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    }
+
+    // By keyboard the option group is one stop, at the selected option; Tab steps through
+    // the pickers' fields before it leaves them.
+    void tabWalk_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("first option") << "Option1";
+        QTest::newRow("third option") << "Option3";
+    }
+
+    void tabWalk()
+    {
+        QFETCH(QString, option);
+        Editor e;
+        e.form->findChild<QRadioButton *>(option)->setChecked(true);
+        e.form->Text1->setFocus();
+        QStringList visited;
+        QWidget *w = QApplication::focusWidget();
+        for (int i = 0; i < 30 && w && visited.count(QStringLiteral("Text1")) < 2; ++i) {
+            const QString name = controlName(w);
+            if (visited.isEmpty() || visited.last() != name)
+                visited << name;
+            QTest::keyClick(w, Qt::Key_Tab);
+            w = QApplication::focusWidget();
+        }
+        QCOMPARE(visited.join(QLatin1Char(' ')),
+                 QStringLiteral("Text1 dtpDate dtpTime PushButton1 %1 Check1(0) Check1(1) Check1(2) "
+                                "Check1(3) Check1(4) Check1(5) Check1(6) Text1").arg(option));
+    }
+
+    // Every caption fits its control, and no two controls cover each other.
+    void nothingClipped()
+    {
+        Editor e;
+        const auto controls = e.form->findChildren<QWidget *>();
+        for (QWidget *w : controls) {
+            if (!qobject_cast<QLabel *>(w) && !qobject_cast<QCheckBox *>(w) && !qobject_cast<QRadioButton *>(w)
+                && !qobject_cast<QPushButton *>(w))
+                continue;
+            QVERIFY2(w->sizeHint().width() <= w->width() && w->sizeHint().height() <= w->height(),
+                     qPrintable(QStringLiteral("%1 needs %2, has %3").arg(w->objectName()).arg(w->sizeHint().width()).arg(w->width())));
+            QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(w->objectName()));
+        }
+        for (QGroupBox *frame : {e.form->Frame1, e.form->Frame2})
+            QVERIFY2(frame->minimumSizeHint().width() <= frame->width(), qPrintable(frame->objectName()));
+        QList<QWidget *> named;
+        for (QWidget *w : controls)
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+                named << w;
+        for (QWidget *a : named)
+            for (QWidget *b : named)
+                if (a != b && a->parentWidget() == b->parentWidget())
+                    QVERIFY2(!a->geometry().intersects(b->geometry()),
+                             qPrintable(a->objectName() + QStringLiteral(" covers ") + b->objectName()));
+    }
+
+};
+
+// The pickers follow the user's locale; the statement is month first whatever it is.
+class Form3Locale : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void displaysAndSaves_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("dateText");
+        QTest::addColumn<QString>("timeText");
+        QTest::newRow("C") << "C" << "12/07/2026" << "02:37 PM";
+        QTest::newRow("US English") << "en_US" << "12/07/2026" << "02:37 PM";
+        QTest::newRow("German") << "de_DE" << "07.12.2026" << "14:37";
+        QTest::newRow("British") << "en_GB" << "07/12/2026" << "14:37";
+        QTest::newRow("Finnish, single d and M padded") << "fi_FI" << "07.12.2026" << "14.37";
+    }
+
+    void displaysAndSaves()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, dateText);
+        QFETCH(QString, timeText);
+        Editor e{QLocale(locale)};
+        QCOMPARE(e.form->dtpDate->text(), dateText);
+        QCOMPARE(e.form->dtpTime->text(), timeText);
+        // A day that could pass for a month must not be swapped on its way to the table.
+        e.form->dtpDate->setDate(QDate(2027, 2, 3));
+        QTest::keyClicks(e.form->Text1, QStringLiteral("Bins"));
+        e.save();
+        const auto rows = e.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].StartDate, QDate(2027, 2, 3));
+        QCOMPARE(rows[0].StartTime, QTime(14, 37, 0));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    int failures = 0;
+    Form3Saving saving;
+    failures += QTest::qExec(&saving, argc, argv);
+    Form3Refusal refusal;
+    failures += QTest::qExec(&refusal, argc, argv);
+    Form3Failure failure;
+    failures += QTest::qExec(&failure, argc, argv);
+    Form3Editing editing;
+    failures += QTest::qExec(&editing, argc, argv);
+    Form3Window window;
+    failures += QTest::qExec(&window, argc, argv);
+    Form3Locale locale;
+    failures += QTest::qExec(&locale, argc, argv);
+    return failures;
+}
+
+#include "test_form3.moc"
