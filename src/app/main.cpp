@@ -1,0 +1,63 @@
+#include "mainwindow/form1.h"
+#include "platform/clock.h"
+#include "platform/databaseengine.h"
+#include "platform/datetext.h"
+#include "platform/filesystem.h"
+#include "platform/instanceguard.h"
+#include "platform/messageboxes.h"
+#include "platform/messagewindow.h"
+#include "platform/notificationarea.h"
+#include "platform/platform.h"
+#include "platform/qtfiledialog.h"
+#include "platform/qtmediaplayer.h"
+#include "platform/randomsource.h"
+#include "platform/runkey.h"
+#include "platform/settingsstore.h"
+#include "platform/shell.h"
+#include "platform/skinengine.h"
+#include "platform/windowhelpers.h"
+#include "platform/windowplacement.h"
+#include "tray/msystray.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setOrganizationName(QStringLiteral("Kestrum"));
+    QApplication::setDesktopFileName(QStringLiteral("vantrel"));
+    QApplication::setWindowIcon(WindowHelpers::programIcon());
+    // The window lives in the tray when hidden; closing it is what ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    RealFileSystem files;
+    InstanceGuard guard(files.programFolder());
+    if (!guard.claim())
+        return 0;
+
+    SystemClock clock;
+    DateText dates;
+    SqliteEngine database;
+    QtSettingsStore settings;
+    QtMessageBoxes messages;
+    QtShell shell;
+    QtWindowPlacement placement;
+    StyleSheetSkinEngine skin;
+    StdRandomSource random;
+    QtMediaPlayer player;
+    QtFileDialog fileDialog;
+    MessageWindows windows;
+    QtNotificationArea tray(windows);
+    XdgAutostart runKey;
+    Platform platform{clock, dates, database, settings, messages, shell, placement, skin, files,
+                      random, player, fileDialog, tray, runKey};
+
+    mSysTray trayModule(windows);
+    Form1 form(platform, {trayModule});
+    if (!form.Form_Load())
+        return 1;
+    QObject::connect(&guard, &InstanceGuard::anotherStartRequested, &form, &Form1::bringToFront);
+    form.showAfterLoad();
+    return app.exec();
+}

@@ -1,0 +1,109 @@
+# Shared steps of the end-to-end tests: a program folder of our own, the real binary started
+# in it, and ways to find its windows and hear its sound. Sourced by each scenario.
+#   $1 vantrel binary   $2 vantrel-seed tool   $3 alarm.wav
+set -uo pipefail
+
+VANTREL=$1
+SEED=$2
+ALARM_WAV=$3
+
+if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
+  echo "SKIP: needs a display and xdotool (run through scripts/run-tests.sh)"
+  exit 77
+fi
+
+WORK=$(mktemp -d /tmp/vantrel-e2e.XXXXXX)
+APP_PID=""
+finish() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap finish EXIT
+
+fail() { echo "FAIL: $*"; [ -f "$WORK/app.log" ] && sed 's/^/  app: /' "$WORK/app.log"; exit 1; }
+pass() { echo "ok: $*"; }
+
+# A program folder holding the binary and the default sound, with settings of its own.
+make_program_folder() {
+  mkdir -p "$WORK/program" "$WORK/config"
+  cp "$VANTREL" "$ALARM_WAV" "$WORK/program/"
+  export XDG_CONFIG_HOME="$WORK/config"
+}
+
+settings() { # key value ...
+  mkdir -p "$XDG_CONFIG_HOME/Kestrum"
+  { echo "[Vantrel]"; while [ $# -gt 1 ]; do echo "$1=$2"; shift 2; done; } >"$XDG_CONFIG_HOME/Kestrum/Kestrum.ini"
+}
+
+start_app() {
+  (cd "$WORK/program" && exec ./vantrel) >"$WORK/app.log" 2>&1 &
+  APP_PID=$!
+}
+
+app_running() { kill -0 "$APP_PID" 2>/dev/null; }
+
+# The program's visible windows whose name matches the regular expression $1. The tray icon
+# is a small window of its own (named like the program); $2 "icon" picks it, else it is left out.
+windows_named() {
+  local id w info
+  # Mapped state is read with xwininfo: xdotool's own test misses windows embedded in a tray.
+  # The tray icon carries its name only as _NET_WM_NAME, which xdotool does not search: find
+  # it by the program's window class instead.
+  local by=(--name "$1")
+  [ "${2:-}" = icon ] && by=(--class vantrel)
+  for id in $(xdotool search --all --pid "$APP_PID" "${by[@]}" 2>/dev/null); do
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    grep -q 'IsViewable' <<<"$info" || continue
+    w=$(awk '/Width:/ {print $2}' <<<"$info")
+    if [ "${2:-}" = icon ]; then [ "$w" -lt 64 ] && echo "$id"; else [ "$w" -ge 64 ] && echo "$id"; fi
+  done
+}
+
+# Waits up to $2 seconds for such a window; prints its id.
+wait_window() {
+  local deadline=$((SECONDS + $2)) id
+  while [ $SECONDS -le $deadline ]; do
+    id=$(windows_named "$1" "${3:-}" | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+
+wait_window_gone() {
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -le $deadline ]; do
+    [ -z "$(windows_named "$1")" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Clicks at a point given in the window's own pixels.
+click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+# RMS amplitude (0..1) of what the test sink plays over $1 seconds.
+sink_level() {
+  local raw="$WORK/sink.raw"
+  timeout "$1" parec -d "${VANTREL_TEST_SINK:-vantrel_sink}.monitor" --rate=44100 --channels=1 \
+    --format=s16le --raw >"$raw" 2>/dev/null
+  [ -s "$raw" ] || { echo 0; return; }
+  sox -t raw -r 44100 -e signed -b 16 -c 1 "$raw" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'
+}
+
+louder_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+
+# The sound server takes a moment to hand a new recorder its first samples: listen in
+# one-second pieces, up to $1 of them, until one holds sound ("heard") or until a piece that
+# really holds samples is silent ("silent"). Prints the verdict and the level.
+listen() {
+  local want=$1 tries=$2 level i bytes
+  for i in $(seq "$tries"); do
+    level=$(sink_level 1)
+    bytes=$(stat -c %s "$WORK/sink.raw" 2>/dev/null || echo 0)
+    if [ "$want" = heard ] && louder_than "$level" 0.01; then echo "heard $level"; return 0; fi
+    if [ "$want" = silent ] && [ "$bytes" -gt 8820 ] && ! louder_than "$level" 0.002; then echo "silent $level"; return 0; fi
+  done
+  echo "not-$want $level"
+  return 1
+}

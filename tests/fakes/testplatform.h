@@ -1,0 +1,53 @@
+#pragma once
+
+#include "fakes/fakeclock.h"
+#include "fakes/fakedatabaseengine.h"
+#include "fakes/fakefiledialog.h"
+#include "fakes/fakemediaplayer.h"
+#include "fakes/fakemessageboxes.h"
+#include "fakes/fakenotificationarea.h"
+#include "fakes/fakerandomsource.h"
+#include "fakes/fakerunkey.h"
+#include "fakes/fakesettingsstore.h"
+#include "fakes/fakeshell.h"
+#include "fakes/fakeskinengine.h"
+#include "fakes/fakewindowplacement.h"
+#include "platform/datetext.h"
+#include "platform/filesystem.h"
+#include "platform/platform.h"
+#include "store/reminderdatabase.h"
+
+#include <QTemporaryDir>
+
+// Every platform service faked, around a temporary program folder holding a real, empty
+// reminder database (unless the test asks for none).
+struct TestPlatform
+{
+    explicit TestPlatform(bool withDatabase = true,
+                          const QLocale &locale = QLocale(QLocale::English, QLocale::UnitedStates))
+        : dates(locale), files(folder.path(), folder.filePath(QStringLiteral("vantrel")))
+    {
+        if (withDatabase)
+            CreateReminderDatabase(databasePath());
+    }
+
+    QString databasePath() const { return files.besideProgram(QStringLiteral("dbReminders.mdb")); }
+
+    QTemporaryDir folder;
+    FakeClock clock;
+    DateText dates;
+    FakeDatabaseEngine database;
+    FakeSettingsStore settings;
+    FakeMessageBoxes messages;
+    FakeShell shell;
+    FakeWindowPlacement placement;
+    FakeSkinEngine skin;
+    RealFileSystem files;
+    FakeRandomSource random;
+    FakeMediaPlayer player;
+    FakeFileDialog fileDialog;
+    FakeNotificationArea tray;
+    FakeRunKey runKey;
+    Platform platform{clock, dates, database, settings, messages, shell, placement, skin, files,
+                      random, player, fileDialog, tray, runKey};
+};

@@ -1,0 +1,318 @@
+#include "editor/form3.h"
+#include "mainwindow/form1harness.h"
+#include "mainwindow/form1.h"
+#include "platform/windowhelpers.h"
+#include "schedule/alarmcycle.h"
+#include "store/connection.h"
+#include "store/statements.h"
+#include "tray/csystray.h"
+#include "tray/msystray.h"
+#include "platform/messagewindow.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void missingDatabaseEndsWithOneBoxAndWritesNothing()
+    {
+        Harness h(false);
+        h.load();
+        QVERIFY(!h.loaded);
+        QCOMPARE(h.tp.messages.boxes.size(), 1);
+        QCOMPARE(h.tp.messages.boxes[0].text,
+                 QDir::toNativeSeparators(h.tp.folder.path()) + QStringLiteral("/dbReminders.mdb not found"));
+        QCOMPARE(h.tp.messages.boxes[0].title, QStringLiteral("Database Not Found"));
+        QCOMPARE(h.tp.messages.boxes[0].style, 48);
+        QCOMPARE(h.tp.settings.writes, 0);
+        QVERIFY(h.tp.tray.calls.isEmpty());
+        QVERIFY(!h.form->isVisible());
+    }
+
+    void databaseThatIsNotADatabaseEndsAndIsLeftAlone()
+    {
+        Harness h(false);
+        QFile junk(h.tp.databasePath());
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray("This is a letter to my aunt, not a database.\n").repeated(50));
+        junk.close();
+        const QByteArray before = fileHash(h.tp.databasePath());
+        h.load();
+        QVERIFY(!h.loaded);
+        QCOMPARE(h.tp.messages.boxes.size(), 1);
+        QVERIFY(h.tp.messages.boxes[0].text.contains(h.tp.databasePath()));
+        QCOMPARE(h.tp.messages.boxes[0].style, 48);
+        QCOMPARE(fileHash(h.tp.databasePath()), before);
+        QVERIFY(h.tp.tray.calls.isEmpty());
+    }
+
+    void freshUserDefaults()
+    {
+        Harness h;
+        Form1 &f = h.load();
+        QVERIFY(h.loaded);
+        QCOMPARE(f.windowTitle(), QStringLiteral("Vantrel"));
+        QVERIFY(!f.Check4->isChecked());
+        QVERIFY(!f.Check8->isChecked());
+        QVERIFY(f.Check8->isHidden());
+        const QString defaultSound = h.tp.files.besideProgram(QStringLiteral("alarm.wav"));
+        QCOMPARE(f.Text2->text(), defaultSound);
+        QCOMPARE(h.tp.settings.values.value(QStringLiteral("Alarm")), defaultSound);
+        QCOMPARE(f.selectedFrequencyRow(), 1);
+        QVERIFY(!h.tp.settings.values.contains(QStringLiteral("OftenIndex")));
+        QVERIFY(f.alarmCycle().Timer1.Enabled());
+        QVERIFY(!f.alarmCycle().SnoozeActive);
+        QVERIFY(f.cSysTray1->InTray());
+        QCOMPARE(f.cSysTray1->TrayTip(), QStringLiteral("Vantrel"));
+        QVERIFY(h.tp.runKey.calls.isEmpty());
+        f.showAfterLoad();
+        QVERIFY(f.isVisible());
+    }
+
+    void startupOptions_data()
+    {
+        QTest::addColumn<QString>("startup");
+        QTest::addColumn<QString>("minimized");
+        QTest::addColumn<bool>("check4");
+        QTest::addColumn<bool>("check8Visible");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("both on") << "On" << "On" << true << true << true;
+        QTest::newRow("startup only") << "On" << "Off" << true << true << false;
+        QTest::newRow("minimized only") << "Off" << "On" << false << false << false;
+        QTest::newRow("lower case on") << "on" << "On" << false << false << false;
+        QTest::newRow("one") << "On" << "1" << true << true << false;
+    }
+
+    void startupOptions()
+    {
+        QFETCH(QString, startup);
+        QFETCH(QString, minimized);
+        QFETCH(bool, check4);
+        QFETCH(bool, check8Visible);
+        QFETCH(bool, hidden);
+        Harness h;
+        h.tp.settings.values[QStringLiteral("Windows Startup")] = startup;
+        h.tp.settings.values[QStringLiteral("Minimized")] = minimized;
+        Form1 &f = h.load();
+        QVERIFY(h.loaded);
+        QCOMPARE(f.Check4->isChecked(), check4);
+        QCOMPARE(!f.Check8->isHidden(), check8Visible);
+        f.showAfterLoad();
+        QCOMPARE(!f.isVisible(), hidden);
+        QCOMPARE(f.HiddenInTray, hidden);
+        // The entry is the user's to change; start-up never rewrites it.
+        QVERIFY(h.tp.runKey.calls.isEmpty());
+        QCOMPARE(h.tp.settings.values.value(QStringLiteral("Windows Startup")), startup);
+        if (hidden) {
+            // Either button brings the window back.
+            f.cSysTray1_MouseUp(2, 0);
+            QVERIFY(f.isVisible());
+            QVERIFY(!f.HiddenInTray);
+        }
+    }
+
+    void startMinimisedWithoutATrayStartsShown()
+    {
+        Harness h;
+        h.tp.tray.available = false;
+        h.tp.settings.values[QStringLiteral("Windows Startup")] = QStringLiteral("On");
+        h.tp.settings.values[QStringLiteral("Minimized")] = QStringLiteral("On");
+        Form1 &f = h.load();
+        f.showAfterLoad();
+        QVERIFY(f.isVisible());
+        f.setWindowState(Qt::WindowMinimized);
+        QVERIFY(!f.HiddenInTray);
+        QVERIFY(f.isVisible());
+    }
+
+    void missingAlarmFileFallsBackToTheDefault()
+    {
+        Harness h;
+        h.tp.settings.values[QStringLiteral("Alarm")] = h.tp.folder.filePath(QStringLiteral("gone.wav"));
+        Form1 &f = h.load();
+        const QString defaultSound = h.tp.files.besideProgram(QStringLiteral("alarm.wav"));
+        QCOMPARE(f.Text2->text(), defaultSound);
+        QCOMPARE(h.tp.settings.values.value(QStringLiteral("Alarm")), defaultSound);
+
+        Harness kept;
+        const QString own = kept.tp.folder.filePath(QStringLiteral("mine.wav"));
+        QFile(own).open(QIODevice::WriteOnly);
+        kept.tp.settings.values[QStringLiteral("Alarm")] = own;
+        QCOMPARE(kept.load().Text2->text(), own);
+    }
+
+    void oftenIndex_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("row");
+        QTest::newRow("3") << "3" << 3;
+        QTest::newRow("6") << "6" << 6;
+        QTest::newRow("0") << "0" << 1;
+        QTest::newRow("7") << "7" << 1;
+        QTest::newRow("-2") << "-2" << 1;
+        QTest::newRow("text") << "often" << 1;
+        QTest::newRow("empty") << "" << 1;
+        QTest::newRow("huge") << "99999999999" << 1;
+    }
+
+    void oftenIndex()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, row);
+        Harness h;
+        h.tp.settings.values[QStringLiteral("OftenIndex")] = stored;
+        Form1 &f = h.load();
+        QCOMPARE(f.selectedFrequencyRow(), row);
+        // Choosing the row from code is no click: nothing written back.
+        QVERIFY(!h.tp.settings.writtenKeys.contains(QStringLiteral("OftenIndex")));
+        QVERIFY(!f.alarmCycle().mAlarmSeconds.has_value());
+    }
+
+    void minimiseHidesAndTheTrayBringsItBack()
+    {
+        Harness h;
+        Form1 &f = h.load();
+        f.showAfterLoad();
+        for (int round = 0; round < 2; ++round) {
+            f.setWindowState(Qt::WindowMinimized);
+            QVERIFY(!f.isVisible());
+            QVERIFY(f.HiddenInTray);
+            QVERIFY(!(f.windowState() & Qt::WindowMinimized));
+            f.cSysTray1_MouseUp(1, 0);
+            QVERIFY(f.isVisible());
+            QVERIFY(!f.HiddenInTray);
+        }
+    }
+
+    void closeEndsTheProgram()
+    {
+        Harness h;
+        Form1 &f = h.load();
+        f.showAfterLoad();
+        QVERIFY(f.connection().State() != 0);
+        QVERIFY(f.close());
+        QCOMPARE(h.ended, 1);
+        QCOMPARE(f.connection().State(), 0);
+        QVERIFY(!f.cSysTray1->InTray());
+        QVERIFY(!f.alarmCycle().Timer1.Enabled());
+        QCOMPARE(h.tp.database.openSessions(), 0);
+    }
+
+    void layoutAndCaptions()
+    {
+        Harness h;
+        Form1 &f = h.load();
+        QCOMPARE(f.size(), QSize(WindowHelpers::twips(8040), WindowHelpers::twips(8115)));
+        QCOMPARE(f.PushButton1->geometry(), QRect(8, 231, 256, 27));
+        QCOMPARE(f.PushButton6->text(), QStringLiteral("Load Sample/Example Reminder"));
+        QCOMPARE(f.Frame1->title(), QStringLiteral("Next alarm will play in"));
+        QCOMPARE(f.Check4->text(), QStringLiteral("Load this software on Windows startup"));
+        const QStringList headers = {"Reminder(s)", "Option", "Date", "Time", "Weekdays", "Reminder ID"};
+        for (int c = 0; c < headers.size(); ++c)
+            QCOMPARE(f.reminderList().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c]);
+        // Every visible column fits in the list, the message column at least as wide as stored.
+        int total = 0;
+        for (int c = 0; c < 6; ++c)
+            total += f.ListView1->columnWidth(c);
+        QVERIFY(total <= f.ListView1->width());
+        QVERIFY(f.ListView1->columnWidth(0) >= WindowHelpers::twips(1500));
+        QCOMPARE(f.ListView1->columnWidth(5), 0);
+        QCOMPARE(f.ListView2->topLevelItemCount(), 6);
+        QCOMPARE(f.ListView2->topLevelItem(3)->text(0), QStringLiteral("Play the alarm every 1 hour"));
+        QCOMPARE(f.ListView2->headerItem()->text(0), QStringLiteral("How often would you like to play the alarm?"));
+        // Every control can be found by its name, and has a name a screen reader can say.
+        for (const char *name : {"Frame1", "Frame2", "Frame3", "Text2", "PushButton1", "PushButton2", "PushButton3",
+                                 "PushButton4", "PushButton5", "PushButton6", "ListView1", "ListView2", "Check4",
+                                 "Check8", "ProgressBar1"}) {
+            QWidget *w = f.findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY2(w, name);
+            QVERIFY2(!w->accessibleName().isEmpty(), name);
+        }
+        // No caption is cut off.
+        for (QAbstractButton *b : f.findChildren<QAbstractButton *>())
+            QVERIFY2(b->sizeHint().width() <= b->width() + 2, qPrintable(b->text()));
+    }
+
+    void homePageByChance()
+    {
+        Harness lucky;
+        lucky.tp.random.values = {0.06};
+        lucky.load();
+        QCOMPARE(lucky.tp.shell.runs.size(), 1);
+        QCOMPARE(lucky.tp.shell.runs[0].first(), QStringLiteral("xdg-open"));
+        QCOMPARE(lucky.tp.random.seeds.value(0), 9u * 3600u);
+
+        Harness plain;
+        plain.tp.random.values = {0.07};
+        plain.load();
+        QVERIFY(plain.tp.shell.runs.isEmpty());
+    }
+
+    void skinAppliesOnlyWithItsFile()
+    {
+        Harness plain;
+        plain.load();
+        QVERIFY(plain.tp.skin.calls.isEmpty());
+
+        Harness skinned;
+        QDir(skinned.tp.folder.path()).mkdir(QStringLiteral("x"));
+        QFile(skinned.tp.folder.filePath(QStringLiteral("x/o.cjs"))).open(QIODevice::WriteOnly);
+        skinned.tp.skin.mOptions = 4;
+        skinned.load();
+        QCOMPARE(skinned.tp.skin.calls,
+                 (QStringList{QStringLiteral("load %1 []").arg(skinned.tp.files.besideProgram(QStringLiteral("x/o.cjs"))),
+                              QStringLiteral("options 5"), QStringLiteral("apply-options 1 1"), QStringLiteral("apply")}));
+    }
+
+    void handPointerOverButtons()
+    {
+        Harness plain;
+        Form1 &a = plain.load();
+        QCOMPARE(a.PushButton1->cursor().shape(), Qt::ArrowCursor);
+
+        Harness hand;
+        QImage cursor(32, 32, QImage::Format_ARGB32);
+        cursor.fill(Qt::black);
+        QVERIFY(cursor.save(hand.tp.folder.filePath(QStringLiteral("HAND-M.CUR")), "PNG"));
+        Form1 &b = hand.load();
+        QCOMPARE(b.PushButton1->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(b.ListView1->cursor().shape(), Qt::ArrowCursor);
+
+        Harness broken;
+        QFile junk(broken.tp.folder.filePath(QStringLiteral("HAND-M.CUR")));
+        junk.open(QIODevice::WriteOnly);
+        junk.write("not a cursor");
+        junk.close();
+        Form1 &c = broken.load();
+        QVERIFY(broken.loaded);
+        QCOMPARE(c.PushButton1->cursor().shape(), Qt::ArrowCursor);
+    }
+};
+
+QTEST_MAIN(TestForm1)
+#include "test_form1.moc"

@@ -1,0 +1,172 @@
+#include "fakes/fakemessageboxes.h"
+#include "platform/datetext.h"
+#include "platform/errorreport.h"
+#include "platform/filesystem.h"
+#include "platform/instanceguard.h"
+#include "platform/settingsstore.h"
+#include "platform/skinengine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+private slots:
+    void errorReportText()
+    {
+        FakeMessageBoxes boxes;
+        ErrorReport report(boxes, QStringLiteral("Form1.PushButton2_Click"));
+        QVERIFY(!report.step(104, [] { throw AppError(QStringLiteral("Disk I/O error")); }));
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text,
+                 QStringLiteral("Disk I/O error\r\nin Vantrel11/7/2013.Form1.PushButton2_Click at line 104\r\r"
+                                "Please email screenshot of this message to ")
+                     + ErrorReporting::SupportAddress);
+        QCOMPARE(boxes.boxes[0].style, 48);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("Application Error"));
+    }
+
+    void errorReportResumesWithTheNextStep()
+    {
+        FakeMessageBoxes boxes;
+        ErrorReport report(boxes, QStringLiteral("Form1.Timer1"));
+        QStringList ran;
+        report.step(100, [&] { ran << "100"; throw std::runtime_error("first"); });
+        report.step(102, [&] { ran << "102"; });
+        // A failing If test goes into the Then branch.
+        if (report.test(104, []() -> bool { throw AppError(QStringLiteral("bad test")); }))
+            ran << "then";
+        QVERIFY(!report.test(106, [] { return false; }));
+        // A failing loop head enters the loop; a failing repeated test leaves it.
+        int rounds = 0;
+        bool first = true;
+        while (report.loopTest(108, first, []() -> bool { throw AppError(QStringLiteral("eof")); })) {
+            first = false;
+            ++rounds;
+        }
+        QCOMPARE(ran, (QStringList{"100", "102", "then"}));
+        QCOMPARE(rounds, 1);
+        QCOMPARE(boxes.boxes.size(), 4);
+        QVERIFY(boxes.boxes[3].text.contains(QStringLiteral("Form1.Timer1 at line 108")));
+        QCOMPARE(report.reportsShown(), 4);
+    }
+
+    void datesFollowTheLocaleWithFourDigitYears_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("US") << QLocale(QLocale::English, QLocale::UnitedStates) << "10/23/2012" << "3:03:00 PM";
+        QTest::newRow("C") << QLocale::c() << "10/23/2012" << "3:03:00 PM";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "23.10.2012" << "15:03:00";
+        QTest::newRow("British") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "23/10/2012" << "15:03:00";
+    }
+
+    void datesFollowTheLocaleWithFourDigitYears()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        const DateText text(locale);
+        QCOMPARE(text.shortDate(QDate(2012, 10, 23)), date);
+        QCOMPARE(text.longTime(QTime(15, 3, 0)), time);
+        // What the list writes, the editor reads back: same day, same second.
+        QCOMPARE(text.parseDate(date), QDate(2012, 10, 23));
+        QCOMPARE(text.parseTime(time), QTime(15, 3, 0));
+        QCOMPARE(text.dateTime(QDateTime(QDate(2012, 10, 23), QTime(15, 3, 0))), date + ' ' + time);
+        QVERIFY(text.dateTime(QDateTime()).isEmpty());
+    }
+
+    void settingsDefaultsAndGarbage()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("settings.ini"));
+        {
+            QtSettingsStore store(ini);
+            QCOMPARE(store.read(SettingsKeys::WindowsStartup, SettingsKeys::Off), SettingsKeys::Off);
+            store.write(SettingsKeys::Alarm, QStringLiteral("/a path/with = odd;chars/ünï.wav"));
+            store.write(SettingsKeys::OftenIndex, QStringLiteral("4"));
+        }
+        QtSettingsStore again(ini);
+        QCOMPARE(again.read(SettingsKeys::Alarm, QString()), QStringLiteral("/a path/with = odd;chars/ünï.wav"));
+        QCOMPARE(again.read(SettingsKeys::OftenIndex, QStringLiteral("1")), QStringLiteral("4"));
+
+        // A file that is not settings at all yields the defaults and takes new writes.
+        QFile garbage(dir.filePath(QStringLiteral("garbage.ini")));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        QByteArray bytes;
+        for (int i = 0; i < 4096; ++i)
+            bytes.append(char((i * 131 + 7) % 256));
+        garbage.write(bytes + "\n[Vantrel]\nOftenIndex=1, 2, 3\n");
+        garbage.close();
+        QtSettingsStore broken(garbage.fileName());
+        QCOMPARE(broken.read(SettingsKeys::Minimized, SettingsKeys::Off), SettingsKeys::Off);
+        QCOMPARE(broken.read(SettingsKeys::OftenIndex, QStringLiteral("1")), QStringLiteral("1"));
+        broken.write(SettingsKeys::Minimized, SettingsKeys::On);
+        QCOMPARE(broken.read(SettingsKeys::Minimized, SettingsKeys::Off), SettingsKeys::On);
+    }
+
+    void fileLookups()
+    {
+        QTemporaryDir dir;
+        const RealFileSystem files(dir.path());
+        QCOMPARE(files.besideProgram(QStringLiteral("x/o.cjs")), QDir::toNativeSeparators(dir.path() + "/x/o.cjs"));
+        QFile(dir.filePath("b.png")).open(QIODevice::WriteOnly);
+        QFile(dir.filePath("a.png")).open(QIODevice::WriteOnly);
+        QFile(dir.filePath(".hidden")).open(QIODevice::WriteOnly);
+        QDir(dir.path()).mkdir("folder");
+        QVERIFY(files.FileExists(dir.filePath("a.png")));
+        QVERIFY(files.FileExists(dir.filePath("folder")));
+        QVERIFY(!files.FileExists(QString()));
+        QVERIFY(!files.FileExists(dir.filePath("missing")));
+        QVERIFY(files.isPlainFile(dir.filePath("a.png")));
+        QVERIFY(!files.isPlainFile(dir.filePath(".hidden")));
+        QVERIFY(!files.isPlainFile(dir.filePath("folder")));
+        QVERIFY(!files.isPlainFile(QStringLiteral("   ")));
+        QCOMPARE(files.plainFiles(dir.path()), (QStringList{"a.png", "b.png"}));
+        QVERIFY(files.plainFiles(dir.filePath("nowhere")).isEmpty());
+    }
+
+    void oneCopyPerProgramFolder()
+    {
+        QTemporaryDir first, second;
+        InstanceGuard running(first.path());
+        QVERIFY(running.claim());
+        QSignalSpy asked(&running, &InstanceGuard::anotherStartRequested);
+        InstanceGuard again(first.path());
+        QVERIFY(!again.claim());
+        QVERIFY(asked.wait(2000));
+        InstanceGuard elsewhere(second.path());
+        QVERIFY(elsewhere.claim());
+    }
+
+    void skinThatIsNotAStyleSheetIsIgnored()
+    {
+        QTemporaryDir dir;
+        QFile binary(dir.filePath("o.cjs"));
+        QVERIFY(binary.open(QIODevice::WriteOnly));
+        binary.write(QByteArray("\x00\xff\xfe garbage", 12));
+        binary.close();
+        StyleSheetSkinEngine engine;
+        QWidget window;
+        engine.loadSkin(binary.fileName(), QString());
+        engine.applyWindow(window);
+        QVERIFY(window.styleSheet().isEmpty());
+
+        QFile sheet(dir.filePath("good.cjs"));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write("QWidget { background: #dde; }");
+        sheet.close();
+        engine.loadSkin(sheet.fileName(), QString());
+        engine.applyWindow(window);
+        QCOMPARE(window.styleSheet(), QStringLiteral("QWidget { background: #dde; }"));
+    }
+};
+
+QTEST_MAIN(TestPlatform)
+#include "test_platform.moc"
