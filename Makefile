@@ -1,0 +1,35 @@
+# Two commands: `make run` builds and starts the program, `make test` builds and runs the tests.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build deps test-deps bench sanitize fuzz clean
+
+run: deps build
+	cd $(BUILD)/bin && ./vantrel
+
+test: test-deps build
+	scripts/run-tests.sh $(BUILD)
+
+build:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+deps:
+	scripts/install-deps.sh
+
+test-deps:
+	scripts/install-deps.sh --test
+
+bench: test-deps build
+	scripts/run-bench.sh $(BUILD)
+
+sanitize: test-deps
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF
+	cmake --build build-asan -j $(JOBS)
+	scripts/run-tests.sh build-asan
+
+fuzz: test-deps
+	fuzz/run.sh 60
+
+clean:
+	rm -rf $(BUILD) build-asan

@@ -1,0 +1,178 @@
+// Times the reading procedures of the main window over large reminder tables, and the
+// peak memory of a window with all of them listed.
+//   listbench [count ...]          table of select / list times
+//   listbench --memory <count>     peak resident memory with <count> reminders listed
+#include "mainwindow/form1.h"
+#include "platform/clock.h"
+#include "platform/databaseengine.h"
+#include "platform/datetext.h"
+#include "platform/filedialog.h"
+#include "platform/filesystem.h"
+#include "platform/mediaplayer.h"
+#include "platform/messageboxes.h"
+#include "platform/messagewindow.h"
+#include "platform/notificationarea.h"
+#include "platform/platform.h"
+#include "platform/randomsource.h"
+#include "platform/runkey.h"
+#include "platform/settingsstore.h"
+#include "platform/shell.h"
+#include "platform/skinengine.h"
+#include "platform/windowplacement.h"
+#include "store/connection.h"
+#include "store/reminderdatabase.h"
+#include "store/statements.h"
+#include "tray/msystray.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+// Nothing may block a measurement: no box, no sound, no dialog.
+struct SilentBoxes final : MessageBoxes
+{
+    int show(const QString &text, int, const QString &) override
+    {
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        return MsgAnswer::Ok;
+    }
+};
+struct SilentPlayer final : MediaPlayer
+{
+    void setMode(const QString &, bool) override {}
+    void close() override {}
+    void setURL(const QString &) override {}
+    void setErrorHandler(std::function<void()>) override {}
+    void beep() override {}
+};
+struct NoDialog final : FileDialog
+{
+    void ShowOpen(QWidget *) override {}
+};
+struct NoTray final : NotificationArea
+{
+    bool Shell_NotifyIcon(int, const NotifyIconData &) override { return true; }
+    bool isAvailable() const override { return true; }
+};
+struct NoRunKey final : RunKey
+{
+    RunKeyResult SetRegValue(std::uint32_t, const QString &, const QString &, const QString &) override
+    {
+        return RunKeyResult::success(QString());
+    }
+    RunKeyResult DeleteRegValue(std::uint32_t, const QString &, const QString &) override
+    {
+        return RunKeyResult::success(QString());
+    }
+};
+
+void fill(const QString &file, int count)
+{
+    CreateReminderDatabase(file);
+    SqliteEngine engine;
+    Connection conn(engine);
+    conn.Open(ConnectionText(file));
+    std::mt19937 rng(42);
+    const QDate today = QDate::currentDate();
+    conn.Execute(QStringLiteral("begin"));
+    for (int i = 0; i < count; ++i) {
+        const QDate date = today.addDays(int(rng() % 730) - 365);
+        std::array<bool, 7> days{};
+        for (bool &day : days)
+            day = rng() % 3 == 0;
+        conn.Execute(Statements::Insert(int(rng() % 3) + 1, date, QTime(int(rng() % 24), int(rng() % 60), 0),
+                                        QStringLiteral("Reminder %1: water the plants, call Anna").arg(i),
+                                        Weekdays::Text(days)));
+    }
+    conn.Execute(QStringLiteral("commit"));
+}
+
+struct Program
+{
+    explicit Program(const QString &folder)
+        : files(folder), settings(folder + QStringLiteral("/settings.ini")), tray(), trayModule(windows)
+    {
+        settings.write(QStringLiteral("ShowAgain"), QStringLiteral("1"));
+    }
+    SystemClock clock;
+    DateText dates{QLocale(QLocale::English, QLocale::UnitedStates)};
+    SqliteEngine database;
+    RealFileSystem files;
+    QtSettingsStore settings;
+    SilentBoxes messages;
+    QtShell shell;
+    QtWindowPlacement placement;
+    StyleSheetSkinEngine skin;
+    StdRandomSource random;
+    SilentPlayer player;
+    NoDialog dialog;
+    NoTray tray;
+    NoRunKey runKey;
+    MessageWindows windows;
+    mSysTray trayModule;
+    Platform platform{clock, dates, database, settings, messages, shell, placement, skin, files,
+                      random, player, dialog, tray, runKey};
+};
+
+double medianMs(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+
+    if (args.size() == 3 && args[1] == QLatin1String("--memory")) {
+        QTemporaryDir dir;
+        fill(dir.filePath(QStringLiteral("dbReminders.mdb")), args[2].toInt());
+        Program program(dir.path());
+        Form1 form(program.platform, {program.trayModule});
+        form.Form_Load();
+        form.show();
+        QCoreApplication::processEvents();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("%d %.1f\n", form.reminderList().rowCount(), usage.ru_maxrss / 1024.0);
+        return 0;
+    }
+
+    QList<int> counts;
+    for (int i = 1; i < args.size(); ++i)
+        counts << args[i].toInt();
+    if (counts.isEmpty())
+        counts = {1000, 10000, 100000};
+    std::printf("%-10s %14s %14s\n", "reminders", "select (ms)", "list (ms)");
+    for (int count : counts) {
+        QTemporaryDir dir;
+        fill(dir.filePath(QStringLiteral("dbReminders.mdb")), count);
+        Program program(dir.path());
+        Form1 form(program.platform, {program.trayModule});
+        form.Form_Load();
+        std::vector<double> select, list;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer t;
+            t.start();
+            form.GetLatestReminder();
+            select.push_back(t.nsecsElapsed() / 1e6);
+            t.restart();
+            form.listReminders();
+            list.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("%-10d %14.1f %14.1f\n", count, medianMs(select), medianMs(list));
+    }
+    return 0;
+}

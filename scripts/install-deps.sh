@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing need, and only
+# those that are missing. Uses sudo when not root.
+set -euo pipefail
+
+build=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins
+       libqt6multimedia6 libsqlite3-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+       gstreamer1.0-pulseaudio fonts-liberation fonts-dejavu-core)
+# What the tests start and look with: a virtual screen, a tray host, a sound server.
+test=(xvfb xauth xdotool x11-utils trayer pulseaudio pulseaudio-utils sox imagemagick
+      desktop-file-utils sqlite3 clang libclang-rt-14-dev dbus-x11)
+
+want=("${build[@]}")
+if [ "${1:-}" = "--test" ]; then
+  want+=("${test[@]}")
+fi
+
+missing=()
+for pkg in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

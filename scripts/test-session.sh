@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs a command inside a private desktop session: a virtual X screen, a tray host and a
+# PulseAudio server whose only sink is a null sink (its monitor shows what was played).
+# Everything it starts is stopped when the command ends.
+#   scripts/test-session.sh <command> [args...]
+set -uo pipefail
+
+session=$(mktemp -d /tmp/vantrel-session.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  [ -n "${PULSE_STARTED:-}" ] && pulseaudio --kill 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$session"
+}
+trap cleanup EXIT INT TERM
+
+export XDG_RUNTIME_DIR="$session/run" HOME="$session/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# A free display number.
+display=""
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$session/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
+
+if command -v dbus-launch >/dev/null 2>&1; then
+  eval "$(dbus-launch --sh-syntax)"
+  pids+=("$DBUS_SESSION_BUS_PID")
+fi
+
+if command -v trayer >/dev/null 2>&1; then
+  trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 32 \
+    >"$session/trayer.log" 2>&1 &
+  pids+=($!)
+fi
+
+if command -v pulseaudio >/dev/null 2>&1; then
+  pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
+    --load="module-native-protocol-unix auth-anonymous=1" \
+    --load="module-null-sink sink_name=vantrel_sink" \
+    --load="module-always-sink" >"$session/pulse.log" 2>&1 && PULSE_STARTED=1
+  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  pactl set-default-sink vantrel_sink >/dev/null 2>&1 || true
+  export VANTREL_TEST_SINK=vantrel_sink
+  # Programs that bring settings folders of their own still find this server.
+  export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+fi
+
+"$@"
