@@ -32,7 +32,7 @@ constexpr int kShownStatement = 120;
 
 QString shownStatement(const QString &sql)
 {
-    QString shown = sql.simplified();
+    QString shown = sql.left(kShownStatement * 4).simplified();
     if (shown.size() > kShownStatement)
         shown = shown.left(kShownStatement) + QStringLiteral("...");
     return shown;

@@ -9,16 +9,7 @@ void RecordSet::Open(const QString &query, Connection &conn, int cursorType, int
     Q_UNUSED(lockType);   // nothing writes through a recordset
     if (mOpen)
         throw AppError(QStringLiteral("The recordset is already open; close it before opening it again."));
-    QueryResult result = conn.Query(query);
-    QHash<QString, int> index;
-    for (int i = 0; i < result.columns.size(); ++i) {
-        // The first of two equal names wins, as a lookup by name finds it.
-        const QString key = result.columns.at(i).toCaseFolded();
-        if (!index.contains(key))
-            index.insert(key, i);
-    }
-    mResult = std::move(result);
-    mIndex = std::move(index);
+    mResult = conn.Query(query);
     mRow = 0;
     mOpen = true;
 }
@@ -32,10 +23,13 @@ bool RecordSet::Eof() const
 int RecordSet::FieldIndex(const QString &field) const
 {
     requireOpen("find a field");
-    const auto it = mIndex.constFind(field.toCaseFolded());
-    if (it == mIndex.constEnd())
-        throw AppError(QStringLiteral("Item \"%1\" cannot be found among the recordset's fields.").arg(field));
-    return it.value();
+    // A handful of columns: a plain scan beats hashing a folded copy of the name on every read.
+    // The first of two equal names wins.
+    for (int i = 0; i < mResult.columns.size(); ++i) {
+        if (mResult.columns.at(i).compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    throw AppError(QStringLiteral("Item \"%1\" cannot be found among the recordset's fields.").arg(field));
 }
 
 QVariant RecordSet::Value(const QString &field) const
@@ -79,7 +73,6 @@ void RecordSet::Close()
 {
     mOpen = false;
     mResult = QueryResult();
-    mIndex.clear();
     mRow = 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/databaseengine.h"
 
-#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -43,6 +42,5 @@ private:
 
     bool mOpen = false;
     QueryResult mResult;
-    QHash<QString, int> mIndex;
     std::size_t mRow = 0;
 };

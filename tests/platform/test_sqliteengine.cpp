@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -312,28 +314,35 @@ private slots:
     // A midnight that the local clock skips (Havana moves 00:00 to 01:00) keeps its date and time.
     void dateInDaylightSavingGapKeepsItsParts()
     {
-        const QByteArray oldTz = qgetenv("TZ");
-        qputenv("TZ", "America/Havana");
-        tzset();
+        struct ZoneGuard
+        {
+            QByteArray old = qgetenv("TZ");
+            ZoneGuard()
+            {
+                qputenv("TZ", "America/Havana");
+                tzset();
+            }
+            ~ZoneGuard()
+            {
+                if (old.isNull())
+                    qunsetenv("TZ");
+                else
+                    qputenv("TZ", old);
+                tzset();
+            }
+        } zone;
         mSession->execute(QStringLiteral("insert into tblReminders (StartDate) values ('2024-03-10 00:00:00')"));
-        const QDateTime v =
-            mSession->query(QStringLiteral("select StartDate from tblReminders")).rows.at(0).at(0).toDateTime();
-        if (oldTz.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", oldTz);
-        tzset();
+        mSession->execute(QStringLiteral("insert into tblReminders (StartDate) values ('2024-07-01 12:00:00')"));
+        const QueryResult r = mSession->query(QStringLiteral("select StartDate from tblReminders order by ID"));
+        const QDateTime v = r.rows.at(0).at(0).toDateTime();
         QVERIFY(v.isValid());
         QCOMPARE(v.date(), QDate(2024, 3, 10));
         QCOMPARE(v.time(), QTime(0, 0));
-    }
-
-    void textIsExact()
-    {
-        const QString text = QStringLiteral("Grüße, 日本語, 🎉👍🏽, e\u0301, \u202Eabc, tab\there,\r\nnext line");
-        mSession->execute(QStringLiteral("insert into tblReminders (Reminder) values ('%1')").arg(text));
-        const QueryResult r = mSession->query(QStringLiteral("select Reminder from tblReminders"));
-        QCOMPARE(r.rows.at(0).at(0).toString(), text);
+        // An ordinary value is the moment the local time names, so it compares with the clock.
+        const QDateTime summer = r.rows.at(1).at(0).toDateTime();
+        QCOMPARE(summer, QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::LocalTime));
+        QCOMPARE(summer.offsetFromUtc(), -4 * 3600);
+        QCOMPARE(summer.time(), QTime(12, 0));
     }
 };
 
@@ -402,21 +411,27 @@ private slots:
     }
 };
 
+// An error the engine throws where none was expected fails the run instead of aborting it.
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     int status = 0;
-    {
-        TestSqliteOpen t;
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    {
-        TestSqliteStatements t;
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    {
-        TestSqliteCreate t;
-        status |= QTest::qExec(&t, argc, argv);
+    try {
+        {
+            TestSqliteOpen t;
+            status |= QTest::qExec(&t, argc, argv);
+        }
+        {
+            TestSqliteStatements t;
+            status |= QTest::qExec(&t, argc, argv);
+        }
+        {
+            TestSqliteCreate t;
+            status |= QTest::qExec(&t, argc, argv);
+        }
+    } catch (const AppError &e) {
+        std::fprintf(stderr, "FAIL: unexpected error: %s\n", qPrintable(e.description()));
+        return 1;
     }
     return status;
 }

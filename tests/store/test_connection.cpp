@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+
 namespace {
 
 QString errorOf(const std::function<void()> &f)
@@ -335,21 +337,27 @@ private slots:
     }
 };
 
+// An error the engine throws where none was expected fails the run instead of aborting it.
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     int status = 0;
-    {
-        TestConnection t;
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    {
-        TestRoundTrip t;
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    {
-        TestRecordSet t;
-        status |= QTest::qExec(&t, argc, argv);
+    try {
+        {
+            TestConnection t;
+            status |= QTest::qExec(&t, argc, argv);
+        }
+        {
+            TestRoundTrip t;
+            status |= QTest::qExec(&t, argc, argv);
+        }
+        {
+            TestRecordSet t;
+            status |= QTest::qExec(&t, argc, argv);
+        }
+    } catch (const AppError &e) {
+        std::fprintf(stderr, "FAIL: unexpected error: %s\n", qPrintable(e.description()));
+        return 1;
     }
     return status;
 }

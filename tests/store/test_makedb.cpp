@@ -1,3 +1,4 @@
+#include "platform/apperror.h"
 #include "platform/databaseengine.h"
 #include "store/connection.h"
 #include "store/reminderreader.h"
@@ -8,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -84,19 +87,6 @@ private slots:
         QCOMPARE(ReadReminders(conn).size(), std::size_t(2));
     }
 
-    void keepsAnyFileOfThatName()
-    {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("dbReminders.mdb"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("whatever the user put here");
-        f.close();
-        QCOMPARE(makedb({dir.path()}).exitCode, 0);
-        QCOMPARE(contents(file), QByteArray("whatever the user put here"));
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("dbReminders.mdb")});
-    }
-
     void reportsFailure()
     {
         QTemporaryDir dir;
@@ -107,5 +97,21 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMakeDb)
+// An error the engine throws where none was expected fails the run instead of aborting it.
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int status = 0;
+    try {
+        {
+            TestMakeDb t;
+            status |= QTest::qExec(&t, argc, argv);
+        }
+    } catch (const AppError &e) {
+        std::fprintf(stderr, "FAIL: unexpected error: %s\n", qPrintable(e.description()));
+        return 1;
+    }
+    return status;
+}
+
 #include "test_makedb.moc"

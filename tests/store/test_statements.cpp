@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QtTest>
 
+#include <cstdio>
+
 namespace {
 
 QString errorOf(const std::function<void()> &f)
@@ -266,17 +268,23 @@ private slots:
     }
 };
 
+// An error the engine throws where none was expected fails the run instead of aborting it.
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     int status = 0;
-    {
-        TestStatements t;
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    {
-        TestJetSql t;
-        status |= QTest::qExec(&t, argc, argv);
+    try {
+        {
+            TestStatements t;
+            status |= QTest::qExec(&t, argc, argv);
+        }
+        {
+            TestJetSql t;
+            status |= QTest::qExec(&t, argc, argv);
+        }
+    } catch (const AppError &e) {
+        std::fprintf(stderr, "FAIL: unexpected error: %s\n", qPrintable(e.description()));
+        return 1;
     }
     return status;
 }
