@@ -1,3 +1,4 @@
+#include "alert/form2.h"
 #include "editor/form3.h"
 #include "mainwindow/form1harness.h"
 #include "mainwindow/form1.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -256,6 +258,52 @@ private slots:
         // No caption is cut off.
         for (QAbstractButton *b : f.findChildren<QAbstractButton *>())
             QVERIFY2(b->sizeHint().width() <= b->width() + 2, qPrintable(b->text()));
+    }
+
+    void dueReminderRingsThroughTheAlertWindow()
+    {
+        Harness h;
+        const QDateTime due = h.tp.clock.now().addSecs(2);
+        h.addReminder(1, due.date(), due.time(), QStringLiteral("Take the cake out"));
+        // The alarm file exists, so no fallback comes into it.
+        QFile(h.tp.files.besideProgram(QStringLiteral("alarm.wav"))).open(QIODevice::WriteOnly);
+        Form1 &f = h.load();
+        f.showAfterLoad();
+        f.setWindowState(Qt::WindowMinimized);
+        QVERIFY(f.HiddenInTray);
+
+        QString shown;
+        bool stayedOpen = false;
+        // Acts once the alert is up (the tick also lets events run before it rings).
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, &f, [&] {
+            Form2 *alert = f.openAlert();
+            if (!alert || !alert->isVisible())
+                return;
+            user.stop();
+            shown = alert->Text1->toPlainText();
+            // A release on the tray icon shows the window behind the alert; the alert stays.
+            f.cSysTray1_MouseUp(1, 0);
+            stayedOpen = alert->isVisible() && QApplication::activeModalWidget() == alert;
+            QTest::mouseClick(alert->PushButton2, Qt::LeftButton);
+        });
+        user.start(5);
+        h.tp.clock.advanceSecs(1);
+        f.alarmCycle().Timer1_Timer();
+        QVERIFY(!f.openAlert());
+        h.tp.clock.advanceSecs(1);
+        f.alarmCycle().Timer1_Timer();
+        QCOMPARE(shown, QStringLiteral("Take the cake out"));
+        QVERIFY(stayedOpen);
+        QVERIFY(f.isVisible());
+        QVERIFY(!f.openAlert());
+        QVERIFY(!f.alarmCycle().SnoozeActive);
+        const QString sound = h.tp.files.besideProgram(QStringLiteral("alarm.wav"));
+        QCOMPARE(h.tp.player.calls,
+                 (QStringList{QStringLiteral("setMode loop 1"), QStringLiteral("close"), QStringLiteral("URL ") + sound,
+                              QStringLiteral("close")}));
+        QVERIFY(h.tp.placement.topmost.contains(QStringLiteral("Form2")));
+        QVERIFY(f.alarmCycle().Timer1.Enabled());
     }
 
     void homePageByChance()
