@@ -4,6 +4,7 @@
 #include <QAudioDevice>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
@@ -38,6 +39,9 @@ void QtMediaPlayer::close()
 
 bool QtMediaPlayer::looksLikeWave(const QString &path)
 {
+    // Only a regular file: opening a pipe or a device could wait for ever, and the alarm with it.
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
 #include <QImageReader>
@@ -73,9 +74,16 @@ void applyProgramFonts(QWidget &window)
 
 bool loadHandCursor(const QString &path, QCursor &cursor)
 {
-    // Read as an image whatever its name says; anything unreadable leaves the arrow.
+    // Only a regular file: opening a pipe or a device would wait for a writer for ever.
+    if (!QFileInfo(path).isFile())
+        return false;
+    // Read as an image whatever its name says; anything unreadable leaves the arrow, and a
+    // picture too large for a pointer is refused from its header, before it is decoded.
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (size.width() > 256 || size.height() > 256)
+        return false;
     const QImage image = reader.read();
     if (image.isNull() || image.width() > 256 || image.height() > 256)
         return false;

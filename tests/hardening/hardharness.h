@@ -1,0 +1,180 @@
+#pragma once
+
+#include "fakes/fakeclock.h"
+#include "fakes/fakedatabaseengine.h"
+#include "fakes/fakefiledialog.h"
+#include "fakes/fakemediaplayer.h"
+#include "fakes/fakemessageboxes.h"
+#include "fakes/fakenotificationarea.h"
+#include "fakes/fakerandomsource.h"
+#include "fakes/fakerunkey.h"
+#include "fakes/fakesettingsstore.h"
+#include "fakes/fakeshell.h"
+#include "fakes/fakeskinengine.h"
+#include "fakes/fakewindowplacement.h"
+#include "mainwindow/form1.h"
+#include "platform/datetext.h"
+#include "platform/errorreport.h"
+#include "platform/filesystem.h"
+#include "platform/messagewindow.h"
+#include "platform/platform.h"
+#include "platform/settingsstore.h"
+#include "platform/skinengine.h"
+#include "splash/splash.h"
+#include "store/connection.h"
+#include "store/reminderdatabase.h"
+#include "store/statements.h"
+#include "tray/msystray.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+// A monotonic clock that runs a second ahead at every look, so a splash wait ends at once;
+// it tells whether anybody waited on it.
+class LeapingClock final : public MonotonicClock
+{
+public:
+    qint64 msecs() const override
+    {
+        ++looks;
+        return mNow += 1000;
+    }
+    mutable int looks = 0;
+
+private:
+    mutable qint64 mNow = 0;
+};
+
+// A main window over a temporary program folder with a real database, as the hardening tests
+// need it: the engine gives up on another process's lock after a short wait, and the settings
+// and the skin can be the real ones over files the test writes.
+struct HardHarness
+{
+    static constexpr int BusyTimeoutMs = 200;
+
+    explicit HardHarness(bool withDatabase = true)
+        : files(folder.path(), folder.filePath(QStringLiteral("vantrel")))
+    {
+        if (withDatabase)
+            CreateReminderDatabase(databasePath());
+    }
+
+    QString databasePath() const { return files.besideProgram(QStringLiteral("dbReminders.mdb")); }
+    QString settingsPath() const { return folder.filePath(QStringLiteral("config/Kestrum.ini")); }
+
+    // A file beside the program with these bytes; folders on the way are made.
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = files.besideProgram(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    // The real settings store over a file holding exactly these bytes.
+    void useSettingsFile(const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(settingsPath()).absolutePath());
+        QFile file(settingsPath());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the settings file");
+        file.close();
+        useSettingsAt(settingsPath());
+    }
+    void useSettingsAt(const QString &path) { iniSettings = std::make_unique<QtSettingsStore>(path); }
+    SettingsStore &settings() { return iniSettings ? static_cast<SettingsStore &>(*iniSettings) : fakeSettings; }
+
+    Form1 &make()
+    {
+        platform.emplace(Platform{clock, dates, database, settings(), messages, shell, placement,
+                                  realSkin ? static_cast<SkinEngine &>(styleSheetSkin) : fakeSkin, files, random,
+                                  player, fileDialog, tray, runKey});
+        form = std::make_unique<Form1>(*platform, Form1::Hosts{trayModule});
+        form->endProgram = [this] { ++ended; };
+        // The splash waits on a clock that leaps, so a picture that shows costs no time.
+        delete form->splash;
+        form->splash = new Splash(settings(), files, placement, nullptr, splashClock);
+        form->splash->setPollMs(1);
+        return *form;
+    }
+    Form1 &load()
+    {
+        make();
+        loaded = form->Form_Load();
+        return *form;
+    }
+    bool splashShown() const { return splashClock->looks > 0; }
+
+    void addReminder(int option, const QDate &date, const QTime &time, const QString &message,
+                     const QString &weekdays = QString())
+    {
+        SqliteEngine engine;
+        Connection conn(engine);
+        conn.Open(ConnectionText(databasePath()));
+        conn.Execute(Statements::Insert(option, date, time, message, weekdays));
+    }
+    // Every row as stored, in key order, read by a connection of its own.
+    QStringList table()
+    {
+        SqliteEngine engine;
+        const QueryResult result = engine.open(databasePath())->query(QStringLiteral(
+            "select ID, [Option], StartDate, StartTime, Reminder, Weekdays from tblReminders order by ID"));
+        QStringList rows;
+        for (const auto &row : result.rows) {
+            QStringList cells;
+            for (const QVariant &cell : row)
+                cells << cell.toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    int rows() const { return form->reminderList().rowCount(); }
+    QStringList listMessages() const
+    {
+        QStringList messagesShown;
+        for (int row = 0; row < rows(); ++row)
+            messagesShown << form->reminderList().row(row)[ReminderListModel::Message];
+        return messagesShown;
+    }
+    // The application errors shown so far.
+    QList<FakeMessageBoxes::Box> errors() const
+    {
+        QList<FakeMessageBoxes::Box> found;
+        for (const FakeMessageBoxes::Box &box : messages.boxes)
+            if (box.title == ErrorReporting::Title)
+                found << box;
+        return found;
+    }
+
+    QTemporaryDir folder;
+    FakeClock clock;
+    DateText dates{QLocale(QLocale::English, QLocale::UnitedStates)};
+    FakeDatabaseEngine database{BusyTimeoutMs};
+    FakeSettingsStore fakeSettings;
+    std::unique_ptr<QtSettingsStore> iniSettings;
+    FakeMessageBoxes messages;
+    FakeShell shell;
+    FakeWindowPlacement placement;
+    FakeSkinEngine fakeSkin;
+    StyleSheetSkinEngine styleSheetSkin;
+    bool realSkin = false;
+    RealFileSystem files;
+    FakeRandomSource random;
+    FakeMediaPlayer player;
+    FakeFileDialog fileDialog;
+    FakeNotificationArea tray;
+    FakeRunKey runKey;
+    std::optional<Platform> platform;
+    std::shared_ptr<LeapingClock> splashClock = std::make_shared<LeapingClock>();
+    MessageWindows windows;
+    mSysTray trayModule{windows};
+    std::unique_ptr<Form1> form;
+    bool loaded = false;
+    int ended = 0;
+};
