@@ -75,12 +75,7 @@ void Form2::Form_Load()
 {
     SetButtonFaceColors(*this);
     setWindowIcon(programIcon());
-    // A missing or unreadable cursor file leaves the arrow: the alert must show regardless.
-    const QString cursorFile = mPlatform.files.besideProgram(QStringLiteral("HAND-M.CUR"));
-    QCursor hand(Qt::ArrowCursor);
-    if (mPlatform.files.FileExists(cursorFile) && loadHandCursor(cursorFile, hand))
-        mHandCursor = hand;
-    installPointerRule(*this, mHandCursor);
+    installProgramPointer(*this, mPlatform.files);
     CenterForm(mPlatform.placement, *this);
 }
 

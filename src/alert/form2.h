@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCursor>
 #include <QDialog>
 
 class QPlainTextEdit;
@@ -40,7 +39,6 @@ private:
 
     Platform &mPlatform;
     bool &mSnoozeActive;
-    QCursor mHandCursor{Qt::ArrowCursor};
     bool mUnloading = false;
     bool mSessionEnding = false;
 };

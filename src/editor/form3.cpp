@@ -222,11 +222,7 @@ void Form3::Form_Load()
     for (QWidget *inFrame : Frame2->findChildren<QWidget *>())
         inFrame->setAutoFillBackground(false);
     setWindowIcon(programIcon());
-    const QString cursorFile = mPlatform.files.besideProgram(QStringLiteral("HAND-M.CUR"));
-    QCursor hand(Qt::ArrowCursor);
-    if (mPlatform.files.FileExists(cursorFile) && loadHandCursor(cursorFile, hand))
-        mHandCursor = hand;
-    installPointerRule(*this, mHandCursor);
+    installProgramPointer(*this, mPlatform.files);
     CenterForm(mPlatform.placement, *this);
 }
 

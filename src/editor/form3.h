@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCursor>
 #include <QDialog>
 #include <QString>
 
@@ -60,6 +59,5 @@ private:
     Platform &mPlatform;
     Connection &mDbConn;
     std::function<void()> mListReminders;
-    QCursor mHandCursor{Qt::ArrowCursor};
     bool mSaved = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/windowhelpers.h"
 
+#include "platform/filesystem.h"
 #include "platform/windowplacement.h"
 
 #include <QAbstractButton>
@@ -98,6 +99,15 @@ void installPointerRule(QWidget &window, const QCursor &handCursor)
     window.setCursor(Qt::ArrowCursor);
     for (QPushButton *button : window.findChildren<QPushButton *>())
         button->setCursor(handCursor);
+}
+
+void installProgramPointer(QWidget &window, const FileSystem &files)
+{
+    const QString path = files.besideProgram(QStringLiteral("HAND-M.CUR"));
+    QCursor hand(Qt::ArrowCursor);
+    if (files.FileExists(path))
+        loadHandCursor(path, hand);
+    installPointerRule(window, hand);
 }
 
 QIcon programIcon()

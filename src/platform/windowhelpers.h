@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class FileSystem;
 class QCursor;
 class QIcon;
 class QWidget;
@@ -32,6 +33,9 @@ void applyProgramFonts(QWidget &window);
 // is not a usable cursor picture.
 bool loadHandCursor(const QString &path, QCursor &cursor);
 void installPointerRule(QWidget &window, const QCursor &handCursor);
+// The pointer rule with HAND-M.CUR from the program folder, or the arrow when it is missing or
+// not a usable cursor picture: a window always loads.
+void installProgramPointer(QWidget &window, const FileSystem &files);
 
 // The program's own icon, all its sizes.
 QIcon programIcon();

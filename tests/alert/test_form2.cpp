@@ -1,6 +1,6 @@
 #include "alert/form2.h"
 
-#include "alert/windowtestplatform.h"
+#include "fakes/testplatform.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QtTest>
 
-using windowtest::TestPlatform;
 
 // Runs the alert modally, as the main window does, with `during` acting inside the modal
 // loop. A guard ends a loop that would hang, returning -1, so a broken close fails the test.

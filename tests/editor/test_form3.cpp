@@ -1,6 +1,6 @@
 #include "editor/form3.h"
 
-#include "alert/windowtestplatform.h"
+#include "fakes/testplatform.h"
 #include "store/connection.h"
 #include "store/reminderdatabase.h"
 #include "store/reminderreader.h"
@@ -19,7 +19,6 @@
 
 #include <memory>
 
-using windowtest::TestPlatform;
 
 namespace {
 
@@ -28,12 +27,10 @@ const QDateTime OpenedAt(QDate(2026, 12, 7), QTime(14, 37, 45, 500));
 // A real reminder database beside a faked program, and the editor as Add or Edit opens it.
 struct Editor
 {
-    explicit Editor(const QLocale &locale = QLocale::c()) : t(locale), conn(t.database)
+    explicit Editor(const QLocale &locale = QLocale::c()) : t(true, locale), conn(t.database)
     {
         t.clock.set(OpenedAt);
-        const QString file = t.files.besideProgram(QStringLiteral("dbReminders.mdb"));
-        CreateReminderDatabase(file);
-        conn.Open(ConnectionText(file));
+        conn.Open(ConnectionText(t.databasePath()));
         form = std::make_unique<Form3>(t.platform, conn, [this] { ++listCalls; });
         form->show();
         shown = QTest::qWaitForWindowActive(form.get());

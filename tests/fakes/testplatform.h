@@ -17,6 +17,8 @@
 #include "platform/platform.h"
 #include "store/reminderdatabase.h"
 
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 // Every platform service faked, around a temporary program folder holding a real, empty
@@ -32,6 +34,21 @@ struct TestPlatform
     }
 
     QString databasePath() const { return files.besideProgram(QStringLiteral("dbReminders.mdb")); }
+
+    // Puts a cursor file beside the program: a real picture, or bytes that are none.
+    void writeCursorFile(bool readable)
+    {
+        QFile file(files.besideProgram(QStringLiteral("HAND-M.CUR")));
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        if (readable) {
+            QImage image(32, 32, QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            image.save(&file, "PNG");
+        } else {
+            file.write("not a cursor at all");
+        }
+    }
 
     QTemporaryDir folder;
     FakeClock clock;
