@@ -1,6 +1,7 @@
 // Times the reading procedures of the main window over large reminder tables, and the
 // peak memory of a window with all of them listed.
-//   listbench [count ...]          table of select / list times
+//   listbench [count ...]          table of select / list times, and the engine's own time for
+//                                  the listing query (every row stepped through, nothing kept)
 //   listbench --memory <count>     peak resident memory with <count> reminders listed
 #include "mainwindow/form1.h"
 #include "platform/clock.h"
@@ -122,6 +123,13 @@ struct Program
                       random, player, dialog, tray, runKey};
 };
 
+// Reads every row of the listing and keeps nothing: what any reader of the rows pays at least.
+struct Discard final : RowReceiver
+{
+    void begin(const QStringList &) override {}
+    void row(const FieldValue *) override {}
+};
+
 double medianMs(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -155,14 +163,14 @@ int main(int argc, char *argv[])
         counts << args[i].toInt();
     if (counts.isEmpty())
         counts = {1000, 10000, 100000};
-    std::printf("%-10s %14s %14s\n", "reminders", "select (ms)", "list (ms)");
+    std::printf("%-10s %14s %14s %14s\n", "reminders", "select (ms)", "list (ms)", "engine (ms)");
     for (int count : counts) {
         QTemporaryDir dir;
         fill(dir.filePath(QStringLiteral("dbReminders.mdb")), count);
         Program program(dir.path());
         Form1 form(program.platform, {program.trayModule});
         form.Form_Load();
-        std::vector<double> select, list;
+        std::vector<double> select, list, engine;
         for (int round = 0; round < 5; ++round) {
             QElapsedTimer t;
             t.start();
@@ -171,8 +179,12 @@ int main(int argc, char *argv[])
             t.restart();
             form.listReminders();
             list.push_back(t.nsecsElapsed() / 1e6);
+            Discard discard;
+            t.restart();
+            form.connection().Read(Statements::ListingQuery(), discard);
+            engine.push_back(t.nsecsElapsed() / 1e6);
         }
-        std::printf("%-10d %14.1f %14.1f\n", count, medianMs(select), medianMs(list));
+        std::printf("%-10d %14.1f %14.1f %14.1f\n", count, medianMs(select), medianMs(list), medianMs(engine));
     }
     return 0;
 }

@@ -441,51 +441,83 @@ void Form1::listReminders()
 {
     ErrorReport report(mPlatform.messages, QStringLiteral("Form1.listReminders"));
     const int selected = selectedReminderRow();
-    const QString selectedKey = selected >= 0 ? mList.row(selected)[ReminderListModel::ReminderId] : QString();
+    const QString selectedKey = selected >= 0 ? mList.text(selected, ReminderListModel::ReminderId) : QString();
     // 100
     RecordSet rs;
-    std::vector<ReminderListModel::Row> rows;
+    std::vector<ReminderListModel::Item> items;
+    TextPool weekdayTexts;
     // 102
     report.step(102, [&] { mList.clear(); });
     // 104
     report.step(104, [&] { rs.Open(Statements::ListingQuery(), dbConn, 3, 1); });
+    // Each field is looked up once; a missing one fails its step on every row, as reading it by
+    // name would. Rows keep their values; the list makes the texts of the rows it shows.
+    enum { MessageField, OptionField, DateField, TimeField, WeekdaysField, IdField };
+    const QString names[] = {QStringLiteral("Reminder"),  QStringLiteral("Option"),   QStringLiteral("StartDate"),
+                             QStringLiteral("StartTime"), QStringLiteral("Weekdays"), QStringLiteral("ID")};
+    int fields[6] = {-1, -1, -1, -1, -1, -1};
+    if (rs.State() != 0) {
+        for (int i = 0; i < 6; ++i)
+            fields[i] = FindField(rs.FieldNames(), names[i]);
+        items.reserve(std::size_t(rs.RecordCount()));
+    }
+    auto field = [&](int which) {
+        if (fields[which] < 0)
+            throw UnknownField(names[which]);
+        return rs.Field(fields[which]);
+    };
     // 106: a listing that could not be opened leaves the list empty.
     bool first = true;
     while (rs.State() != 0 && report.loopTest(106, first, [&] { return !rs.Eof(); })) {
         first = false;
-        ReminderListModel::Row row;
-        report.step(108, [&] { row[ReminderListModel::Message] = rs.Value(QStringLiteral("Reminder")).toString(); });
+        ReminderListModel::Item item;
+        report.step(108, [&] {
+            const FieldValue f = field(MessageField);
+            item.message = f.kind == FieldValue::Text ? f.text() : f.toVariant().toString();
+        });
         // 110 to 120
         report.step(110, [&] {
-            const QVariant option = rs.Value(QStringLiteral("Option"));
-            bool ok = false;
-            const qlonglong code = option.toLongLong(&ok);
+            const FieldValue f = field(OptionField);
+            bool ok = f.kind == FieldValue::Integer;
+            const qlonglong code = ok ? f.integer : f.toVariant().toLongLong(&ok);
             if (ok && code == 1)
-                row[ReminderListModel::Option] = OnceText;
+                item.option = OnceText;
             else if (ok && code == 2)
-                row[ReminderListModel::Option] = EveryDayText;
+                item.option = EveryDayText;
             else if (ok && code == 3)
-                row[ReminderListModel::Option] = WeeklyText;
+                item.option = WeeklyText;
         });
         report.step(122, [&] {
-            row[ReminderListModel::Date] = mPlatform.dates.shortDate(rs.Value(QStringLiteral("StartDate")).toDateTime().date());
+            const FieldValue f = field(DateField);
+            item.date = f.kind == FieldValue::DateTime ? f.date : f.toVariant().toDateTime().date();
         });
         report.step(124, [&] {
-            row[ReminderListModel::Time] = mPlatform.dates.longTime(rs.Value(QStringLiteral("StartTime")).toDateTime().time());
+            const FieldValue f = field(TimeField);
+            item.time = f.kind == FieldValue::DateTime ? f.time : f.toVariant().toDateTime().time();
         });
-        report.step(126, [&] { row[ReminderListModel::Weekdays] = rs.Value(QStringLiteral("Weekdays")).toString(); });
-        report.step(128, [&] { row[ReminderListModel::ReminderId] = rs.Value(QStringLiteral("ID")).toString(); });
-        rows.push_back(std::move(row));
+        report.step(126, [&] {
+            const FieldValue f = field(WeekdaysField);
+            item.weekdays = f.kind == FieldValue::Text ? weekdayTexts.text(f.bytes) : f.toVariant().toString();
+        });
+        report.step(128, [&] {
+            const FieldValue f = field(IdField);
+            item.textKey = f.kind != FieldValue::Integer;
+            if (item.textKey)
+                item.keyText = f.toVariant().toString();
+            else
+                item.id = f.integer;
+        });
+        items.push_back(std::move(item));
         // 130
         if (!report.step(130, [&] { rs.MoveNext(); }))
             break;
     }
-    // 132
+    // 132: the snapshot goes as soon as its rows are in hand.
     report.step(132, [&] {
         if (rs.State() != 0)
             rs.Close();
     });
-    mList.setRows(std::move(rows));
+    mList.setItems(std::move(items), mPlatform.dates);
     // A row stays selected: the one selected before if it is still there, else the first.
     const int again = selectedKey.isEmpty() ? -1 : mList.findKey(selectedKey);
     selectReminderRow(again >= 0 ? again : 0);

@@ -13,20 +13,78 @@ void ReminderListModel::setHeaders(const QStringList &headers)
 
 void ReminderListModel::clear()
 {
-    setRows({});
+    setItems({}, mDates);
 }
 
-void ReminderListModel::setRows(std::vector<Row> rows)
+void ReminderListModel::setItems(std::vector<Item> items, const DateText &dates)
 {
     beginResetModel();
-    mRows = std::move(rows);
+    mItems = std::move(items);
+    mItems.shrink_to_fit();
+    mDates = dates;
+    mDateTexts.clear();
+    mTimeTexts.clear();
     endResetModel();
+}
+
+QString ReminderListModel::dateText(const QDate &date) const
+{
+    if (!date.isValid())
+        return QString();
+    auto it = mDateTexts.constFind(date.toJulianDay());
+    if (it == mDateTexts.constEnd())
+        it = mDateTexts.insert(date.toJulianDay(), mDates.shortDate(date));
+    return it.value();
+}
+
+QString ReminderListModel::timeText(const QTime &time) const
+{
+    if (!time.isValid())
+        return QString();
+    auto it = mTimeTexts.constFind(time.msecsSinceStartOfDay());
+    if (it == mTimeTexts.constEnd())
+        it = mTimeTexts.insert(time.msecsSinceStartOfDay(), mDates.longTime(time));
+    return it.value();
+}
+
+QString ReminderListModel::text(int index, int column) const
+{
+    const Item &i = mItems.at(std::size_t(index));
+    switch (column) {
+    case Message:
+        return i.message;
+    case Option:
+        return i.option;
+    case Date:
+        return dateText(i.date);
+    case Time:
+        return timeText(i.time);
+    case Weekdays:
+        return i.weekdays;
+    case ReminderId:
+        return i.textKey ? i.keyText : QString::number(i.id);
+    default:
+        return QString();
+    }
+}
+
+ReminderListModel::Row ReminderListModel::row(int index) const
+{
+    Row r;
+    for (int column = 0; column < ColumnCount; ++column)
+        r[std::size_t(column)] = text(index, column);
+    return r;
 }
 
 int ReminderListModel::findKey(const QString &key) const
 {
-    for (std::size_t i = 0; i < mRows.size(); ++i) {
-        if (mRows[i][ReminderId] == key)
+    // A key that is the decimal text of a number is compared as that number.
+    bool isNumber = false;
+    const qint64 number = key.toLongLong(&isNumber);
+    isNumber = isNumber && QString::number(number) == key;
+    for (std::size_t i = 0; i < mItems.size(); ++i) {
+        const Item &item = mItems[i];
+        if (item.textKey ? item.keyText == key : isNumber && item.id == number)
             return int(i);
     }
     return -1;
@@ -34,7 +92,7 @@ int ReminderListModel::findKey(const QString &key) const
 
 int ReminderListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(mRows.size());
+    return parent.isValid() ? 0 : int(mItems.size());
 }
 
 int ReminderListModel::columnCount(const QModelIndex &parent) const
@@ -46,17 +104,18 @@ QVariant ReminderListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
         return {};
-    const QString &text = mRows[std::size_t(index.row())][std::size_t(index.column())];
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
+        const QString text = this->text(index.row(), index.column());
         // One line a row; the message keeps its line breaks everywhere else.
         if (index.column() == Message && (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))))
             return QString(text).replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
         return text;
+    }
     case Qt::ToolTipRole:
-        return index.column() == Message ? QVariant(text) : QVariant();
+        return index.column() == Message ? QVariant(mItems[std::size_t(index.row())].message) : QVariant();
     case Qt::EditRole:
-        return text;
+        return text(index.row(), index.column());
     default:
         return {};
     }

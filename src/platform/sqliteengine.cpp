@@ -89,6 +89,22 @@ int digits(const char *p, int n)
     return v;
 }
 
+// The day of a four-digit year (there is no year 0), month and day; invalid when there is no such
+// day. Worked out here rather than by QDate's constructor: the listing reads two per row.
+QDate gregorianDate(int year, int month, int day)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return QDate();
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return QDate();
+    const int a = (14 - month) / 12;
+    const qint64 y = qint64(year) + 4800 - a;
+    const int m = month + 12 * a - 3;
+    return QDate::fromJulianDay(day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045);
+}
+
 // The stored form "YYYY-MM-DD HH:MM:SS" (a date alone, minutes without seconds, a T instead of
 // the blank and a fraction of seconds read too), parsed by hand: the listing reads many rows.
 bool parseStoredDateTime(const char *p, int n, QDate &date, QTime &time)
@@ -98,7 +114,7 @@ bool parseStoredDateTime(const char *p, int n, QDate &date, QTime &time)
     const int year = digits(p, 4), month = digits(p + 5, 2), day = digits(p + 8, 2);
     if (year < 0 || month < 0 || day < 0)
         return false;
-    date = QDate(year, month, day);
+    date = gregorianDate(year, month, day);
     if (!date.isValid())
         return false;
     int hour = 0, minute = 0, second = 0, ms = 0;
@@ -125,11 +141,11 @@ bool parseStoredDateTime(const char *p, int n, QDate &date, QTime &time)
                 }
             }
         }
-        if (hour < 0 || minute < 0 || second < 0)
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
             return false;
     }
-    time = QTime(hour, minute, second, ms);
-    return time.isValid();
+    time = QTime::fromMSecsSinceStartOfDay(((hour * 60 + minute) * 60 + second) * 1000 + ms);
+    return true;
 }
 
 // Date values carry no time zone; they come back as local time, so callers may compare them
@@ -143,6 +159,27 @@ QDateTime localDateTime(const QDate &date, const QTime &time)
     return QDateTime(date, time, Qt::UTC);
 }
 
+constexpr int kUnsteady = std::numeric_limits<int>::min();
+
+// The UTC offset a day keeps from its start to its end, or kUnsteady when it changes (or the
+// day starts late) and each value must be converted on its own.
+int steadyOffset(const QDate &date)
+{
+    const QDateTime start(date, QTime(0, 0), Qt::LocalTime);
+    const QDateTime end(date, QTime(23, 59, 59, 999), Qt::LocalTime);
+    if (!start.isValid() || !end.isValid() || start.offsetFromUtc() != end.offsetFromUtc()
+        || start.time() != QTime(0, 0))
+        return kUnsteady;
+    return start.offsetFromUtc();
+}
+
+QDateTime momentWithOffset(const QDate &date, const QTime &time, int offset)
+{
+    if (offset == kUnsteady)
+        return localDateTime(date, time);
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+}
+
 // Turning a local time into an instant asks the C library about the time zone each time, which
 // is slow over many rows. Most days keep one UTC offset from start to end, so the offset is
 // looked up once per day and reused; days with a change go value by value.
@@ -154,24 +191,10 @@ public:
         auto it = mOffsets.constFind(date.toJulianDay());
         if (it == mOffsets.constEnd())
             it = mOffsets.insert(date.toJulianDay(), steadyOffset(date));
-        if (it.value() == kUnsteady)
-            return localDateTime(date, time);
-        return QDateTime(date, time, Qt::OffsetFromUTC, it.value());
+        return momentWithOffset(date, time, it.value());
     }
 
 private:
-    static constexpr int kUnsteady = std::numeric_limits<int>::min();
-
-    static int steadyOffset(const QDate &date)
-    {
-        const QDateTime start(date, QTime(0, 0), Qt::LocalTime);
-        const QDateTime end(date, QTime(23, 59, 59, 999), Qt::LocalTime);
-        if (!start.isValid() || !end.isValid() || start.offsetFromUtc() != end.offsetFromUtc()
-            || start.time() != QTime(0, 0))
-            return kUnsteady;
-        return start.offsetFromUtc();
-    }
-
     QHash<qint64, int> mOffsets;
 };
 
@@ -203,55 +226,90 @@ public:
 
     QueryResult query(const QString &sql) override
     {
+        // The whole result as values, dates converted with one offset lookup per day.
+        struct Collect final : RowReceiver
+        {
+            QueryResult result;
+            LocalTimes times;
+            void begin(const QStringList &columns) override { result.columns = columns; }
+            void row(const FieldValue *fields) override
+            {
+                std::vector<QVariant> values;
+                values.reserve(std::size_t(result.columns.size()));
+                for (qsizetype i = 0; i < result.columns.size(); ++i) {
+                    const FieldValue &f = fields[i];
+                    values.push_back(f.kind == FieldValue::DateTime ? QVariant(times.make(f.date, f.time))
+                                                                    : f.toVariant());
+                }
+                result.rows.push_back(std::move(values));
+            }
+        } collect;
+        read(sql, collect);
+        return std::move(collect.result);
+    }
+
+    void read(const QString &sql, RowReceiver &receiver) override
+    {
         Statement st;
         prepare(sql, st);
         const int count = sqlite3_column_count(st.handle);
-        QueryResult result;
-        std::vector<bool> dated(std::size_t(count), false);
+        QStringList columns;
+        std::vector<char> dated(std::size_t(count), 0);
         for (int i = 0; i < count; ++i) {
-            result.columns.append(QString::fromUtf8(sqlite3_column_name(st.handle, i)));
+            columns.append(QString::fromUtf8(sqlite3_column_name(st.handle, i)));
             dated[std::size_t(i)] = isDateColumn(sqlite3_column_decltype(st.handle, i));
         }
-        LocalTimes times;
+        receiver.begin(columns);
+        std::vector<FieldValue> fields(static_cast<std::size_t>(count));
         int rc;
         while ((rc = sqlite3_step(st.handle)) == SQLITE_ROW) {
-            std::vector<QVariant> row;
-            row.reserve(std::size_t(count));
             for (int i = 0; i < count; ++i)
-                row.push_back(value(st.handle, i, dated[std::size_t(i)] ? &times : nullptr));
-            result.rows.push_back(std::move(row));
+                readField(st.handle, i, dated[std::size_t(i)], fields[std::size_t(i)]);
+            receiver.row(fields.data());
         }
         if (rc != SQLITE_DONE)
             fail(sql, rc);
-        return result;
     }
 
 private:
-    // times: the converter for a date column, null for any other.
-    static QVariant value(sqlite3_stmt *st, int i, LocalTimes *times)
+    // dated: the column is declared as a date or time.
+    void readField(sqlite3_stmt *st, int i, bool dated, FieldValue &f)
     {
-        switch (sqlite3_column_type(st, i)) {
+        // Through the column's value object, which skips the connection lock that every
+        // sqlite3_column_* call takes; a session is only ever used from one thread.
+        sqlite3_value *value = sqlite3_column_value(st, i);
+        f.bytes = QByteArrayView();
+        switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
-            return QVariant(qint64(sqlite3_column_int64(st, i)));
+            f.kind = FieldValue::Integer;
+            f.integer = sqlite3_value_int64(value);
+            return;
         case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(st, i));
+            f.kind = FieldValue::Real;
+            f.real = sqlite3_value_double(value);
+            return;
         case SQLITE_TEXT: {
-            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-            const int bytes = sqlite3_column_bytes(st, i);
-            if (times) {
-                QDate date;
-                QTime time;
-                if (parseStoredDateTime(text, bytes, date, time))
-                    return QVariant(times->make(date, time));
+            const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+            const int size = sqlite3_value_bytes(value);
+            if (!text)
+                throw AppError(QStringLiteral("out of memory while reading the database \"%1\".")
+                                   .arg(nativePath(mFile)));
+            if (dated && parseStoredDateTime(text, size, f.date, f.time)) {
+                f.kind = FieldValue::DateTime;
+                return;
             }
-            return QVariant(QString::fromUtf8(text, bytes));
+            f.kind = FieldValue::Text;
+            f.bytes = QByteArrayView(text, size);
+            return;
         }
         case SQLITE_BLOB: {
-            const void *blob = sqlite3_column_blob(st, i);
-            return QVariant(QByteArray(static_cast<const char *>(blob), sqlite3_column_bytes(st, i)));
+            const char *blob = static_cast<const char *>(sqlite3_value_blob(value));
+            f.kind = FieldValue::Blob;
+            f.bytes = QByteArrayView(blob, sqlite3_value_bytes(value));
+            return;
         }
         default:
-            return QVariant();
+            f.kind = FieldValue::Null;
         }
     }
 
@@ -471,4 +529,80 @@ bool SqliteEngine::createNew(const QString &file, const QString &schemaSql)
     if (!error.isEmpty())
         throw AppError(QStringLiteral("Cannot create the database \"%1\": %2.").arg(nativePath(file), error));
     return false; // another process made it meanwhile; theirs stays
+}
+
+QVariant FieldValue::toVariant() const
+{
+    switch (kind) {
+    case Integer:
+        return QVariant(qint64(integer));
+    case Real:
+        return QVariant(real);
+    case Text:
+        return QVariant(text());
+    case Blob:
+        return QVariant(bytes.toByteArray());
+    case DateTime:
+        return QVariant(momentWithOffset(date, time, steadyOffset(date)));
+    case Null:
+        break;
+    }
+    return QVariant();
+}
+
+namespace {
+
+// Empty but not null, like the engine's own empty values.
+QByteArrayView bytesOf(const QByteArray &bytes)
+{
+    return bytes.isEmpty() ? QByteArrayView("", 0) : QByteArrayView(bytes);
+}
+
+} // namespace
+
+void DatabaseSession::read(const QString &sql, RowReceiver &receiver)
+{
+    const QueryResult result = query(sql);
+    const std::size_t count = std::size_t(result.columns.size());
+    receiver.begin(result.columns);
+    std::vector<FieldValue> fields(count);
+    std::vector<QByteArray> texts(count);
+    for (const std::vector<QVariant> &row : result.rows) {
+        for (std::size_t i = 0; i < count; ++i) {
+            FieldValue &f = fields[i];
+            f = FieldValue();
+            const QVariant value = i < row.size() ? row[i] : QVariant();
+            switch (value.userType()) {
+            case QMetaType::UnknownType:
+                break;
+            case QMetaType::LongLong:
+            case QMetaType::Int:
+                f.kind = FieldValue::Integer;
+                f.integer = value.toLongLong();
+                break;
+            case QMetaType::Double:
+                f.kind = FieldValue::Real;
+                f.real = value.toDouble();
+                break;
+            case QMetaType::QByteArray:
+                f.kind = FieldValue::Blob;
+                texts[i] = value.toByteArray();
+                f.bytes = texts[i].isNull() ? QByteArrayView() : bytesOf(texts[i]);
+                break;
+            case QMetaType::QDateTime:
+                f.kind = FieldValue::DateTime;
+                f.date = value.toDateTime().date();
+                f.time = value.toDateTime().time();
+                break;
+            default: { // text, and whatever else an engine hands over, as text
+                const QString text = value.toString();
+                f.kind = FieldValue::Text;
+                texts[i] = text.toUtf8();
+                f.bytes = text.isNull() ? QByteArrayView() : bytesOf(texts[i]);
+                break;
+            }
+            }
+        }
+        receiver.row(fields.data());
+    }
 }

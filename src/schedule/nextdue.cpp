@@ -1,12 +1,204 @@
 #include "schedule/nextdue.h"
 
+#include <QHash>
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 // Days looked at from the cursor's day on: a full week, one day either side for moments that
 // daylight saving moves across midnight, and room to spare. Bounded, so no row can spin.
 constexpr int kDaysScanned = 16;
+
+constexpr qint64 kMsPerDay = 86400000;
+constexpr qint64 kUnixEpochJulianDay = 2440588;
+// More than any UTC offset and daylight-saving shift together: a local moment never lies further
+// than this from its date and time read as UTC. Lets most rows be judged without the time zone.
+constexpr qint64 kSlackMs = 3 * kMsPerDay;
+
+// Days from the epoch past which a moment no longer fits in milliseconds (nor in a QDateTime):
+// such a row has no occurrence.
+constexpr qint64 kMaxDaysFromEpoch = 100'000'000'000;
+
+// A date and whole seconds into it, read as UTC.
+qint64 wallMs(qint64 julianDay, int seconds)
+{
+    return (julianDay - kUnixEpochJulianDay) * kMsPerDay + qint64(seconds) * 1000;
+}
+
+// Monday 1 ... Sunday 7, as QDate::dayOfWeek counts.
+int dayOfWeek(qint64 julianDay)
+{
+    return int(((julianDay % 7) + 7) % 7) + 1;
+}
+
+// Bit d-1 set for each day d whose name occurs in the text: the plain substring test, case and
+// all, done once per row instead of once per day looked at.
+unsigned weekdayMask(const QString &text)
+{
+    unsigned mask = 0;
+    const QChar *c = text.constData();
+    for (qsizetype i = 0; i + 3 <= text.size(); ++i) {
+        const char16_t a = c[i].unicode(), b = c[i + 1].unicode(), d = c[i + 2].unicode();
+        switch (a) {
+        case u'M':
+            if (b == u'o' && d == u'n')
+                mask |= 1u << 0;
+            break;
+        case u'T':
+            if (b == u'u' && d == u'e')
+                mask |= 1u << 1;
+            else if (b == u'h' && d == u'u')
+                mask |= 1u << 3;
+            break;
+        case u'W':
+            if (b == u'e' && d == u'd')
+                mask |= 1u << 2;
+            break;
+        case u'F':
+            if (b == u'r' && d == u'i')
+                mask |= 1u << 4;
+            break;
+        case u'S':
+            if (b == u'a' && d == u't')
+                mask |= 1u << 5;
+            else if (b == u'u' && d == u'n')
+                mask |= 1u << 6;
+            break;
+        default:
+            break;
+        }
+    }
+    return mask;
+}
+
+// A moment's date and time of day read as UTC, in milliseconds.
+qint64 wallMsOf(const QDateTime &moment)
+{
+    return wallMs(moment.date().toJulianDay(), 0) + moment.time().msecsSinceStartOfDay();
+}
+
+// The instants of the local moments of many dates and times, in milliseconds. The UTC offsets in
+// force around a day are asked of the time zone once; on most days there is one, and a date and
+// time is that much from its wall-clock reading. On a day the clock jumps, each offset is tried
+// and kept where the clock reads back the same; of two readings of a repeated time (the clock
+// going back) the first is taken, so that a moment is the same however often it is asked for.
+// A time the clock skips counts from the day's first moment, as localMoment() does.
+class LocalMoments
+{
+public:
+    bool msecs(qint64 julianDay, int seconds, qint64 &ms)
+    {
+        const Day &day = this->day(julianDay);
+        const qint64 wall = wallMs(julianDay, seconds);
+        if (day.offsets.size() == 1) {
+            ms = wall - day.offsets.front();
+            return true;
+        }
+        bool found = false;
+        for (const qint64 offset : day.offsets) {
+            const qint64 candidate = wall - offset;
+            if (wallMsOf(QDateTime::fromMSecsSinceEpoch(candidate, Qt::LocalTime)) == wall
+                && (!found || candidate < ms)) {
+                ms = candidate;
+                found = true;
+            }
+        }
+        if (found)
+            return true;
+        const QDateTime moment = localMoment(QDate::fromJulianDay(julianDay), QTime(0, 0).addSecs(seconds));
+        if (!moment.isValid())
+            return false;
+        ms = moment.toMSecsSinceEpoch();
+        return true;
+    }
+
+private:
+    struct Day
+    {
+        // Distinct offsets in milliseconds; one on a day the clock keeps.
+        QVarLengthArray<qint64, 2> offsets;
+    };
+
+    const Day &day(qint64 julianDay)
+    {
+        auto it = mDays.constFind(julianDay);
+        if (it != mDays.constEnd())
+            return it.value();
+        // Every local moment of the day lies within this span of instants, whatever the offset.
+        Day day;
+        const qint64 midnight = wallMs(julianDay, 0);
+        for (int k = -3; k <= 6; ++k) {
+            const qint64 at = midnight + k * kSampleMs;
+            const qint64 offset = wallMsOf(QDateTime::fromMSecsSinceEpoch(at, Qt::LocalTime)) - at;
+            if (!day.offsets.contains(offset))
+                day.offsets.append(offset);
+        }
+        return mDays.insert(julianDay, day).value();
+    }
+
+    static constexpr qint64 kSampleMs = 6 * 3600 * 1000;
+
+    QHash<qint64, Day> mDays;
+};
+
+// One selection's cursor in milliseconds, and the time-zone answers it has gathered.
+struct Scan
+{
+    explicit Scan(const SelectionCursor &c)
+        : cursor(c), cursorMs(c.moment.toMSecsSinceEpoch()), cursorDay(c.moment.date().toJulianDay())
+    {
+    }
+
+    bool admits(qint64 ms, qint64 id) const
+    {
+        if (ms > cursorMs)
+            return true;
+        return cursor.inclusive && ms == cursorMs && !cursor.rung.contains(id);
+    }
+
+    const SelectionCursor &cursor;
+    qint64 cursorMs;
+    qint64 cursorDay;
+    LocalMoments moments;
+};
+
+// The readable row's first occurrence that the cursor admits, as an instant. With a bound,
+// occurrences that cannot come before it are not worked out: false then too.
+bool firstOccurrence(const ReminderRecord &row, Scan &scan, const qint64 *bound, qint64 &ms)
+{
+    if (qAbs(row.StartDate.toJulianDay() - kUnixEpochJulianDay) > kMaxDaysFromEpoch)
+        return false;
+    const int seconds = row.StartTime.msecsSinceStartOfDay() / 1000;
+    const bool weekly = row.Option == int(ReminderOption::Weekly);
+    if (weekly || row.Option == int(ReminderOption::EveryDay)) {
+        const unsigned days = weekly ? weekdayMask(row.Weekdays) : 0x7f;
+        if (days == 0)
+            return false;
+        const qint64 first = std::max(row.StartDate.toJulianDay(), scan.cursorDay - 1);
+        for (qint64 d = first; d < first + kDaysScanned; ++d) {
+            if (!(days & (1u << (dayOfWeek(d) - 1))))
+                continue;
+            const qint64 wall = wallMs(d, seconds);
+            if (wall + kSlackMs < scan.cursorMs)
+                continue; // certainly before the cursor
+            if (bound && wall - kSlackMs > *bound)
+                return false; // this day and the later ones come after the bound
+            if (scan.moments.msecs(d, seconds, ms) && scan.admits(ms, row.ID))
+                return true;
+        }
+        return false;
+    }
+
+    // Once, and any code the program does not know: the start moment only.
+    const qint64 day = row.StartDate.toJulianDay();
+    const qint64 wall = wallMs(day, seconds);
+    if (wall + kSlackMs < scan.cursorMs || (bound && wall - kSlackMs > *bound))
+        return false;
+    return scan.moments.msecs(day, seconds, ms) && scan.admits(ms, row.ID);
+}
 
 } // namespace
 
@@ -63,42 +255,36 @@ std::optional<QDateTime> nextOccurrence(const ReminderRecord &row, const Selecti
 {
     if (isUnreadable(row) || !cursor.moment.isValid())
         return std::nullopt;
-
-    const bool weekly = row.Option == int(ReminderOption::Weekly);
-    if (weekly || row.Option == int(ReminderOption::EveryDay)) {
-        QDate day = std::max(row.StartDate, cursor.moment.date().addDays(-1));
-        for (int i = 0; i < kDaysScanned && day.isValid(); ++i, day = day.addDays(1)) {
-            // A plain substring test, so the stored " Wed" matches Wednesday.
-            if (weekly && !row.Weekdays.contains(GetTodayName(day)))
-                continue;
-            const QDateTime moment = localMoment(day, row.StartTime);
-            if (moment.isValid() && cursor.admits(moment, row.ID))
-                return moment;
-        }
+    Scan scan(cursor);
+    qint64 ms = 0;
+    if (!firstOccurrence(row, scan, nullptr, ms))
         return std::nullopt;
-    }
-
-    // Once, and any code the program does not know: the start moment only.
-    const QDateTime start = localMoment(row.StartDate, row.StartTime);
-    if (start.isValid() && cursor.admits(start, row.ID))
-        return start;
-    return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
 }
 
 std::optional<NextDue> selectNextDue(const std::vector<ReminderRecord> &rows,
                                      const SelectionCursor &cursor, QList<qint64> *unreadable)
 {
-    std::optional<NextDue> best;
+    // Instants in milliseconds throughout; only the selected row's moment becomes a QDateTime.
+    Scan scan(cursor);
+    const ReminderRecord *best = nullptr;
+    qint64 bestMs = 0;
     for (const ReminderRecord &row : rows) {
         if (isUnreadable(row)) {
             if (unreadable)
                 unreadable->append(row.ID);
             continue;
         }
-        const std::optional<QDateTime> due = nextOccurrence(row, cursor);
+        if (!cursor.moment.isValid())
+            continue;
+        qint64 ms = 0;
         // Strictly earlier only: of equal moments the first in listing order stays.
-        if (due && (!best || *due < best->due))
-            best = NextDue{*due, row.Reminder, row.ID};
+        if (firstOccurrence(row, scan, best ? &bestMs : nullptr, ms) && (!best || ms < bestMs)) {
+            best = &row;
+            bestMs = ms;
+        }
     }
-    return best;
+    if (!best)
+        return std::nullopt;
+    return NextDue{QDateTime::fromMSecsSinceEpoch(bestMs, Qt::LocalTime), best->Reminder, best->ID};
 }

@@ -38,7 +38,8 @@ QDateTime wholeSecond(const QDateTime &moment);
 QDateTime localMoment(const QDate &date, const QTime &time);
 
 // The row's first occurrence that the cursor admits; none for a once row that is over, a weekly
-// row without a known day name, or a row whose date or time cannot be read.
+// row without a known day name, or a row whose date or time cannot be read. A time of day that
+// the clock shows twice (daylight saving ending) is the first of the two.
 std::optional<QDateTime> nextOccurrence(const ReminderRecord &row, const SelectionCursor &cursor);
 
 // True when the row's date or time cannot be read; such rows are passed over.

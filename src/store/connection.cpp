@@ -58,6 +58,12 @@ QueryResult Connection::Query(const QString &statement)
     return s.query(JetSql::translate(statement));
 }
 
+void Connection::Read(const QString &statement, RowReceiver &receiver)
+{
+    DatabaseSession &s = session("run a query");
+    s.read(JetSql::translate(statement), receiver);
+}
+
 DatabaseSession &Connection::session(const char *what)
 {
     if (!mSession)

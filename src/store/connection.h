@@ -25,8 +25,11 @@ public:
     void Execute(const QString &statement);
     // Closing a closed connection does nothing.
     void Close();
-    // One query, all rows read at once; used by RecordSet.
+    // One query, all rows read at once.
     QueryResult Query(const QString &statement);
+    // One query, its rows handed to the receiver one by one as they are read; used by RecordSet
+    // and the readers of many rows.
+    void Read(const QString &statement, RowReceiver &receiver);
 
 private:
     DatabaseSession &session(const char *what);

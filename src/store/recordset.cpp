@@ -3,13 +3,69 @@
 #include "platform/apperror.h"
 #include "store/connection.h"
 
+#include <limits>
+
+// Copies each row into the compact snapshot as it is read.
+class RecordSet::Filler final : public RowReceiver
+{
+public:
+    QStringList columns;
+    std::vector<Cell> cells;
+    std::vector<char> bytes;
+    std::size_t rows = 0;
+
+    void begin(const QStringList &names) override { columns = names; }
+
+    void row(const FieldValue *fields) override
+    {
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            cells.push_back(cell(fields[i]));
+        ++rows;
+    }
+
+private:
+    Cell cell(const FieldValue &f)
+    {
+        Cell c;
+        c.kind = f.kind;
+        switch (f.kind) {
+        case FieldValue::Integer:
+            c.integer = f.integer;
+            break;
+        case FieldValue::Real:
+            c.real = f.real;
+            break;
+        case FieldValue::Text:
+        case FieldValue::Blob:
+            if (quint64(f.bytes.size()) >= std::numeric_limits<quint32>::max())
+                throw AppError(QStringLiteral("A value of %1 bytes is too large to read.").arg(f.bytes.size()));
+            c.integer = qint64(bytes.size());
+            c.size = quint32(f.bytes.size());
+            bytes.insert(bytes.end(), f.bytes.begin(), f.bytes.end());
+            break;
+        case FieldValue::DateTime:
+            c.integer = f.date.toJulianDay();
+            c.size = f.time.isValid() ? quint32(f.time.msecsSinceStartOfDay()) : kNoTime;
+            break;
+        case FieldValue::Null:
+            break;
+        }
+        return c;
+    }
+};
+
 void RecordSet::Open(const QString &query, Connection &conn, int cursorType, int lockType)
 {
     Q_UNUSED(cursorType); // every cursor is a snapshot taken here
     Q_UNUSED(lockType);   // nothing writes through a recordset
     if (mOpen)
         throw AppError(QStringLiteral("The recordset is already open; close it before opening it again."));
-    mResult = conn.Query(query);
+    Filler filler;
+    conn.Read(query, filler);
+    mColumns = std::move(filler.columns);
+    mCells = std::move(filler.cells);
+    mBytes = std::move(filler.bytes);
+    mRowCount = filler.rows;
     mRow = 0;
     mOpen = true;
 }
@@ -17,19 +73,31 @@ void RecordSet::Open(const QString &query, Connection &conn, int cursorType, int
 bool RecordSet::Eof() const
 {
     requireOpen("test for the end");
-    return mRow >= mResult.rows.size();
+    return mRow >= mRowCount;
+}
+
+int FindField(const QStringList &columns, const QString &name)
+{
+    // A handful of columns: a plain scan beats hashing a folded copy of the name.
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+AppError UnknownField(const QString &name)
+{
+    return AppError(QStringLiteral("Item \"%1\" cannot be found among the recordset's fields.").arg(name));
 }
 
 int RecordSet::FieldIndex(const QString &field) const
 {
     requireOpen("find a field");
-    // A handful of columns: a plain scan beats hashing a folded copy of the name on every read.
-    // The first of two equal names wins.
-    for (int i = 0; i < mResult.columns.size(); ++i) {
-        if (mResult.columns.at(i).compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    throw AppError(QStringLiteral("Item \"%1\" cannot be found among the recordset's fields.").arg(field));
+    const int index = FindField(mColumns, field);
+    if (index < 0)
+        throw UnknownField(field);
+    return index;
 }
 
 QVariant RecordSet::Value(const QString &field) const
@@ -40,22 +108,51 @@ QVariant RecordSet::Value(const QString &field) const
 
 QVariant RecordSet::Value(int index) const
 {
+    return Field(index).toVariant();
+}
+
+FieldValue RecordSet::Field(int index) const
+{
     requireRow("read a field");
-    if (index < 0 || index >= mResult.columns.size())
+    if (index < 0 || index >= mColumns.size())
         throw AppError(QStringLiteral("Field number %1 does not exist in the recordset.").arg(index));
-    return mResult.rows[mRow][std::size_t(index)];
+    const Cell &c = mCells[mRow * std::size_t(mColumns.size()) + std::size_t(index)];
+    FieldValue f;
+    f.kind = c.kind;
+    switch (c.kind) {
+    case FieldValue::Integer:
+        f.integer = c.integer;
+        break;
+    case FieldValue::Real:
+        f.real = c.real;
+        break;
+    case FieldValue::Text:
+        // Empty text is still text, not null: as the engine hands it over.
+        f.bytes = c.size ? QByteArrayView(mBytes.data() + c.integer, qsizetype(c.size)) : QByteArrayView("", 0);
+        break;
+    case FieldValue::Blob:
+        f.bytes = c.size ? QByteArrayView(mBytes.data() + c.integer, qsizetype(c.size)) : QByteArrayView();
+        break;
+    case FieldValue::DateTime:
+        f.date = QDate::fromJulianDay(c.integer);
+        f.time = c.size == kNoTime ? QTime() : QTime::fromMSecsSinceStartOfDay(int(c.size));
+        break;
+    case FieldValue::Null:
+        break;
+    }
+    return f;
 }
 
 QStringList RecordSet::FieldNames() const
 {
     requireOpen("list its fields");
-    return mResult.columns;
+    return mColumns;
 }
 
 int RecordSet::RecordCount() const
 {
     requireOpen("count its records");
-    return int(mResult.rows.size());
+    return int(mRowCount);
 }
 
 void RecordSet::MoveNext()
@@ -72,7 +169,11 @@ int RecordSet::State() const
 void RecordSet::Close()
 {
     mOpen = false;
-    mResult = QueryResult();
+    mColumns.clear();
+    // Swapped out rather than cleared, so the memory goes back at once.
+    std::vector<Cell>().swap(mCells);
+    std::vector<char>().swap(mBytes);
+    mRowCount = 0;
     mRow = 0;
 }
 
@@ -85,7 +186,7 @@ void RecordSet::requireOpen(const char *what) const
 void RecordSet::requireRow(const char *what) const
 {
     requireOpen(what);
-    if (mRow >= mResult.rows.size())
+    if (mRow >= mRowCount)
         throw AppError(QStringLiteral("There is no current record (the recordset is at its end); cannot %1.")
                            .arg(QLatin1String(what)));
 }

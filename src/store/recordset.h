@@ -3,9 +3,19 @@
 #include "platform/databaseengine.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+#include <vector>
+
+class AppError;
 class Connection;
+
+// Position of a field among a query's columns by name whatever its case, the first of equal
+// names; -1 when there is none.
+int FindField(const QStringList &columns, const QString &name);
+// The error for a field name that is not among the columns.
+AppError UnknownField(const QString &name);
 
 // A read-only static cursor: the rows as they were when it was opened.
 class RecordSet
@@ -24,6 +34,8 @@ public:
     QVariant Value(const QString &field) const;
     // The same by position, with the position from FieldIndex; for readers of many rows.
     QVariant Value(int index) const;
+    // The same in its stored form, without a QVariant; its bytes stay valid until Close.
+    FieldValue Field(int index) const;
     // Position of a field by name whatever its case; throws AppError for an unknown name.
     int FieldIndex(const QString &field) const;
     QStringList FieldNames() const;
@@ -33,14 +45,32 @@ public:
     void MoveNext();
     // 0 closed, 1 open.
     int State() const;
-    // Closing a closed recordset does nothing.
+    // Closing a closed recordset does nothing; the snapshot's memory is given back.
     void Close();
 
 private:
+    // One value of the snapshot in 16 bytes: texts live in one shared buffer.
+    struct Cell
+    {
+        FieldValue::Kind kind = FieldValue::Null;
+        // Text and Blob: byte count; DateTime: milliseconds into the day, kNoTime when invalid.
+        quint32 size = 0;
+        // Integer: the value; Text and Blob: offset in mBytes; DateTime: the Julian day.
+        union {
+            qint64 integer = 0;
+            double real;
+        };
+    };
+    static constexpr quint32 kNoTime = 0xffffffffu;
+    class Filler;
+
     void requireOpen(const char *what) const;
     void requireRow(const char *what) const;
 
     bool mOpen = false;
-    QueryResult mResult;
+    QStringList mColumns;
+    std::vector<Cell> mCells;
+    std::vector<char> mBytes;
+    std::size_t mRowCount = 0;
     std::size_t mRow = 0;
 };

@@ -1,0 +1,208 @@
+// The selection works in milliseconds and asks the time zone once per day; it must pick what the
+// plain rule picks, worked out with a local date-time per day looked at, in zones whose clocks
+// jump: at 02:00, at midnight, by half an hour, and over a whole day.
+
+#include "schedule/nextdue.h"
+
+#include <QTest>
+
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+namespace {
+
+// A day's moment as a local date-time; of a time the clock shows twice, the first.
+QDateTime plainMoment(const QDate &day, const QTime &time)
+{
+    QDateTime moment = localMoment(day, time);
+    for (int back : {1800, 3600, 7200}) {
+        const QDateTime earlier = moment.addSecs(-back);
+        if (moment.isValid() && earlier.date() == moment.date() && earlier.time() == moment.time())
+            moment = earlier;
+    }
+    return moment;
+}
+
+// The rule as plainly as it can be written: each day's moment as a local date-time.
+std::optional<QDateTime> plainOccurrence(const ReminderRecord &row, const SelectionCursor &cursor)
+{
+    if (isUnreadable(row) || !cursor.moment.isValid())
+        return std::nullopt;
+    const bool weekly = row.Option == int(ReminderOption::Weekly);
+    if (weekly || row.Option == int(ReminderOption::EveryDay)) {
+        QDate day = std::max(row.StartDate, cursor.moment.date().addDays(-1));
+        for (int i = 0; i < 16 && day.isValid(); ++i, day = day.addDays(1)) {
+            if (weekly && !row.Weekdays.contains(GetTodayName(day)))
+                continue;
+            const QDateTime moment = plainMoment(day, row.StartTime);
+            if (moment.isValid() && cursor.admits(moment, row.ID))
+                return moment;
+        }
+        return std::nullopt;
+    }
+    const QDateTime start = plainMoment(row.StartDate, row.StartTime);
+    if (start.isValid() && cursor.admits(start, row.ID))
+        return start;
+    return std::nullopt;
+}
+
+std::optional<NextDue> plainSelection(const std::vector<ReminderRecord> &rows, const SelectionCursor &cursor,
+                                      QList<qint64> *unreadable)
+{
+    std::optional<NextDue> best;
+    for (const ReminderRecord &row : rows) {
+        if (isUnreadable(row)) {
+            unreadable->append(row.ID);
+            continue;
+        }
+        const std::optional<QDateTime> due = plainOccurrence(row, cursor);
+        if (due && (!best || *due < best->due))
+            best = NextDue{*due, row.Reminder, row.ID};
+    }
+    return best;
+}
+
+struct ZoneGuard
+{
+    QByteArray old = qgetenv("TZ");
+    explicit ZoneGuard(const QByteArray &zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneGuard()
+    {
+        if (old.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", old);
+        tzset();
+    }
+};
+
+const QString kDayTexts[] = {QString(), QStringLiteral("Mon"), QStringLiteral("Mon, Wed"), QStringLiteral("Tue,Thu,Sat"),
+                             QStringLiteral("Sun"), QStringLiteral("Mon,Tue, Wed,Thu,Fri,Sat,Sun"),
+                             QStringLiteral("mon,sun"), QStringLiteral("xSatx"), QStringLiteral("Fri")};
+
+} // namespace
+
+class TestSelectionMatchesThePlainRule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameChoiceInEveryZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("jump"); // a day on which the zone's clock jumps
+        QTest::newRow("Berlin, 02:00 to 03:00") << QByteArray("Europe/Berlin") << QDate(2026, 3, 29);
+        QTest::newRow("Berlin, back from 03:00") << QByteArray("Europe/Berlin") << QDate(2026, 10, 25);
+        QTest::newRow("Havana, midnight skipped") << QByteArray("America/Havana") << QDate(2026, 3, 8);
+        QTest::newRow("Havana, back at 01:00") << QByteArray("America/Havana") << QDate(2026, 11, 1);
+        QTest::newRow("Lord Howe, half an hour") << QByteArray("Australia/Lord_Howe") << QDate(2026, 10, 4);
+        QTest::newRow("Apia, a day skipped") << QByteArray("Pacific/Apia") << QDate(2011, 12, 30);
+        QTest::newRow("Sao Paulo, midnight skipped") << QByteArray("America/Sao_Paulo") << QDate(2018, 11, 4);
+        QTest::newRow("UTC") << QByteArray("UTC") << QDate(2026, 6, 1);
+    }
+
+    void sameChoiceInEveryZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, jump);
+        ZoneGuard guard(zone);
+        std::mt19937 random(uint32_t(qHash(zone) ^ uint32_t(jump.toJulianDay())));
+        auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+        const QTime jumpyTimes[] = {QTime(0, 0), QTime(0, 30), QTime(1, 59, 59), QTime(2, 0), QTime(2, 15),
+                                    QTime(2, 30), QTime(2, 59, 59), QTime(3, 0), QTime(23, 30), QTime(23, 59, 59)};
+        auto time = [&] {
+            return pick(2) ? jumpyTimes[pick(10)] : QTime(pick(24), pick(60), pick(60), pick(3) ? 0 : pick(1000));
+        };
+
+        int compared = 0, selected = 0;
+        for (int round = 0; round < 300; ++round) {
+            std::vector<ReminderRecord> rows;
+            const int count = 1 + pick(12);
+            for (int i = 0; i < count; ++i) {
+                ReminderRecord r;
+                r.ID = 1 + pick(8); // repeated IDs too: the rung set is by ID
+                const int options[] = {1, 2, 3, 3, 7};
+                r.Option = options[pick(5)];
+                r.StartDate = jump.addDays(pick(3) ? pick(9) - 4 : pick(800) - 400);
+                r.StartTime = time();
+                r.Reminder = QStringLiteral("R%1").arg(i);
+                r.Weekdays = kDayTexts[pick(9)];
+                if (pick(25) == 0)
+                    r.StartTime = QTime();
+                rows.push_back(r);
+            }
+            const QDateTime now = localMoment(jump.addDays(pick(7) - 3), time());
+            if (!now.isValid())
+                continue;
+            QSet<qint64> rung;
+            for (int i = pick(3); i > 0; --i)
+                rung.insert(1 + pick(8));
+            const SelectionCursor cursor = pick(2) ? SelectionCursor::after(now) : SelectionCursor::from(now, rung);
+
+            QList<qint64> plainUnreadable, unreadable;
+            const auto expected = plainSelection(rows, cursor, &plainUnreadable);
+            const auto actual = selectNextDue(rows, cursor, &unreadable);
+            const QString context = QStringLiteral("round %1, cursor %2").arg(round).arg(cursor.moment.toString(Qt::ISODate));
+            QVERIFY2(actual.has_value() == expected.has_value(), qPrintable(context));
+            QCOMPARE(unreadable, plainUnreadable);
+            if (expected) {
+                ++selected;
+                QVERIFY2(actual->id == expected->id, qPrintable(context));
+                QCOMPARE(actual->message, expected->message);
+                QCOMPARE(actual->due, expected->due);
+                QCOMPARE(actual->due.date(), expected->due.date());
+                QCOMPARE(actual->due.time(), expected->due.time());
+            }
+            for (const ReminderRecord &r : rows) {
+                const auto one = nextOccurrence(r, cursor);
+                const auto plain = plainOccurrence(r, cursor);
+                QVERIFY2(one.has_value() == plain.has_value(), qPrintable(context));
+                if (plain) {
+                    QCOMPARE(*one, *plain);
+                    QCOMPARE(one->time(), plain->time());
+                }
+                ++compared;
+            }
+        }
+        QVERIFY(compared > 1000);
+        QVERIFY(selected > 50);
+    }
+
+    // Dates far from today, as only a damaged table could hold them, are judged as plainly.
+    void farDates_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::newRow("year 1") << QDate(1, 1, 1);
+        QTest::newRow("before the era") << QDate(-4713, 11, 25);
+        QTest::newRow("year 9999") << QDate(9999, 12, 31);
+        QTest::newRow("a million years on") << QDate(1000000, 6, 1);
+        QTest::newRow("past the last moment") << QDate(400000000, 1, 1);
+        QTest::newRow("last day") << QDate::fromJulianDay(784354017364);
+    }
+    void farDates()
+    {
+        QFETCH(QDate, start);
+        ZoneGuard guard("Europe/Berlin");
+        for (const int option : {1, 2, 3}) {
+            const ReminderRecord row{1, option, start, QTime(9, 30), QStringLiteral("far"), QStringLiteral("Mon,Sun")};
+            for (const QDateTime &now : {QDateTime(QDate(2026, 5, 1), QTime(8, 0)), QDateTime(start, QTime(8, 0))}) {
+                if (!now.isValid())
+                    continue;
+                const SelectionCursor cursor = SelectionCursor::after(now);
+                const auto plain = plainOccurrence(row, cursor);
+                const auto one = nextOccurrence(row, cursor);
+                QCOMPARE(one.has_value(), plain.has_value());
+                if (plain)
+                    QCOMPARE(*one, *plain);
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSelectionMatchesThePlainRule)
+#include "test_nextduezones.moc"
