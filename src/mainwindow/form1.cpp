@@ -213,10 +213,7 @@ bool Form1::Form_Load()
     // 4
     WindowHelpers::CenterForm(mPlatform.placement, *this);
     // 5
-    const QString cursorFile = files.besideProgram(QStringLiteral("HAND-M.CUR"));
-    if (files.FileExists(cursorFile))
-        WindowHelpers::loadHandCursor(cursorFile, mHandCursor);
-    WindowHelpers::installPointerRule(*this, mHandCursor);
+    WindowHelpers::installProgramPointer(*this, files);
     // 6
     OpenHomePageByChance();
     // 7

@@ -5,7 +5,6 @@
 #include "alert/form2.h"
 #include "store/connection.h"
 
-#include <QCursor>
 #include <QPointer>
 #include <QWidget>
 
@@ -128,7 +127,6 @@ private:
     ReminderListModel mList;
     std::unique_ptr<AlarmCycle> mCycle;
     std::unique_ptr<StartWithLogin> mStartWithLogin;
-    QCursor mHandCursor{Qt::ArrowCursor};
     QPointer<Form2> mAlert;
     bool mStartHidden = false;
     bool mUnloading = false;

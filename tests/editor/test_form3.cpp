@@ -1,3 +1,4 @@
+#include "fakes/testmain.h"
 #include "editor/form3.h"
 
 #include "fakes/testplatform.h"
@@ -492,23 +493,9 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
+int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    int failures = 0;
-    Form3Saving saving;
-    failures += QTest::qExec(&saving, argc, argv);
-    Form3Refusal refusal;
-    failures += QTest::qExec(&refusal, argc, argv);
-    Form3Failure failure;
-    failures += QTest::qExec(&failure, argc, argv);
-    Form3Editing editing;
-    failures += QTest::qExec(&editing, argc, argv);
-    Form3Window window;
-    failures += QTest::qExec(&window, argc, argv);
-    Form3Locale locale;
-    failures += QTest::qExec(&locale, argc, argv);
-    return failures;
+    return runTestClasses<QApplication, Form3Saving, Form3Refusal, Form3Failure, Form3Editing, Form3Window, Form3Locale>(argc, argv);
 }
 
 #include "test_form3.moc"

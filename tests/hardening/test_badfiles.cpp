@@ -1,6 +1,7 @@
 // Unusable files beside the program and unusable settings: the program starts all the same,
 // with the default where a value cannot be used, and nothing crashes.
 
+#include "fakes/testmain.h"
 #include "hardening/hardharness.h"
 
 #include "alert/form2.h"
@@ -498,23 +499,9 @@ extern "C" const char *__asan_default_options()
     return "allocator_may_return_null=1";
 }
 
-int main(int argc, char **argv)
+int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    int failed = 0;
-    {
-        TestBadSettings settings;
-        failed += QTest::qExec(&settings, argc, argv);
-    }
-    {
-        TestOddAlarmPaths paths;
-        failed += QTest::qExec(&paths, argc, argv);
-    }
-    {
-        TestBadFilesBesideProgram files;
-        failed += QTest::qExec(&files, argc, argv);
-    }
-    return failed;
+    return runTestClasses<QApplication, TestBadSettings, TestOddAlarmPaths, TestBadFilesBesideProgram>(argc, argv);
 }
 
 #include "test_badfiles.moc"

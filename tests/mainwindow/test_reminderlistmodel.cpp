@@ -1,6 +1,7 @@
 // The reminder list keeps values and makes its texts when asked: they must be the texts the list
 // would have made up front, for the values the database hands over, in any locale.
 
+#include "fakes/testmain.h"
 #include "fakes/testplatform.h"
 #include "mainwindow/form1.h"
 #include "mainwindow/reminderlistmodel.h"
@@ -243,19 +244,9 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
+int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    int status = 0;
-    {
-        TestReminderListModel t;
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    {
-        TestListingValues t;
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    return status;
+    return runTestClasses<QApplication, TestReminderListModel, TestListingValues>(argc, argv);
 }
 
 #include "test_reminderlistmodel.moc"

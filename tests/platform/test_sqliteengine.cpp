@@ -1,3 +1,4 @@
+#include "fakes/testmain.h"
 #include "platform/apperror.h"
 #include "platform/databaseengine.h"
 
@@ -411,29 +412,9 @@ private slots:
     }
 };
 
-// An error the engine throws where none was expected fails the run instead of aborting it.
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    int status = 0;
-    try {
-        {
-            TestSqliteOpen t;
-            status |= QTest::qExec(&t, argc, argv);
-        }
-        {
-            TestSqliteStatements t;
-            status |= QTest::qExec(&t, argc, argv);
-        }
-        {
-            TestSqliteCreate t;
-            status |= QTest::qExec(&t, argc, argv);
-        }
-    } catch (const AppError &e) {
-        std::fprintf(stderr, "FAIL: unexpected error: %s\n", qPrintable(e.description()));
-        return 1;
-    }
-    return status;
+    return runTestClasses<QCoreApplication, TestSqliteOpen, TestSqliteStatements, TestSqliteCreate>(argc, argv);
 }
 
 #include "test_sqliteengine.moc"

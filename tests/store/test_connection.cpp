@@ -1,3 +1,4 @@
+#include "fakes/testmain.h"
 #include "fakes/fakedatabaseengine.h"
 #include "platform/apperror.h"
 #include "store/connection.h"
@@ -337,29 +338,9 @@ private slots:
     }
 };
 
-// An error the engine throws where none was expected fails the run instead of aborting it.
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    int status = 0;
-    try {
-        {
-            TestConnection t;
-            status |= QTest::qExec(&t, argc, argv);
-        }
-        {
-            TestRoundTrip t;
-            status |= QTest::qExec(&t, argc, argv);
-        }
-        {
-            TestRecordSet t;
-            status |= QTest::qExec(&t, argc, argv);
-        }
-    } catch (const AppError &e) {
-        std::fprintf(stderr, "FAIL: unexpected error: %s\n", qPrintable(e.description()));
-        return 1;
-    }
-    return status;
+    return runTestClasses<QCoreApplication, TestConnection, TestRoundTrip, TestRecordSet>(argc, argv);
 }
 
 #include "test_connection.moc"

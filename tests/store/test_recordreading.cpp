@@ -1,6 +1,7 @@
 // The readers of many rows read typed values straight from the engine; they must read what a
 // recordset's values give, whatever kind of value a row holds.
 
+#include "fakes/testmain.h"
 #include "fakes/fakedatabaseengine.h"
 #include "platform/apperror.h"
 #include "store/connection.h"
@@ -234,19 +235,9 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
+int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    int status = 0;
-    {
-        TestRecordReading t;
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    {
-        TestTextPool t;
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    return status;
+    return runTestClasses<QCoreApplication, TestRecordReading, TestTextPool>(argc, argv);
 }
 
 #include "test_recordreading.moc"

@@ -1,3 +1,4 @@
+#include "fakes/testmain.h"
 #include "platform/apperror.h"
 #include "store/jetsql.h"
 #include "store/statements.h"
@@ -268,25 +269,9 @@ private slots:
     }
 };
 
-// An error the engine throws where none was expected fails the run instead of aborting it.
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    int status = 0;
-    try {
-        {
-            TestStatements t;
-            status |= QTest::qExec(&t, argc, argv);
-        }
-        {
-            TestJetSql t;
-            status |= QTest::qExec(&t, argc, argv);
-        }
-    } catch (const AppError &e) {
-        std::fprintf(stderr, "FAIL: unexpected error: %s\n", qPrintable(e.description()));
-        return 1;
-    }
-    return status;
+    return runTestClasses<QCoreApplication, TestStatements, TestJetSql>(argc, argv);
 }
 
 #include "test_statements.moc"
