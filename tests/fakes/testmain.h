@@ -7,6 +7,18 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
+
+// The description of the error a call throws, or empty text when it throws none.
+inline QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const AppError &e) {
+        return e.description();
+    }
+    return QString();
+}
 
 template <typename Test>
 int runTestClass(int argc, char *argv[])

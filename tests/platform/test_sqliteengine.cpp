@@ -68,16 +68,6 @@ QStringList entries(const QString &folder)
                                   QDir::Name);
 }
 
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const AppError &e) {
-        return e.description();
-    }
-    return QString();
-}
-
 } // namespace
 
 // Opening: only an existing reminder database opens, and a refused file is left as it was.

@@ -15,16 +15,6 @@
 
 namespace {
 
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const AppError &e) {
-        return e.description();
-    }
-    return QString();
-}
-
 // A fresh reminder database in its own folder, opened on a connection.
 struct Fixture
 {

@@ -17,16 +17,6 @@
 
 namespace {
 
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const AppError &e) {
-        return e.description();
-    }
-    return QString();
-}
-
 // Rows the program writes, and rows written behind its back with values of other kinds.
 void fillOddRows(const QString &file)
 {

@@ -8,20 +8,6 @@
 
 #include <cstdio>
 
-namespace {
-
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const AppError &e) {
-        return e.description();
-    }
-    return QString();
-}
-
-} // namespace
-
 // The statement texts, byte for byte, whatever the user's locale.
 class TestStatements : public QObject
 {
