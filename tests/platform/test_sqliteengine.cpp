@@ -56,18 +56,6 @@ private:
     sqlite3 *mDb = nullptr;
 };
 
-QByteArray contents(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 } // namespace
 
 // Opening: only an existing reminder database opens, and a refused file is left as it was.
@@ -305,23 +293,7 @@ private slots:
     // A midnight that the local clock skips (Havana moves 00:00 to 01:00) keeps its date and time.
     void dateInDaylightSavingGapKeepsItsParts()
     {
-        struct ZoneGuard
-        {
-            QByteArray old = qgetenv("TZ");
-            ZoneGuard()
-            {
-                qputenv("TZ", "America/Havana");
-                tzset();
-            }
-            ~ZoneGuard()
-            {
-                if (old.isNull())
-                    qunsetenv("TZ");
-                else
-                    qputenv("TZ", old);
-                tzset();
-            }
-        } zone;
+        const ZoneGuard zone("America/Havana");
         mSession->execute(QStringLiteral("insert into tblReminders (StartDate) values ('2024-03-10 00:00:00')"));
         mSession->execute(QStringLiteral("insert into tblReminders (StartDate) values ('2024-07-01 12:00:00')"));
         const QueryResult r = mSession->query(QStringLiteral("select StartDate from tblReminders order by ID"));

@@ -2,6 +2,7 @@
 // plain rule picks, worked out with a local date-time per day looked at, in zones whose clocks
 // jump: at 02:00, at midnight, by half an hour, and over a whole day.
 
+#include "fakes/testmain.h"
 #include "schedule/nextdue.h"
 
 #include <QTest>
@@ -62,24 +63,6 @@ std::optional<NextDue> plainSelection(const std::vector<ReminderRecord> &rows, c
     }
     return best;
 }
-
-struct ZoneGuard
-{
-    QByteArray old = qgetenv("TZ");
-    explicit ZoneGuard(const QByteArray &zone)
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (old.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", old);
-        tzset();
-    }
-};
 
 const QString kDayTexts[] = {QString(), QStringLiteral("Mon"), QStringLiteral("Mon, Wed"), QStringLiteral("Tue,Thu,Sat"),
                              QStringLiteral("Sun"), QStringLiteral("Mon,Tue, Wed,Thu,Fri,Sat,Sun"),

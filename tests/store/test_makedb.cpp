@@ -1,3 +1,4 @@
+#include "fakes/testmain.h"
 #include "platform/apperror.h"
 #include "platform/databaseengine.h"
 #include "store/connection.h"
@@ -28,18 +29,6 @@ Run makedb(const QStringList &args)
     if (!p.waitForFinished(30000))
         return {-1, QStringLiteral("did not finish")};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
-}
-
-QByteArray contents(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }
 
 } // namespace
