@@ -6,9 +6,11 @@ set -euo pipefail
 build=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins
        libqt6multimedia6 libsqlite3-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
        gstreamer1.0-pulseaudio fonts-liberation fonts-dejavu-core)
-# What the tests start and look with: a virtual screen, a tray host, a sound server.
+# What the tests start and look with: a virtual screen, a window manager, a tray host, a sound
+# server, and a clock that moves for the program alone.
 test=(xvfb xauth xdotool x11-utils trayer pulseaudio pulseaudio-utils sox imagemagick
-      desktop-file-utils sqlite3 clang libclang-rt-14-dev dbus-x11)
+      desktop-file-utils sqlite3 clang libclang-rt-14-dev dbus-x11 openbox wmctrl faketime
+      libfaketime)
 
 want=("${build[@]}")
 if [ "${1:-}" = "--test" ]; then

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a command inside a private desktop session: a virtual X screen, a tray host and a
+# Runs a command inside a private desktop session: a virtual X screen, openbox, a tray host and a
 # PulseAudio server whose only sink is a null sink (its monitor shows what was played).
 # Everything it starts is stopped when the command ends.
 #   scripts/test-session.sh <command> [args...]
@@ -35,6 +35,14 @@ xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; cat "$session/xvfb.
 if command -v dbus-launch >/dev/null 2>&1; then
   eval "$(dbus-launch --sh-syntax)"
   pids+=("$DBUS_SESSION_BUS_PID")
+fi
+
+# A real window manager, as every user's desktop has: minimising, stacking and focus are its
+# business, and faults that show only under one must show here.
+if command -v openbox >/dev/null 2>&1; then
+  openbox --sm-disable >"$session/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 
 if command -v trayer >/dev/null 2>&1; then
