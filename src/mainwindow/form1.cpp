@@ -38,6 +38,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <utility>
+
 using WindowHelpers::placeTwips;
 using WindowHelpers::twips;
 
@@ -103,7 +105,16 @@ Form1::Form1(Platform &platform, Hosts hosts, QWidget *parent)
     connect(Check4, &QCheckBox::toggled, this, &Form1::Check4_Click);
     connect(Check8, &QCheckBox::toggled, this, &Form1::Check8_Click);
     connect(Text2, &QLineEdit::textChanged, this, &Form1::Text2_Change);
-    connect(ListView2, &QTreeWidget::itemSelectionChanged, this, &Form1::ListView2_Click);
+    // Every click counts, also on the row already selected; arrow keys count through the
+    // selection change. A press that changes the selection is counted there, not twice.
+    connect(ListView2, &QTreeWidget::itemSelectionChanged, this, [this] {
+        mFrequencyPressCounted = QApplication::mouseButtons() != Qt::NoButton;
+        ListView2_Click();
+    });
+    connect(ListView2, &QTreeWidget::itemClicked, this, [this] {
+        if (!std::exchange(mFrequencyPressCounted, false))
+            ListView2_Click();
+    });
     connect(ListView1, &QTreeView::doubleClicked, this, &Form1::PushButton3_Click);
     connect(cSysTray1, &cSysTray::MouseUp, this, &Form1::cSysTray1_MouseUp);
 }

@@ -129,5 +129,6 @@ private:
     std::unique_ptr<StartWithLogin> mStartWithLogin;
     QPointer<Form2> mAlert;
     bool mStartHidden = false;
+    bool mFrequencyPressCounted = false;
     bool mUnloading = false;
 };

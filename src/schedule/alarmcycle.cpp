@@ -73,9 +73,9 @@ void AlarmCycle::GetLatestReminder()
 
 SelectionCursor AlarmCycle::cursorForNewSelection() const
 {
-    // An alarm that is open or snoozing keeps the cursor on its own moment, so what fell due
-    // meanwhile still rings after "Stop"; so does a selection that could not read the rows.
-    if (mAlerting || Timer2.Enabled() || mReadFailed)
+    // An open alarm keeps the cursor on its own moment, so what fell due meanwhile still rings
+    // after it closes; so does a selection that could not read the rows.
+    if (mAlerting || mReadFailed)
         return mCursor;
     const QDateTime now = wholeSecond(mClock.now());
     if (mNextAlarm.isValid() && !mSelectionRung && mNextAlarm <= now) {
@@ -96,6 +96,7 @@ void AlarmCycle::select(bool reportFailure)
         mNextAlarm = QDateTime();
         mNextReminder.clear();
         mNextId = 0;
+        mNextRow = ReminderRecord();
         mSelectionRung = false;
     });
 
@@ -118,7 +119,7 @@ void AlarmCycle::select(bool reportFailure)
 
     QList<qint64> unreadable;
     std::optional<NextDue> next;
-    report.step(104, [&] { next = selectNextDue(rows, mCursor, &unreadable); });
+    report.step(104, [&] { next = selectNextDue(rows, mCursor, &unreadable, &mHandled); });
     if (!unreadable.isEmpty()) {
         report.report(106, QStringLiteral("The start date or time of the reminder(s) with ID %1 "
                                           "cannot be read; they are passed over.")
@@ -130,6 +131,7 @@ void AlarmCycle::select(bool reportFailure)
         mNextAlarm = next->due;
         mNextReminder = next->message;
         mNextId = next->id;
+        mNextRow = next->row;
     });
 }
 
@@ -138,6 +140,27 @@ void AlarmCycle::select(bool reportFailure)
 qint64 AlarmCycle::secondsLeft() const
 {
     return wholeSecond(mClock.now()).secsTo(mNextAlarm);
+}
+
+bool AlarmCycle::countingDown() const
+{
+    return mNextAlarm.isValid() && !mSelectionRung;
+}
+
+std::optional<qint64> AlarmCycle::snoozeSecondsLeft() const
+{
+    if (mSnoozes.empty())
+        return std::nullopt;
+    return qint64(snoozeInterval()) - mAlarmCount;
+}
+
+QString AlarmCycle::caption(qint64 countdownSeconds) const
+{
+    // Whichever alarm comes first: the next reminder or a snooze.
+    qint64 shown = countdownSeconds;
+    if (const std::optional<qint64> snooze = snoozeSecondsLeft(); snooze && countdownSeconds >= 0)
+        shown = std::min(shown, *snooze);
+    return CaptionPrefix + FormatSeconds(shown);
 }
 
 void AlarmCycle::Timer1_Timer()
@@ -151,21 +174,20 @@ void AlarmCycle::Timer1_Timer()
         return;
     qint64 count = 0;
     report.step(102, [&] { count = secondsLeft(); });
-    report.step(104, [&] { mView.setFrame1Caption(CaptionPrefix + FormatSeconds(count)); });
+    report.step(104, [&] { mView.setFrame1Caption(caption(count)); });
     report.step(106, [&] { mView.processPendingEvents(); });
     // A fresh reading: a late tick, or the first after the computer wakes, still rings.
-    const bool due = report.test(108, [&] {
-        return mNextAlarm.isValid() && !mSelectionRung && secondsLeft() <= 0;
-    });
+    const bool due = report.test(108, [&] { return countingDown() && secondsLeft() <= 0; });
     if (!due)
         return;
     report.step(110, [&] { Timer1.setEnabled(false); });
     report.step(112, [&] { Timer1.setInterval(0); });
-    report.step(114, [&] { recordRing(); });
-    alarmSequence(report, 116, mNextReminder);
+    QString text;
+    report.step(114, [&] { text = recordRing(); });
+    alarmSequence(report, 116, text);
 }
 
-void AlarmCycle::recordRing()
+QString AlarmCycle::recordRing()
 {
     mSelectionRung = true;
     QSet<qint64> rung;
@@ -173,7 +195,17 @@ void AlarmCycle::recordRing()
         rung = mCursor.rung;
     rung.insert(mNextId);
     mCursor = SelectionCursor::from(mNextAlarm, rung);
-    mSnoozeMessage = mNextReminder;
+    // Occurrences missed since this one (a sleep, a clock moved on) ring once, as this alarm.
+    const MissedOccurrences missed = missedUpTo(mNextRow, mNextAlarm, wholeSecond(mClock.now()));
+    mHandled.raise(mNextRow, missed.count > 0 ? missed.latest : mNextAlarm);
+    return alertText(mNextReminder, missed.count);
+}
+
+QString AlarmCycle::alertText(const QString &message, int missed)
+{
+    if (missed < 2)
+        return message;
+    return message + QStringLiteral("\r\n\r\n(missed %1 times)").arg(missed);
 }
 
 // ---- snooze -------------------------------------------------------------------------------
@@ -187,23 +219,47 @@ int AlarmCycle::snoozeInterval() const
 void AlarmCycle::restartSnoozeCount()
 {
     mAlarmCount = 0;
-    mSnoozeStart = mClock.now();
+    const QDateTime now = mClock.now();
+    for (Snooze &snooze : mSnoozes) {
+        snooze.start = now;
+        snooze.count = 0;
+    }
 }
 
 void AlarmCycle::raiseAlarmCount()
 {
     // The count follows the clock: a tick that comes late, or after a sleep, raises it by the
     // whole seconds gone, so a snooze is never stretched; any tick raises it by one at least.
-    const qint64 elapsed = wholeSecond(mSnoozeStart).secsTo(wholeSecond(mClock.now()));
-    const qint64 raised = std::max<qint64>(qint64(mAlarmCount) + 1, elapsed);
-    if (raised > std::numeric_limits<qint32>::max())
+    const QDateTime now = wholeSecond(mClock.now());
+    bool overflow = false;
+    for (Snooze &snooze : mSnoozes) {
+        const qint64 elapsed = wholeSecond(snooze.start).secsTo(now);
+        const qint64 raised = std::max<qint64>(qint64(snooze.count) + 1, elapsed);
+        overflow = overflow || raised > std::numeric_limits<qint32>::max();
+        snooze.count = qint32(std::min<qint64>(raised, std::numeric_limits<qint32>::max()));
+    }
+    mAlarmCount = mSnoozes.empty() ? 0 : mSnoozes[leadingSnooze()].count;
+    if (overflow)
         throw AppError(QStringLiteral("Overflow"));
-    mAlarmCount = qint32(raised);
+}
+
+std::size_t AlarmCycle::leadingSnooze() const
+{
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < mSnoozes.size(); ++i) {
+        if (mSnoozes[i].count > mSnoozes[best].count)
+            best = i;
+    }
+    return best;
 }
 
 void AlarmCycle::Timer2_Timer()
 {
     ErrorReport report(mMessages, QStringLiteral("Form1.Timer2"));
+    if (mSnoozes.empty()) {
+        Timer2.setEnabled(false);
+        return;
+    }
 
     report.step(100, [&] { mAlarmSeconds = GetAlarmSeconds(mView.selectedFrequencyText()); });
     report.step(102, [&] { raiseAlarmCount(); });
@@ -211,14 +267,20 @@ void AlarmCycle::Timer2_Timer()
     if (report.test(106, [&] { return mAlarmCount <= snoozeInterval(); }))
         report.step(108, [&] { mView.setProgressBarValue(mAlarmCount); });
     report.step(110, [&] {
-        mView.setFrame1Caption(CaptionPrefix + FormatSeconds(qint64(snoozeInterval()) - mAlarmCount));
+        const bool counting = Timer1.Enabled() && countingDown();
+        const qint64 snoozeLeft = qint64(snoozeInterval()) - mAlarmCount;
+        mView.setFrame1Caption(counting ? caption(secondsLeft()) : CaptionPrefix + FormatSeconds(snoozeLeft));
     });
     report.step(112, [&] { mView.processPendingEvents(); });
-    if (!report.test(114, [&] { return mAlarmCount >= snoozeInterval(); }))
+    if (!report.test(114, [&] { return !mSnoozes.empty() && mAlarmCount >= snoozeInterval(); }))
         return;
     report.step(116, [&] { Timer2.setInterval(0); });
     report.step(118, [&] { Timer2.setEnabled(false); });
-    alarmSequence(report, 120, mSnoozeMessage);
+    // The one that comes back first; the others keep their counts.
+    const std::size_t due = leadingSnooze();
+    const QString text = mSnoozes[due].text;
+    mSnoozes.erase(mSnoozes.begin() + std::ptrdiff_t(due));
+    alarmSequence(report, 120, text);
 }
 
 void AlarmCycle::ListView2_Click()
@@ -236,6 +298,10 @@ void AlarmCycle::ListView2_Click()
 void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &message)
 {
     mAlerting = true;
+    mAlertText = message;
+    // No tick runs while the alert is open: what falls due meanwhile rings after it.
+    Timer1.setEnabled(false);
+    Timer2.setEnabled(false);
     report.step(line, [&] { mSound.setLoop(true); });
     report.step(line + 2, [&] { mSound.close(); });
     report.step(line + 4, [&] { mSound.play(mView.alarmFile()); });
@@ -243,16 +309,26 @@ void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &mes
     report.step(line + 6, [&] { mView.showAlert(message); });
     report.step(line + 8, [&] { mSound.close(); });
     mAlerting = false;
-    report.step(line + 10, [&] { restartSnoozeCount(); });
-    report.step(line + 12, [&] { mView.setProgressBarValue(0); });
+    report.step(line + 10, [&] {
+        if (mSnoozes.empty())
+            mAlarmCount = 0;
+    });
+    report.step(line + 12, [&] {
+        if (mSnoozes.empty())
+            mView.setProgressBarValue(0);
+    });
     if (report.test(line + 14, [&] { return SnoozeActive; })) {
-        report.step(line + 16, [&] { Timer2.setInterval(1000); });
-        report.step(line + 18, [&] { Timer2.setEnabled(true); });
-    } else {
-        // The cursor stands on this alarm's moment: what fell due meanwhile rings next.
-        report.step(line + 20, [&] { select(true); });
-        report.step(line + 22, [&] { Timer1.setEnabled(true); });
-        report.step(line + 24, [&] { Timer1.setInterval(1000); });
+        report.step(line + 16, [&] { mSnoozes.push_back(Snooze{mAlertText, mClock.now(), 0}); });
+        report.step(line + 18, [&] { Timer2.setInterval(1000); });
+    }
+    // The countdown goes on beside any snooze. The cursor stands on the last alarm's moment:
+    // what fell due meanwhile rings next.
+    report.step(line + 20, [&] { select(true); });
+    report.step(line + 22, [&] { Timer1.setEnabled(true); });
+    report.step(line + 24, [&] { Timer1.setInterval(1000); });
+    if (!mSnoozes.empty()) {
+        Timer2.setInterval(1000);
+        Timer2.setEnabled(true);
     }
 }
 

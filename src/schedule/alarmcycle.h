@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class AlarmView;
 class Clock;
@@ -41,7 +42,7 @@ public:
     void Timer1_Timer();
     void Timer2_Timer();
 
-    // A click on the alarm-frequency list: stores the row and restarts a running snooze count.
+    // A click on the alarm-frequency list: stores the row and restarts every running snooze count.
     void ListView2_Click();
 
     // Interval of a frequency row's text in seconds; 0 for any other text.
@@ -60,11 +61,26 @@ public:
     const SelectionCursor &cursor() const { return mCursor; }
     bool selectionFailed() const { return mReadFailed; }
 
+    // An alarm answered with "Snooze": it comes back with its own text after the interval,
+    // counted from the moment of the answer, while the countdown goes on to other reminders.
+    struct Snooze
+    {
+        QString text;
+        QDateTime start;
+        qint32 count = 0;
+    };
+
+    // The text an alert shows for a reminder whose missed occurrences ring once.
+    static QString alertText(const QString &message, int missed);
+
     // The scheduler state. mNextAlarm is invalid when nothing is due.
     QDateTime mNextAlarm;
     QString mNextReminder;
     std::optional<int> mAlarmSeconds;
+    // The count of the snooze that comes back first (the one the bar shows).
     qint32 mAlarmCount = 0;
+    // Waiting snoozes, oldest first.
+    std::vector<Snooze> mSnoozes;
     // How the last alert was closed; the alert window's buttons write it.
     bool SnoozeActive = false;
     SecondTimer Timer1;
@@ -80,10 +96,14 @@ private:
     void select(bool reportFailure);
     SelectionCursor cursorForNewSelection() const;
     qint64 secondsLeft() const;
+    bool countingDown() const;
+    std::optional<qint64> snoozeSecondsLeft() const;
+    QString caption(qint64 countdownSeconds) const;
     int snoozeInterval() const;
     void raiseAlarmCount();
+    std::size_t leadingSnooze() const;
     void restartSnoozeCount();
-    void recordRing();
+    QString recordRing();
     void alarmSequence(ErrorReport &report, int line, const QString &message);
 
     Clock &mClock;
@@ -94,14 +114,15 @@ private:
     AlarmSound mSound;
 
     SelectionCursor mCursor;
+    HandledMoments mHandled;
     qint64 mNextId = 0;
+    ReminderRecord mNextRow;
     // The current selection has rung; a selection rings once.
     bool mSelectionRung = false;
     // Between the start of an alarm and the close of its alert.
     bool mAlerting = false;
-    // The message the snooze brings back, whatever is selected meanwhile.
-    QString mSnoozeMessage;
-    QDateTime mSnoozeStart;
+    // The text of the alert being shown; "Snooze" brings it back.
+    QString mAlertText;
     bool mReadFailed = false;
     QDateTime mLastAttempt;
 };

@@ -147,8 +147,9 @@ private:
 // One selection's cursor in milliseconds, and the time-zone answers it has gathered.
 struct Scan
 {
-    explicit Scan(const SelectionCursor &c)
-        : cursor(c), cursorMs(c.moment.toMSecsSinceEpoch()), cursorDay(c.moment.date().toJulianDay())
+    explicit Scan(const SelectionCursor &c, const HandledMoments *h = nullptr)
+        : cursor(c), cursorMs(c.moment.toMSecsSinceEpoch()), cursorDay(c.moment.date().toJulianDay()),
+          handled(h && !h->isEmpty() ? h : nullptr)
     {
     }
 
@@ -162,6 +163,7 @@ struct Scan
     const SelectionCursor &cursor;
     qint64 cursorMs;
     qint64 cursorDay;
+    const HandledMoments *handled;
     LocalMoments moments;
 };
 
@@ -171,22 +173,34 @@ bool firstOccurrence(const ReminderRecord &row, Scan &scan, const qint64 *bound,
 {
     if (qAbs(row.StartDate.toJulianDay() - kUnixEpochJulianDay) > kMaxDaysFromEpoch)
         return false;
+    // A handled floor past the cursor is where this row's search starts.
+    qint64 floor = 0;
+    const bool hasFloor = scan.handled && scan.handled->floorOf(row, floor);
+    qint64 fromMs = scan.cursorMs;
+    qint64 fromDay = scan.cursorDay;
+    if (hasFloor && floor >= fromMs) {
+        fromMs = floor;
+        fromDay = QDateTime::fromMSecsSinceEpoch(floor, Qt::LocalTime).date().toJulianDay();
+    }
+    const auto admits = [&](qint64 candidate) {
+        return scan.admits(candidate, row.ID) && (!hasFloor || candidate > floor);
+    };
     const int seconds = row.StartTime.msecsSinceStartOfDay() / 1000;
     const bool weekly = row.Option == int(ReminderOption::Weekly);
     if (weekly || row.Option == int(ReminderOption::EveryDay)) {
         const unsigned days = weekly ? weekdayMask(row.Weekdays) : 0x7f;
         if (days == 0)
             return false;
-        const qint64 first = std::max(row.StartDate.toJulianDay(), scan.cursorDay - 1);
+        const qint64 first = std::max(row.StartDate.toJulianDay(), fromDay - 1);
         for (qint64 d = first; d < first + kDaysScanned; ++d) {
             if (!(days & (1u << (dayOfWeek(d) - 1))))
                 continue;
             const qint64 wall = wallMs(d, seconds);
-            if (wall + kSlackMs < scan.cursorMs)
+            if (wall + kSlackMs < fromMs)
                 continue; // certainly before the cursor
             if (bound && wall - kSlackMs > *bound)
                 return false; // this day and the later ones come after the bound
-            if (scan.moments.msecs(d, seconds, ms) && scan.admits(ms, row.ID))
+            if (scan.moments.msecs(d, seconds, ms) && admits(ms))
                 return true;
         }
         return false;
@@ -195,9 +209,9 @@ bool firstOccurrence(const ReminderRecord &row, Scan &scan, const qint64 *bound,
     // Once, and any code the program does not know: the start moment only.
     const qint64 day = row.StartDate.toJulianDay();
     const qint64 wall = wallMs(day, seconds);
-    if (wall + kSlackMs < scan.cursorMs || (bound && wall - kSlackMs > *bound))
+    if (wall + kSlackMs < fromMs || (bound && wall - kSlackMs > *bound))
         return false;
-    return scan.moments.msecs(day, seconds, ms) && scan.admits(ms, row.ID);
+    return scan.moments.msecs(day, seconds, ms) && admits(ms);
 }
 
 } // namespace
@@ -251,11 +265,56 @@ bool isUnreadable(const ReminderRecord &row)
     return !row.StartDate.isValid() || !row.StartTime.isValid();
 }
 
-std::optional<QDateTime> nextOccurrence(const ReminderRecord &row, const SelectionCursor &cursor)
+HandledMoments::Key HandledMoments::keyOf(const ReminderRecord &row)
+{
+    return Key{row.ID, row.Option, row.StartDate.isValid() ? row.StartDate.toJulianDay() : 0,
+               row.StartTime.isValid() ? row.StartTime.msecsSinceStartOfDay() : -1, row.Weekdays};
+}
+
+void HandledMoments::raise(const ReminderRecord &row, const QDateTime &moment)
+{
+    if (!moment.isValid())
+        return;
+    const qint64 ms = wholeSecond(moment).toMSecsSinceEpoch();
+    auto it = mFloors.find(keyOf(row));
+    if (it == mFloors.end())
+        mFloors.insert(keyOf(row), ms);
+    else if (ms > it.value())
+        it.value() = ms;
+}
+
+bool HandledMoments::floorOf(const ReminderRecord &row, qint64 &ms) const
+{
+    const auto it = mFloors.constFind(keyOf(row));
+    if (it == mFloors.constEnd())
+        return false;
+    ms = it.value();
+    return true;
+}
+
+MissedOccurrences missedUpTo(const ReminderRecord &row, const QDateTime &first, const QDateTime &now,
+                             int limit)
+{
+    MissedOccurrences missed;
+    if (!first.isValid() || first > now)
+        return missed;
+    missed = {first, 1};
+    while (missed.count < limit) {
+        const std::optional<QDateTime> next = nextOccurrence(row, SelectionCursor::after(missed.latest));
+        if (!next || *next > now)
+            break;
+        missed.latest = *next;
+        ++missed.count;
+    }
+    return missed;
+}
+
+std::optional<QDateTime> nextOccurrence(const ReminderRecord &row, const SelectionCursor &cursor,
+                                        const HandledMoments *handled)
 {
     if (isUnreadable(row) || !cursor.moment.isValid())
         return std::nullopt;
-    Scan scan(cursor);
+    Scan scan(cursor, handled);
     qint64 ms = 0;
     if (!firstOccurrence(row, scan, nullptr, ms))
         return std::nullopt;
@@ -263,10 +322,11 @@ std::optional<QDateTime> nextOccurrence(const ReminderRecord &row, const Selecti
 }
 
 std::optional<NextDue> selectNextDue(const std::vector<ReminderRecord> &rows,
-                                     const SelectionCursor &cursor, QList<qint64> *unreadable)
+                                     const SelectionCursor &cursor, QList<qint64> *unreadable,
+                                     const HandledMoments *handled)
 {
     // Instants in milliseconds throughout; only the selected row's moment becomes a QDateTime.
-    Scan scan(cursor);
+    Scan scan(cursor, handled);
     const ReminderRecord *best = nullptr;
     qint64 bestMs = 0;
     for (const ReminderRecord &row : rows) {
@@ -286,5 +346,5 @@ std::optional<NextDue> selectNextDue(const std::vector<ReminderRecord> &rows,
     }
     if (!best)
         return std::nullopt;
-    return NextDue{QDateTime::fromMSecsSinceEpoch(bestMs, Qt::LocalTime), best->Reminder, best->ID};
+    return NextDue{QDateTime::fromMSecsSinceEpoch(bestMs, Qt::LocalTime), best->Reminder, best->ID, *best};
 }

@@ -3,6 +3,7 @@
 #include "store/statements.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -30,6 +31,38 @@ struct SelectionCursor
     bool admits(const QDateTime &occurrence, qint64 id) const;
 };
 
+// Per reminder, the moment up to which it has been dealt with: rung, or missed together with a
+// later ring. It never rings at or before that moment again, whatever the clock does afterwards. A reminder is known by its ID and its schedule (not its
+// message), so a reminder whose schedule is edited starts afresh.
+class HandledMoments
+{
+public:
+    // Occurrences of the row at or before the moment are over; the floor only ever rises.
+    void raise(const ReminderRecord &row, const QDateTime &moment);
+    // The row's floor in milliseconds since the epoch; false when it has none.
+    bool floorOf(const ReminderRecord &row, qint64 &ms) const;
+    bool isEmpty() const { return mFloors.isEmpty(); }
+    int size() const { return int(mFloors.size()); }
+
+private:
+    struct Key
+    {
+        qint64 id;
+        int option;
+        qint64 day;
+        int msecs;
+        QString weekdays;
+        bool operator==(const Key &) const = default;
+        friend size_t qHash(const Key &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.id, key.option, key.day, key.msecs, key.weekdays);
+        }
+    };
+    static Key keyOf(const ReminderRecord &row);
+
+    QHash<Key, qint64> mFloors;
+};
+
 // The moment truncated to its second; the schedule counts whole seconds only.
 QDateTime wholeSecond(const QDateTime &moment);
 
@@ -40,7 +73,19 @@ QDateTime localMoment(const QDate &date, const QTime &time);
 // The row's first occurrence that the cursor admits; none for a once row that is over, a weekly
 // row without a known day name, or a row whose date or time cannot be read. A time of day that
 // the clock shows twice (daylight saving ending) is the first of the two.
-std::optional<QDateTime> nextOccurrence(const ReminderRecord &row, const SelectionCursor &cursor);
+// Occurrences at or before the row's handled moment are passed over as well.
+std::optional<QDateTime> nextOccurrence(const ReminderRecord &row, const SelectionCursor &cursor,
+                                        const HandledMoments *handled = nullptr);
+
+// The row's occurrences from the given one up to and including now, at most limit of them:
+// how many there are and the latest. Missed occurrences of one reminder ring once, as the latest.
+struct MissedOccurrences
+{
+    QDateTime latest;
+    int count = 0;
+};
+MissedOccurrences missedUpTo(const ReminderRecord &row, const QDateTime &first, const QDateTime &now,
+                             int limit = 100000);
 
 // True when the row's date or time cannot be read; such rows are passed over.
 bool isUnreadable(const ReminderRecord &row);
@@ -50,10 +95,12 @@ struct NextDue
     QDateTime due;
     QString message;
     qint64 id = 0;
+    ReminderRecord row;
 };
 
 // The earliest occurrence of all rows; rows with equal moments keep their listing order.
 // The IDs of unreadable rows are appended to unreadable when it is given.
 std::optional<NextDue> selectNextDue(const std::vector<ReminderRecord> &rows,
                                      const SelectionCursor &cursor,
-                                     QList<qint64> *unreadable = nullptr);
+                                     QList<qint64> *unreadable = nullptr,
+                                     const HandledMoments *handled = nullptr);

@@ -115,13 +115,16 @@ struct CycleFixture
         cycle->start();
     }
 
-    // One tick of whichever timer runs, at the given moment.
+    // One tick of each timer that runs, at the given moment. A timer started again during the
+    // other's alert is armed for the next second.
     void tickAt(const QDateTime &moment)
     {
         clock.set(moment);
+        const bool snoozing = cycle->Timer2.Enabled();
+        const qsizetype rung = view.alerts.size();
         if (cycle->Timer1.Enabled())
             cycle->Timer1_Timer();
-        else if (cycle->Timer2.Enabled())
+        if (snoozing && cycle->Timer2.Enabled() && view.alerts.size() == rung)
             cycle->Timer2_Timer();
     }
     // Ticks just after each whole second, n times.

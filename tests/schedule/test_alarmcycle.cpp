@@ -138,6 +138,40 @@ private slots:
         QCOMPARE(f.cycle->mNextAlarm, f.at(10, 0, 3, 0).addDays(1));
     }
 
+    // The clock set back an hour replays moments that already rang: nothing rings twice, not
+    // even after a new selection, while a reminder added for the replayed hour still rings.
+    void clockSetBackRingsNothingTwice()
+    {
+        CycleFixture f;
+        f.db.add(ReminderOption::EveryDay, f.at(10, 0, 3, 0).addDays(-2), QStringLiteral("daily"));
+        f.db.add(ReminderOption::Once, f.at(10, 0, 3, 0), QStringLiteral("once"));
+        f.startUp();
+        f.tickSeconds(6);
+        QCOMPARE(f.view.alerts.size(), 2);
+        f.clock.set(f.at(9, 0, 6));
+        f.cycle->GetLatestReminder();
+        f.db.add(ReminderOption::Once, f.at(9, 30, 0, 0), QStringLiteral("added"));
+        f.cycle->GetLatestReminder();
+        f.tickAt(f.at(9, 29, 59));
+        f.tickSeconds(60 * 31);
+        QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("daily"), QStringLiteral("once"), QStringLiteral("added")}));
+        QCOMPARE(f.cycle->mNextAlarm, f.at(10, 0, 3, 0).addDays(1));
+    }
+
+    // Three days asleep: the daily reminder rings once, saying how often it was missed.
+    void missedOccurrencesRingOnce()
+    {
+        CycleFixture f;
+        f.db.add(ReminderOption::EveryDay, f.at(10, 0, 3, 0), QStringLiteral("daily"));
+        f.startUp();
+        f.tickSeconds(3);
+        f.tickAt(f.at(10, 30, 0).addDays(3));
+        f.tickSeconds(3);
+        QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("daily"),
+                                             QStringLiteral("daily\r\n\r\n(missed 3 times)")}));
+        QCOMPARE(f.cycle->mNextAlarm, f.at(10, 0, 3, 0).addDays(1));
+    }
+
     // The sound loops from before the alert opens until after it closes; the sound test plays
     // once, and the next alarm loops again.
     void soundAroundTheAlert()
@@ -234,7 +268,7 @@ private slots:
         f.tickSeconds(1);
         QCOMPARE(f.view.alerts.size(), 1);
         QVERIFY(f.cycle->Timer2.Enabled());
-        QVERIFY(!f.cycle->Timer1.Enabled());
+        QVERIFY(f.cycle->Timer1.Enabled());
         f.tickSeconds(1);
         QCOMPARE(f.view.caption, caption(QStringLiteral("00:04:59")));
         QCOMPARE(f.view.barMaximum, 300);
@@ -307,26 +341,32 @@ private slots:
         QCOMPARE(f.view.alerts.size(), 2);
     }
 
-    // Other reminders wait while an alarm is snoozed; after "Stop" they ring one by one in the
-    // order of their moments, and a selection during the snooze changes the next alarm but not
-    // the message the snooze brings back.
-    void othersWaitForStop()
+    // A snooze does not hold the countdown up: what falls due meanwhile rings at its moment, and
+    // each snoozed alarm comes back with its own message after its own interval. The caption
+    // counts down to whichever comes first.
+    void snoozesAreIndependent()
     {
         CycleFixture f;
         f.db.add(ReminderOption::Once, f.at(10, 0, 1, 0), QStringLiteral("first"));
         f.db.add(ReminderOption::Once, f.at(10, 2, 0, 0), QStringLiteral("third"));
         f.db.add(ReminderOption::Once, f.at(10, 1, 0, 0), QStringLiteral("second"));
-        f.answers = {true};
+        f.answers = {true, true};
+        QStringList ringTimes;
+        f.view.onAlert = [&](const QString &message) {
+            ringTimes << message + f.clock.now().toString(QStringLiteral(" hh:mm:ss"));
+            f.cycle->SnoozeActive = f.answers.isEmpty() ? false : f.answers.takeFirst();
+        };
         f.startUp();
-        f.tickSeconds(100);
-        f.db.add(ReminderOption::Once, f.at(10, 30, 0, 0), QStringLiteral("added"));
-        f.cycle->GetLatestReminder();
-        QCOMPARE(f.cycle->mNextReminder, QStringLiteral("second"));
-        f.tickSeconds(201);
-        QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("first"), QStringLiteral("first")}));
-        f.tickSeconds(2);
-        QCOMPARE(f.view.alerts.mid(2), (QStringList{QStringLiteral("second"), QStringLiteral("third")}));
-        QCOMPARE(f.cycle->mNextReminder, QStringLiteral("added"));
+        f.tickSeconds(30);
+        // The next reminder is 30 s away, the snooze 271 s.
+        QCOMPARE(f.view.caption, caption(QStringLiteral("00:00:30")));
+        f.tickSeconds(361);
+        QCOMPARE(ringTimes, (QStringList{QStringLiteral("first 10:00:01"), QStringLiteral("second 10:01:00"),
+                                         QStringLiteral("third 10:02:00"), QStringLiteral("first 10:05:01"),
+                                         QStringLiteral("second 10:06:00")}));
+        QVERIFY(f.cycle->mSnoozes.empty());
+        QVERIFY(!f.cycle->Timer2.Enabled());
+        QVERIFY(f.cycle->Timer1.Enabled());
     }
 
     void overflowIsReportedAndTheCountStays()
@@ -336,7 +376,7 @@ private slots:
         f.answers = {true};
         f.startUp();
         f.tickSeconds(2);
-        f.cycle->mAlarmCount = std::numeric_limits<qint32>::max();
+        f.cycle->mSnoozes.front().count = std::numeric_limits<qint32>::max();
         qint32 countAtAlert = 0;
         f.view.onAlert = [&](const QString &) { countAtAlert = f.cycle->mAlarmCount; };
         f.tickSeconds(1);

@@ -1,8 +1,9 @@
 // A fortnight of random reminders in a real reminder file, ticked on a jittery fake clock with
-// a few sleeps, a user who snoozes and stops after a while and now and then adds a reminder.
-// An oracle that knows nothing of the scheduler enumerates every occurrence day by day; each
-// must get its own alert exactly once, never before its moment, and promptly when nothing else
-// was going on.
+// a few sleeps (one over days), a few steps of the clock back, a user who snoozes and stops
+// after a while and now and then adds a reminder. An oracle that knows nothing of the scheduler
+// enumerates every occurrence day by day; each is rung exactly once, never before its moment,
+// promptly when nothing else was going on; occurrences missed together ring once, saying how
+// many they were; each snoozed alarm comes back after its own interval.
 
 #include "cyclefixture.h"
 
@@ -21,6 +22,7 @@ constexpr int kRows = 240;
 constexpr int kDays = 14;
 constexpr int kJitterMs = 400;
 constexpr int kSleeps = 4;
+constexpr int kStepsBack = 3;
 constexpr int kMaxSnoozes = 2;
 constexpr int kSnoozeSeconds = 300;
 // Ticks land within kJitterMs of each second: the first at or after a due second comes at most
@@ -83,7 +85,18 @@ struct Alert
     int row;
     QDateTime at;
     bool repeat;
+    int missed;
 };
+
+// "M<row>", and "(missed N times)" after a blank line when occurrences were missed together.
+void parseAlert(const QString &text, int &row, int &missed)
+{
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    row = lines.front().mid(1).toInt();
+    missed = 1;
+    if (lines.size() == 3 && lines[2].startsWith(QStringLiteral("(missed ")))
+        missed = lines[2].section(QLatin1Char(' '), 1, 1).toInt();
+}
 
 struct Interval
 {
@@ -143,43 +156,54 @@ private slots:
         std::vector<qint64> sleepAt;
         for (int i = 0; i < kSleeps; ++i)
             sleepAt.push_back(start.toMSecsSinceEpoch() + uniform(3600, (kDays - 1) * 86400) * 1000);
+        // One sleep over days, so that daily reminders miss several occurrences.
+        const qint64 longSleepAt = start.toMSecsSinceEpoch() + uniform(2 * 86400, 4 * 86400) * 1000;
+        sleepAt.push_back(longSleepAt);
         std::sort(sleepAt.begin(), sleepAt.end());
         std::vector<Interval> sleeps;
+        std::vector<qint64> stepBackAt;
+        for (int i = 0; i < kStepsBack; ++i)
+            stepBackAt.push_back(start.toMSecsSinceEpoch() + uniform(3600, (kDays - 1) * 86400) * 1000);
+        std::sort(stepBackAt.begin(), stepBackAt.end());
+        std::vector<Interval> replays; // wall-clock spans lived through twice
 
         std::vector<Alert> alerts;
-        std::vector<Interval> episodes; // from the ring to the "Stop", snoozes included
-        int snoozes = 0;
-        int openRow = -1;
-        QDateTime episodeStart;
-        QDateTime snoozedAt;
+        std::vector<Interval> open; // from each ring to its answer
+        std::map<int, std::vector<QDateTime>> snoozed; // per row, when its snoozes began
+        std::map<int, int> snoozesInEpisode;
         int snoozeFaults = 0;
         f.view.onAlert = [&](const QString &message) {
-            const int row = message.mid(1).toInt();
-            const bool repeat = openRow >= 0;
+            int row = 0, missed = 1;
+            parseAlert(message, row, missed);
+            const QDateTime now = f.clock.now();
+            auto &pending = snoozed[row];
+            const bool repeat = !pending.empty();
             if (repeat) {
-                // Not early; and not late unless the computer slept meanwhile.
-                const qint64 waited = snoozedAt.msecsTo(f.clock.now());
-                const bool slept = std::any_of(sleeps.begin(), sleeps.end(), [&](const Interval &s) {
-                    return s.overlaps(snoozedAt, f.clock.now());
-                });
-                if (row != openRow || waited < (kSnoozeSeconds - 2) * 1000
-                    || (!slept && waited > (kSnoozeSeconds + 2) * 1000))
+                // Not early; and not late unless the computer slept, another alert was open
+                // when it came due, or the clock went back meanwhile.
+                const QDateTime since = pending.front();
+                pending.erase(pending.begin());
+                const qint64 waited = since.msecsTo(now);
+                const QDateTime dueAt = since.addSecs(kSnoozeSeconds - 2);
+                auto during = [&](const std::vector<Interval> &spans, const QDateTime &a, const QDateTime &b) {
+                    return std::any_of(spans.begin(), spans.end(), [&](const Interval &s) { return s.overlaps(a, b); });
+                };
+                const bool excused = during(sleeps, since, now) || during(open, dueAt, now) || during(replays, since, now);
+                const bool replayed = during(replays, since, now);
+                if ((!replayed && waited < (kSnoozeSeconds - 2) * 1000)
+                    || (!excused && waited > (kSnoozeSeconds + 2) * 1000))
                     ++snoozeFaults;
             } else {
-                episodeStart = f.clock.now();
-                snoozes = 0;
+                snoozesInEpisode[row] = 0;
             }
-            alerts.push_back({row, f.clock.now(), repeat});
-            const bool finishing = f.clock.now() > end;
+            alerts.push_back({row, now, repeat, missed});
+            const bool finishing = now > end;
             f.clock.advanceMs(finishing ? uniform(200, 3000) : uniform(500, 90000));
-            f.cycle->SnoozeActive = !finishing && snoozes < kMaxSnoozes && chance(0.25);
+            open.push_back({now, f.clock.now()});
+            f.cycle->SnoozeActive = !finishing && snoozesInEpisode[row] < kMaxSnoozes && chance(0.25);
             if (f.cycle->SnoozeActive) {
-                ++snoozes;
-                openRow = row;
-                snoozedAt = f.clock.now();
-            } else {
-                openRow = -1;
-                episodes.push_back({episodeStart, f.clock.now()});
+                ++snoozesInEpisode[row];
+                pending.push_back(f.clock.now());
             }
         };
         // Now and then the user adds a reminder while the program runs.
@@ -201,13 +225,15 @@ private slots:
         f.startUp();
         qint64 target = wholeSecond(start).toMSecsSinceEpoch() + 1000;
         std::size_t nextSleep = 0;
+        std::size_t nextStepBack = 0;
         qint64 ticks = 0;
         for (;;) {
             const qint64 last = f.clock.now().toMSecsSinceEpoch();
             const qint64 at = std::max(target + uniform(-kJitterMs, kJitterMs), last + 1);
             f.clock.set(QDateTime::fromMSecsSinceEpoch(at));
-            QVERIFY2(f.cycle->Timer1.Enabled() != f.cycle->Timer2.Enabled(),
-                     "exactly one timer runs between alerts");
+            QVERIFY2(f.cycle->Timer1.Enabled(), "the countdown runs between alerts");
+            QVERIFY2(f.cycle->Timer2.Enabled() == !f.cycle->mSnoozes.empty(),
+                     "the snooze timer runs while a snooze waits");
             f.tickAt(f.clock.now());
             ++ticks;
             QVERIFY2(alerts.size() < 20000, "alarms ring without end");
@@ -215,11 +241,19 @@ private slots:
             target = std::max(target + 1000, (f.clock.now().toMSecsSinceEpoch() / 1000 + 1) * 1000);
             if (nextSleep < sleepAt.size() && target >= sleepAt[nextSleep]) {
                 const QDateTime from = f.clock.now();
-                target += uniform(2, 8) * 3600 * 1000;
+                const qint64 hours = sleepAt[nextSleep] == longSleepAt ? uniform(50, 80) : uniform(2, 8);
+                target += hours * 3600 * 1000;
                 sleeps.push_back({from, QDateTime::fromMSecsSinceEpoch(target + kJitterMs)});
                 ++nextSleep;
             }
-            const bool settled = f.cycle->Timer1.Enabled()
+            if (nextStepBack < stepBackAt.size() && target >= stepBackAt[nextStepBack]) {
+                const qint64 back = uniform(1800, 3 * 3600) * 1000;
+                replays.push_back({QDateTime::fromMSecsSinceEpoch(target - back - kJitterMs),
+                                   QDateTime::fromMSecsSinceEpoch(target + kJitterMs)});
+                target -= back;
+                ++nextStepBack;
+            }
+            const bool settled = f.cycle->Timer1.Enabled() && f.cycle->mSnoozes.empty()
                                  && (!f.cycle->mNextAlarm.isValid() || f.cycle->mNextAlarm > f.clock.now());
             if (f.clock.now() > end && settled)
                 break;
@@ -235,55 +269,68 @@ private slots:
         }
         std::map<int, std::vector<const Alert *>> rang;
         std::size_t first = 0;
+        int coalesced = 0;
         for (const Alert &a : alerts) {
             if (!a.repeat) {
                 rang[a.row].push_back(&a);
                 ++first;
+                coalesced += a.missed > 1 ? 1 : 0;
             }
         }
-        qInfo("%zu occurrences due, %zu alerts rang (%zu with snooze repeats), %lld ticks, %d added, %zu sleeps",
-              due, first, alerts.size(), ticks, added, sleeps.size());
+        qInfo("%zu occurrences due, %zu alerts rang (%zu with snooze repeats, %d for missed ones), %lld ticks, "
+              "%d added, %zu sleeps, %zu steps back",
+              due, first, alerts.size(), coalesced, ticks, added, sleeps.size(), replays.size());
 
+        // With nothing else going on around its moment, an occurrence rings within a tick.
         int prompt = 0;
+        auto checkPrompt = [&](int row, const QDateTime &moment, const QDateTime &at) {
+            const QDateTime from = moment.addSecs(-2);
+            const QDateTime to = moment.addMSecs(kPromptMs);
+            auto busy = [&](const std::vector<Interval> &spans) {
+                return std::any_of(spans.begin(), spans.end(), [&](const Interval &s) {
+                    return s.from != at && s.overlaps(from, to);
+                });
+            };
+            if (busy(open) || busy(sleeps) || busy(replays))
+                return true;
+            ++prompt;
+            return moment.msecsTo(at) <= kPromptMs
+                   || (qWarning("row %d due %s rang late at %s", row, qPrintable(moment.toString(Qt::ISODate)),
+                                qPrintable(at.toString(Qt::ISODateWithMs))),
+                       false);
+        };
         for (const auto &[row, moments] : expected) {
-            const auto &got = rang[row];
-            QVERIFY2(got.size() == moments.size(),
-                     qPrintable(QStringLiteral("row %1 rang %2 times for %3 occurrences")
-                                    .arg(row).arg(got.size()).arg(moments.size())));
-            for (std::size_t k = 0; k < moments.size(); ++k) {
-                const QDateTime &moment = moments[k];
-                const QDateTime &at = got[k]->at;
-                QVERIFY2(wholeSecond(at) >= moment,
-                         qPrintable(QStringLiteral("row %1 rang at %2 before %3")
-                                        .arg(row).arg(at.toString(Qt::ISODateWithMs), moment.toString(Qt::ISODate))));
-                // With nothing else going on around its moment, it rings within a tick.
-                const QDateTime from = moment.addSecs(-2);
-                const QDateTime to = moment.addMSecs(kPromptMs);
-                const bool busy =
-                    std::any_of(episodes.begin(), episodes.end(),
-                                [&](const Interval &e) { return e.from != at && e.overlaps(from, to); })
-                    || std::any_of(sleeps.begin(), sleeps.end(),
-                                   [&](const Interval &s) { return s.overlaps(from, to); });
-                if (!busy) {
-                    ++prompt;
-                    QVERIFY2(moment.msecsTo(at) <= kPromptMs,
-                             qPrintable(QStringLiteral("row %1 due %2 rang late at %3")
-                                            .arg(row).arg(moment.toString(Qt::ISODate), at.toString(Qt::ISODateWithMs))));
-                }
+            // Each alert answers for every occurrence of its row that had come and was not yet
+            // answered for: one, or several missed together.
+            std::size_t next = 0;
+            for (const Alert *a : rang[row]) {
+                const QString where = QStringLiteral("row %1 alert at %2").arg(row).arg(a->at.toString(Qt::ISODateWithMs));
+                QVERIFY2(next + std::size_t(a->missed) <= moments.size(), qPrintable(where + QStringLiteral(": rang unasked")));
+                const QDateTime &earliest = moments[next];
+                const QDateTime &latest = moments[next + std::size_t(a->missed) - 1];
+                QVERIFY2(wholeSecond(a->at) >= latest, qPrintable(where + QStringLiteral(": before ") + latest.toString(Qt::ISODate)));
+                if (next + std::size_t(a->missed) < moments.size())
+                    QVERIFY2(moments[next + std::size_t(a->missed)] > wholeSecond(a->at),
+                             qPrintable(where + QStringLiteral(": leaves a missed one for later")));
+                QVERIFY2(checkPrompt(row, earliest, a->at), qPrintable(where));
+                next += std::size_t(a->missed);
             }
+            QVERIFY2(next == moments.size(), qPrintable(QStringLiteral("row %1 rang for %2 of %3 occurrences")
+                                                           .arg(row).arg(next).arg(moments.size())));
         }
         qInfo("%d of them rang with nothing else going on around their moment, all within %lld ms",
               prompt, kPromptMs);
         for (const auto &[row, got] : rang)
             QVERIFY2(expected.count(row), qPrintable(QStringLiteral("row %1 rang unasked").arg(row)));
-        QCOMPARE(first, due);
         QCOMPARE(snoozeFaults, 0);
         QVERIFY(f.messages.boxes.isEmpty());
         // The run must exercise what it claims to.
         QVERIFY(due > 500);
         QVERIFY(prompt > int(due) / 4);
         QVERIFY(added > 0);
-        QCOMPARE(int(sleeps.size()), kSleeps);
+        QCOMPARE(int(sleeps.size()), kSleeps + 1);
+        QCOMPARE(int(replays.size()), kStepsBack);
+        QVERIFY(coalesced > 0);
     }
 };
 
