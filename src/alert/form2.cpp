@@ -127,6 +127,25 @@ void Form2::showEvent(QShowEvent *event)
     QApplication::alert(this);
 }
 
+void Form2::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // It asks for no minimise button, yet a window manager may minimise it anyway: an iconified
+    // alert leaves the sound looping and the main window blocked with nothing to say why.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        QMetaObject::invokeMethod(this, &Form2::comeBack, Qt::QueuedConnection);
+}
+
+void Form2::comeBack()
+{
+    // Out of the state change first: the window manager is still iconifying it.
+    if (!isVisible() || !(windowState() & Qt::WindowMinimized))
+        return;
+    showNormal();
+    raise();
+    activateWindow();
+}
+
 bool Form2::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())

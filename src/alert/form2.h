@@ -31,10 +31,12 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void unload();
+    void comeBack();
     bool closeAllowed() const;
 
     Platform &mPlatform;

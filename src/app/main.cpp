@@ -8,6 +8,7 @@
 #include "platform/messagewindow.h"
 #include "platform/notificationarea.h"
 #include "platform/platform.h"
+#include "platform/processsignals.h"
 #include "platform/qtfiledialog.h"
 #include "platform/qtmediaplayer.h"
 #include "platform/randomsource.h"
@@ -23,6 +24,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Hang-ups and broken pipes must not end a program that lives in the tray.
+    ProcessSignals::keepRunning();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setOrganizationName(QStringLiteral("Kestrum"));

@@ -308,14 +308,18 @@ void Form1::showAfterLoad()
 
 void Form1::bringToFront()
 {
+    // showNormal() clears the minimised state and shows in one step: clearing it alone on a
+    // hidden window maps the window unpainted.
     HiddenInTray = false;
     showNormal();
     raise();
-    activateWindow();
+    // An open alert stays in front of the window it belongs to, and keeps the focus: it is modal.
     if (mAlert) {
         mAlert->raise();
         mAlert->activateWindow();
+        return;
     }
+    activateWindow();
 }
 
 void Form1::ApplySkin()
@@ -355,25 +359,26 @@ void Form1::changeEvent(QEvent *event)
 void Form1::Form_Resize()
 {
     // Without a notification area a hidden window could not be brought back: minimise as usual.
-    if ((windowState() & Qt::WindowMinimized) && !HiddenInTray && trayAvailable()) {
-        hide();
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        HiddenInTray = true;
-    }
+    if (!(windowState() & Qt::WindowMinimized) || HiddenInTray || !trayAvailable())
+        return;
+    // The window manager is still iconifying the window while this state change is delivered;
+    // a window hidden in the middle of that is mapped again behind the widget's back.
+    QMetaObject::invokeMethod(this, &Form1::hideToTray, Qt::QueuedConnection);
+}
+
+void Form1::hideToTray()
+{
+    // Restored (or already hidden) before this came round: nothing to do.
+    if (!(windowState() & Qt::WindowMinimized) || HiddenInTray || !isVisible())
+        return;
+    HiddenInTray = true;
+    // The minimised state stays until the tray brings the window back with showNormal().
+    hide();
 }
 
 void Form1::cSysTray1_MouseUp(int, int)
 {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
-    HiddenInTray = false;
-    // An open alert stays in front of the window it belongs to, and stays modal.
-    if (mAlert) {
-        mAlert->raise();
-        mAlert->activateWindow();
-    }
+    bringToFront();
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -116,6 +116,8 @@ protected:
 
 private:
     void buildControls();
+    // Hides a minimised window into the tray, once the window system is done minimising it.
+    void hideToTray();
     void fitReminderColumns();
     int selectedReminderRow() const;
     void selectReminderRow(int row);

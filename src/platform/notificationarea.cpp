@@ -2,10 +2,19 @@
 
 #include "platform/messagewindow.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QSystemTrayIcon>
+#include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#define VANTREL_HAVE_XCB 1
+#endif
 
 using namespace TrayApi;
 
@@ -63,9 +72,95 @@ struct QtNotificationArea::Entry
     unsigned callbackMessage = 0;
 };
 
-QtNotificationArea::QtNotificationArea(MessageWindows &windows) : mWindows(windows) {}
+#ifdef VANTREL_HAVE_XCB
+namespace {
+// XInput 2 button press, as xcb hands it over: the generic event's first 32 bytes, then the
+// sequence number xcb inserts, then the rest of the event as sent.
+struct XiButtonPress
+{
+    std::uint8_t responseType;
+    std::uint8_t extension;
+    std::uint16_t sequence;
+    std::uint32_t length;
+    std::uint16_t eventType;
+    std::uint16_t deviceId;
+    std::uint32_t time;
+    std::uint32_t detail;
+    std::uint32_t root;
+    std::uint32_t event;
+    std::uint32_t child;
+    std::uint32_t fullSequence;
+    std::int32_t rootX; // 16.16 fixed point
+    std::int32_t rootY;
+};
+static_assert(sizeof(XiButtonPress) == 44);
+constexpr std::uint16_t XiButtonPressType = 4;
+}
+#endif
 
-QtNotificationArea::~QtNotificationArea() = default;
+// Reads button presses from the X event stream before Qt decides whether a window may have them.
+// Qt takes pointer input through XInput 2 when the server has it, else through core events.
+class QtNotificationArea::PressWatcher final : public QAbstractNativeEventFilter
+{
+public:
+    explicit PressWatcher(QtNotificationArea &area) : mArea(area) {}
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+#ifdef VANTREL_HAVE_XCB
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_BUTTON_PRESS: {
+            const auto *press = static_cast<const xcb_button_press_event_t *>(message);
+            pressed(press->time, press->event, press->detail, QPoint(press->root_x, press->root_y));
+            break;
+        }
+        case XCB_GE_GENERIC: {
+            const auto *press = static_cast<const XiButtonPress *>(message);
+            if (press->eventType == XiButtonPressType)
+                pressed(press->time, press->event, press->detail, QPoint(press->rootX >> 16, press->rootY >> 16));
+            break;
+        }
+        default:
+            break;
+        }
+#else
+        Q_UNUSED(eventType);
+        Q_UNUSED(message);
+#endif
+        // Qt goes on with the event as ever.
+        return false;
+    }
+
+private:
+    void pressed(std::uint32_t time, std::uint32_t window, std::uint32_t button, const QPoint &where)
+    {
+        // One press comes once from the pointer and once from the device behind it.
+        const std::array<std::uint32_t, 3> press{time, window, button};
+        if (press == mLast)
+            return;
+        mLast = press;
+        mArea.pressOnBlockedWindow(window, int(button), where);
+    }
+
+    QtNotificationArea &mArea;
+    std::array<std::uint32_t, 3> mLast{};
+};
+
+QtNotificationArea::QtNotificationArea(MessageWindows &windows)
+    : mWindows(windows), mPressWatcher(std::make_unique<PressWatcher>(*this))
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installNativeEventFilter(mPressWatcher.get());
+}
+
+QtNotificationArea::~QtNotificationArea()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeNativeEventFilter(mPressWatcher.get());
+}
 
 bool QtNotificationArea::isAvailable() const
 {
@@ -157,6 +252,41 @@ void QtNotificationArea::activated(const Key &key, int reason)
         mWindows.SendMessage(std::intptr_t(key.first), callback, std::intptr_t(key.second),
                              mouseMessage);
     }
+}
+
+namespace {
+// Would Qt hold input back from this window: an application-modal window other than it is open.
+bool blockedByModal(const QWidget &window)
+{
+    if (QApplication::activePopupWidget())
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [&window](const QWidget *other) {
+        return other != &window && other->isVisible() && other->windowModality() == Qt::ApplicationModal;
+    });
+}
+}
+
+bool QtNotificationArea::pressOnBlockedWindow(std::uintptr_t window, int button, const QPoint &screenPos)
+{
+    const QWidget *widget = QWidget::find(WId(window));
+    if (!widget || !widget->isWindow() || !blockedByModal(*widget))
+        return false;
+    // The icon's window is the one of its size under the press; the tray host reports where it is.
+    for (const auto &[key, entry] : mEntries) {
+        const QRect place = entry->icon->geometry();
+        if (!entry->icon->isVisible() || !place.contains(screenPos) || place.size() != widget->size())
+            continue;
+        const int reason = button == 1   ? QSystemTrayIcon::Trigger
+                           : button == 3 ? QSystemTrayIcon::Context
+                           : button == 2 ? QSystemTrayIcon::MiddleClick
+                                         : QSystemTrayIcon::Unknown;
+        // After the event: the handlers show and raise windows. Dropped with the icon.
+        QMetaObject::invokeMethod(
+            entry->icon.get(), [this, key = key, reason] { activated(key, reason); }, Qt::QueuedConnection);
+        return true;
+    }
+    return false;
 }
 
 QSystemTrayIcon *QtNotificationArea::trayIcon(std::uint32_t hWnd, std::uint32_t uID) const

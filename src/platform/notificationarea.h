@@ -11,6 +11,7 @@
 #include <utility>
 
 class MessageWindows;
+class QPoint;
 class QSystemTrayIcon;
 
 // Values of the notification-area calls and of the mouse messages they report back.
@@ -114,8 +115,15 @@ public:
     // The icon added for that window and id, or null; for tests.
     QSystemTrayIcon *trayIcon(std::uint32_t hWnd, std::uint32_t uID) const;
 
+    // A mouse button (1 left, 2 middle, 3 right) pressed at a point of the screen on a top-level
+    // window of the program. Qt drops presses on windows an application-modal window blocks; a
+    // press on an icon, which no dialog stands in front of, is passed on as its activation.
+    // True when it was an icon's.
+    bool pressOnBlockedWindow(std::uintptr_t window, int button, const QPoint &screenPos);
+
 private:
     struct Entry;
+    class PressWatcher;
     using Key = std::pair<std::uint32_t, std::uint32_t>;
 
     void apply(Entry &entry, const NotifyIconData &data);
@@ -123,4 +131,5 @@ private:
 
     MessageWindows &mWindows;
     std::map<Key, std::unique_ptr<Entry>> mEntries;
+    std::unique_ptr<PressWatcher> mPressWatcher;
 };

@@ -1,5 +1,7 @@
 #include "platform/qtmediaplayer.h"
 
+#include "platform/pulseloop.h"
+
 #include <QApplication>
 #include <QAudioDevice>
 #include <QDir>
@@ -17,9 +19,14 @@ QtMediaPlayer::QtMediaPlayer(QObject *parent) : QObject(parent)
         if (mEffect && mEffect->status() != QSoundEffect::Ready)
             fail(mGeneration);
     });
+    mKeepAlive.setInterval(kKeepAliveMs);
+    connect(&mKeepAlive, &QTimer::timeout, this, &QtMediaPlayer::keepLoopSounding);
 }
 
-QtMediaPlayer::~QtMediaPlayer() = default;
+QtMediaPlayer::~QtMediaPlayer()
+{
+    close();
+}
 
 void QtMediaPlayer::setMode(const QString &mode, bool on)
 {
@@ -30,8 +37,18 @@ void QtMediaPlayer::setMode(const QString &mode, bool on)
 void QtMediaPlayer::close()
 {
     ++mGeneration;
+    mKeepAlive.stop();
+    mLoopFile.clear();
+    dropEffect();
+}
+
+void QtMediaPlayer::dropEffect()
+{
     mLoadWatch.stop();
+    mOwnLoop.reset();
     if (mEffect) {
+        // Its own stop is no loss of the server.
+        disconnect(mEffect.get(), nullptr, this, nullptr);
         mEffect->stop();
         mEffect.reset();
     }
@@ -54,25 +71,75 @@ void QtMediaPlayer::setURL(const QString &path)
     close();
     const quint64 generation = mGeneration;
     const QString file = QDir::fromNativeSeparators(path);
+    const bool noOutput = QMediaDevices::audioOutputs().isEmpty();
 
-    // QSoundEffect keeps loading for ever on a file that is not WAV, and plays into nothing
-    // without an output: both are known now, and reported the way a decoding error is.
-    if (!looksLikeWave(file) || QMediaDevices::audioOutputs().isEmpty()) {
+    // QSoundEffect keeps loading for ever on a file that is not WAV, and a test sound without
+    // an output plays into nothing: both are known now, and reported the way a decoding error is.
+    if (!looksLikeWave(file) || (noOutput && !mLoop)) {
         QTimer::singleShot(0, this, [this, generation] { fail(generation); });
         return;
     }
+    if (mLoop) {
+        mLoopFile = file;
+        mKeepAlive.start();
+        // Without an output Qt has no server to play on; the own loop finds one when it comes.
+        if (mQtSoundLost || noOutput) {
+            startOwnLoop();
+            return;
+        }
+    }
+    startEffect(file);
+}
 
+void QtMediaPlayer::startOwnLoop()
+{
+    mOwnLoop = PulseLoop::start(mLoopFile, kVolume);
+    if (!mOwnLoop)
+        beep();
+}
+
+void QtMediaPlayer::startEffect(const QString &file)
+{
+    const quint64 generation = mGeneration;
     mEffect = std::make_unique<QSoundEffect>();
     QSoundEffect *effect = mEffect.get();
     connect(effect, &QSoundEffect::statusChanged, this, [this, effect, generation] {
         if (effect->status() == QSoundEffect::Error)
             QTimer::singleShot(0, this, [this, generation] { fail(generation); });
     });
+    // An endless loop stops by itself only when its sound server connection is lost.
+    connect(effect, &QSoundEffect::playingChanged, this, [this, effect, generation] {
+        if (!effect->isPlaying() && !mLoopFile.isEmpty())
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == mGeneration)
+                    keepLoopSounding();
+            });
+    });
     effect->setLoopCount(mLoop ? QSoundEffect::Infinite : 1);
     effect->setVolume(kVolume);
     effect->setSource(QUrl::fromLocalFile(file));
     effect->play();
     mLoadWatch.start();
+}
+
+void QtMediaPlayer::keepLoopSounding()
+{
+    if (mLoopFile.isEmpty())
+        return;
+    if (!mEffect) {
+        if (!mOwnLoop || !mOwnLoop->sounding())
+            beep();
+        if (!mOwnLoop)
+            startOwnLoop();
+        return;
+    }
+    if (isPlaying())
+        return;
+    // Qt's loop stopped by itself: its server went away, and Qt may never reconnect.
+    mQtSoundLost = true;
+    dropEffect();
+    beep();
+    startOwnLoop();
 }
 
 void QtMediaPlayer::fail(quint64 generation)
@@ -97,5 +164,7 @@ void QtMediaPlayer::beep()
 
 bool QtMediaPlayer::isPlaying() const
 {
+    if (mOwnLoop)
+        return true;
     return mEffect && (mEffect->isPlaying() || mEffect->status() == QSoundEffect::Loading);
 }

@@ -7,18 +7,24 @@
 
 #include <memory>
 
+class PulseLoop;
 class QSoundEffect;
 
 // The alarm's player on Qt Multimedia. QSoundEffect plays WAV files with seamless loops and
 // little delay, which is what an alarm needs. Whatever cannot be played (a missing file, one
-// that is not WAV, no audio output, a file that never finishes loading) reaches the error
-// handler, always asynchronously, and only for the file set last.
+// that is not WAV, a file that never finishes loading, a test sound without an audio output)
+// reaches the error handler, always asynchronously, and only for the file set last.
+// A loop outlives its sound server: once Qt's connection has been lost (Qt gives up on a
+// server that is not back soon), loops play on a PulseLoop, which connects again by itself;
+// while no server answers, the system beep stands in.
 class QtMediaPlayer final : public QObject, public MediaPlayer
 {
     Q_OBJECT
 public:
     // A file that has not become playable by then counts as unplayable.
     static constexpr int kLoadTimeoutMs = 4000;
+    // How often a loop that should sound is checked, and started again when it does not.
+    static constexpr int kKeepAliveMs = 1000;
     // The alarm plays at half volume.
     static constexpr float kVolume = 0.5f;
 
@@ -31,18 +37,28 @@ public:
     void setErrorHandler(std::function<void()> handler) override;
     void beep() override;
 
-    // True while a sound is playing (or loading to play).
+    // True while a sound is playing (or loading to play, or waiting for a sound server).
     bool isPlaying() const;
 
     // True when the file starts with a RIFF WAVE header.
     static bool looksLikeWave(const QString &path);
 
 private:
+    void startEffect(const QString &file);
+    void startOwnLoop();
+    void dropEffect();
+    void keepLoopSounding();
     void fail(quint64 generation);
 
     std::unique_ptr<QSoundEffect> mEffect;
+    std::unique_ptr<PulseLoop> mOwnLoop;
     std::function<void()> mErrorHandler;
     QTimer mLoadWatch;
+    QTimer mKeepAlive;
+    // The loop that should sound until close(); empty when none.
+    QString mLoopFile;
     bool mLoop = false;
+    // Qt's sound connection was lost, and with it Qt's sound for the rest of the run.
+    bool mQtSoundLost = false;
     quint64 mGeneration = 0;
 };

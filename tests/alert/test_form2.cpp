@@ -109,6 +109,23 @@ private slots:
         QCOMPARE(result, int(QDialog::Accepted));
     }
 
+    // A window manager may minimise it although it offers no button for that: it comes back.
+    void minimisedComesBack()
+    {
+        TestPlatform t;
+        bool SnoozeActive = false;
+        Form2 form(t.platform, SnoozeActive);
+        bool minimised = false, back = false;
+        runModal(form, [&] {
+            form.setWindowState(Qt::WindowMinimized);
+            minimised = form.isMinimized();
+            back = QTest::qWaitFor([&] { return form.isVisible() && !form.isMinimized(); }, 2000);
+            form.PushButton2_Click();
+        });
+        QVERIFY(minimised);
+        QVERIFY(back);
+    }
+
     // Must run last: the application's quit leaves the thread's event loops told to stop.
     void sessionEndClosesAndKeepsFlag()
     {

@@ -107,3 +107,60 @@ listen() {
   echo "not-$want $level"
   return 1
 }
+
+# --- Under a window manager -------------------------------------------------------------------
+
+# Skips a scenario that needs a window manager and a tray host running.
+need_window_manager() {
+  command -v wmctrl >/dev/null && wmctrl -m >/dev/null 2>&1 || { echo "SKIP: no window manager"; exit 77; }
+  command -v trayer >/dev/null || { echo "SKIP: no tray host"; exit 77; }
+}
+
+# Runs the command until it succeeds, for up to $1 seconds.
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  while [ $SECONDS -le $deadline ]; do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
+
+# Is the window one the window manager manages (what task bars and wmctrl -l list)?
+listed() { wmctrl -l 2>/dev/null | awk '{print $1}' | grep -qix "$(printf '0x%08x' "$1")"; }
+
+hidden_in_tray() { ! viewable "$1" && ! listed "$1"; }
+
+# Is the window on screen with real content: many colours and far from black, never the blank
+# of a window that is mapped but not painted?
+painted() {
+  local shot="$WORK/shot-$1.png" stats
+  import -window "$1" "$shot" 2>/dev/null || return 1
+  stats=$(convert "$shot" -format '%k %[fx:mean]' info: 2>/dev/null) || return 1
+  awk -v s="$stats" 'BEGIN { split(s, v, " "); exit !(v[1] > 16 && v[2] > 0.2) }'
+}
+
+# Is window $1 above window $2 in the window manager's stacking order?
+stacked_above() {
+  local order above=-1 below=-1 i=0 w
+  order=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/^[^#]*#//; s/,/ /g')
+  for w in $order; do
+    [ $((w)) -eq "$1" ] && above=$i
+    [ $((w)) -eq "$2" ] && below=$i
+    i=$((i + 1))
+  done
+  [ "$above" -ge 0 ] && [ "$below" -ge 0 ] && [ "$above" -gt "$below" ]
+}
+
+# Holds for every check over $1 seconds (polled), not just once.
+holds_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  while [ $SECONDS -le $deadline ]; do
+    "$@" || return 1
+    sleep 0.2
+  done
+}

@@ -1,7 +1,12 @@
 // Puts reminders into a program folder's database through the program's own store code,
 // so the end-to-end tests and benchmarks see exactly what the editor would have written.
 //   vantrel-seed <folder> at <seconds-from-now> <message>     one once-reminder
+//   vantrel-seed <folder> every-day <seconds-from-now> <message>
+//                                      a daily reminder whose first time is that moment
+//   vantrel-seed <folder> on <YYYY-MM-DDTHH:MM:SS> <code> <message> [weekdays]
+//                                      any reminder: code 1 once, 2 every day, 3 weekly
 //   vantrel-seed <folder> random <count> [seed]               a mix of the three repetitions
+// The first three print the moment they were given as due.
 #include "platform/apperror.h"
 #include "platform/databaseengine.h"
 #include "store/connection.h"
@@ -21,7 +26,8 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     QTextStream err(stderr);
     if (args.size() < 4) {
-        err << "usage: vantrel-seed <folder> at <seconds> <message> | random <count> [seed]\n";
+        err << "usage: vantrel-seed <folder> at|every-day <seconds> <message> | on <date-time> <code> "
+               "<message> [weekdays] | random <count> [seed]\n";
         return 2;
     }
     const QString file = QDir(args[1]).filePath(QStringLiteral("dbReminders.mdb"));
@@ -30,10 +36,26 @@ int main(int argc, char *argv[])
         SqliteEngine engine;
         Connection conn(engine);
         conn.Open(ConnectionText(file));
-        if (args[2] == QLatin1String("at") && args.size() >= 5) {
-            const QDateTime due = QDateTime::currentDateTime().addSecs(args[3].toLongLong());
-            conn.Execute(Statements::Insert(int(ReminderOption::Once), due.date(), due.time(), args[4], QString()));
+        const auto insert = [&](ReminderOption option, const QDateTime &due, const QString &message,
+                                const QString &weekdays) {
+            conn.Execute(Statements::Insert(int(option), due.date(), due.time(), message, weekdays));
             QTextStream(stdout) << due.toString(Qt::ISODate) << '\n';
+        };
+        const auto fromNow = [&] {
+            return QDateTime::currentDateTime().addSecs(args[3].toLongLong());
+        };
+        if (args[2] == QLatin1String("at") && args.size() >= 5) {
+            insert(ReminderOption::Once, fromNow(), args[4], QString());
+        } else if (args[2] == QLatin1String("every-day") && args.size() >= 5) {
+            insert(ReminderOption::EveryDay, fromNow(), args[4], QString());
+        } else if (args[2] == QLatin1String("on") && args.size() >= 6) {
+            const QDateTime due = QDateTime::fromString(args[3], Qt::ISODate);
+            const int code = args[4].toInt();
+            if (!due.isValid() || code < 1 || code > 3) {
+                err << "bad date-time or repetition code\n";
+                return 2;
+            }
+            insert(ReminderOption(code), due, args[5], args.size() > 6 ? args[6] : QString());
         } else if (args[2] == QLatin1String("random")) {
             const int count = args[3].toInt();
             std::mt19937 rng(args.size() > 4 ? args[4].toUInt() : 1u);

@@ -148,6 +148,7 @@ private slots:
         f.showAfterLoad();
         QVERIFY(f.isVisible());
         f.setWindowState(Qt::WindowMinimized);
+        QCoreApplication::sendPostedEvents(&f, QEvent::MetaCall);
         QVERIFY(!f.HiddenInTray);
         QVERIFY(f.isVisible());
     }
@@ -202,11 +203,13 @@ private slots:
         f.showAfterLoad();
         for (int round = 0; round < 2; ++round) {
             f.setWindowState(Qt::WindowMinimized);
-            QVERIFY(!f.isVisible());
+            // Hidden once the state change is over, never in the middle of it.
+            QVERIFY(f.isVisible());
+            QTRY_VERIFY(!f.isVisible());
             QVERIFY(f.HiddenInTray);
-            QVERIFY(!(f.windowState() & Qt::WindowMinimized));
             f.cSysTray1_MouseUp(1, 0);
             QVERIFY(f.isVisible());
+            QVERIFY(!(f.windowState() & Qt::WindowMinimized));
             QVERIFY(!f.HiddenInTray);
         }
     }
@@ -270,7 +273,7 @@ private slots:
         Form1 &f = h.load();
         f.showAfterLoad();
         f.setWindowState(Qt::WindowMinimized);
-        QVERIFY(f.HiddenInTray);
+        QTRY_VERIFY(f.HiddenInTray);
 
         QString shown;
         bool stayedOpen = false;

@@ -3,6 +3,7 @@
 #include "platform/errorreport.h"
 #include "platform/filesystem.h"
 #include "platform/instanceguard.h"
+#include "platform/processsignals.h"
 #include "platform/settingsstore.h"
 #include "platform/skinengine.h"
 
@@ -12,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestPlatform : public QObject
 {
@@ -143,6 +148,31 @@ private slots:
         QVERIFY(asked.wait(2000));
         InstanceGuard elsewhere(second.path());
         QVERIFY(elsewhere.claim());
+    }
+
+    // A hang-up (the terminal gone, or the kernel's hang-up of a stopped program whose shell has
+    // gone) and a broken pipe leave the program running; programs it starts get them as usual.
+    void hangUpsDoNotEndTheProgram()
+    {
+        const auto exitOf = [](auto &&inChild) {
+            const pid_t child = fork();
+            if (child == 0) {
+                ProcessSignals::keepRunning();
+                inChild();
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            return status;
+        };
+        const int kept = exitOf([] {
+            raise(SIGHUP);
+            raise(SIGPIPE);
+        });
+        QVERIFY(WIFEXITED(kept) && WEXITSTATUS(kept) == 0);
+        const int started =
+            exitOf([] { execl("/bin/sh", "sh", "-c", "kill -HUP $$; exit 3", nullptr); });
+        QVERIFY(WIFSIGNALED(started) && WTERMSIG(started) == SIGHUP);
     }
 
     void skinThatIsNotAStyleSheetIsIgnored()

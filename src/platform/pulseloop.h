@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// A WAV file played over and over on a sound-server connection of its own, through libpulse,
+// from a thread of its own. Whenever the server goes away it connects again, every second,
+// until the loop is destroyed, so a server that comes back is heard again. Qt Multimedia's
+// connection gives up when the server is not back at its single retry; this one does not.
+class PulseLoop
+{
+public:
+    // Retries are this far apart while no server answers.
+    static constexpr int kRetryMs = 1000;
+
+    // Starts the loop at once; null when the file holds no PCM or float samples it can play.
+    static std::unique_ptr<PulseLoop> start(const QString &wavFile, float volume);
+    // Stops at once; a connection still being made is left to end in the background.
+    ~PulseLoop();
+
+    PulseLoop(const PulseLoop &) = delete;
+    PulseLoop &operator=(const PulseLoop &) = delete;
+
+    // True while the samples reach a server.
+    bool sounding() const;
+
+    struct Shared;
+
+private:
+    explicit PulseLoop(std::shared_ptr<Shared> shared);
+
+    std::shared_ptr<Shared> mShared;
+};
