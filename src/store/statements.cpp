@@ -94,22 +94,3 @@ QString SampleInsert()
 }
 
 } // namespace Statements
-
-namespace Weekdays {
-
-const QStringList Captions = {
-    QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral(" Wed"), QStringLiteral("Thu"),
-    QStringLiteral("Fri"), QStringLiteral("Sat"), QStringLiteral("Sun"),
-};
-
-QString Text(const std::array<bool, 7> &ticked)
-{
-    QStringList parts;
-    for (std::size_t i = 0; i < ticked.size(); ++i) {
-        if (ticked[i])
-            parts.append(Captions.at(int(i)));
-    }
-    return parts.join(QLatin1Char(','));
-}
-
-} // namespace Weekdays

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/reminderstore.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -40,11 +42,4 @@ QString DateLiteral(const QDate &date);
 QString TimeLiteral(const QTime &time);
 // Between apostrophes, each apostrophe doubled.
 QString Quoted(const QString &text);
-}
-
-namespace Weekdays {
-// The editor's weekday captions, Monday first; Wednesday's keeps its leading blank.
-extern const QStringList Captions;
-// Captions of the ticked days joined by ",".
-QString Text(const std::array<bool, 7> &ticked);
 }
