@@ -4,6 +4,7 @@
 #include "store/storeddatetime.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -233,6 +234,8 @@ std::vector<Reminder> ReminderStore::all()
 {
     Statement st = prepare(kListing, "list the reminders");
     std::vector<Reminder> reminders;
+    // Many rows share a few weekday texts: each is made once and the rows share it.
+    QHash<QByteArray, QString> weekdayTexts;
     int rc;
     while ((rc = sqlite3_step(st.handle)) == SQLITE_ROW) {
         Reminder r;
@@ -241,7 +244,16 @@ std::vector<Reminder> ReminderStore::all()
         r.date = dateTimeOf(st.handle, 2).date;
         r.time = dateTimeOf(st.handle, 3).time;
         r.message = textOf(st.handle, 4);
-        r.weekdays = textOf(st.handle, 5);
+        const QByteArrayView weekdays = sqlite3_column_type(st.handle, 5) == SQLITE_TEXT ? bytesOf(st.handle, 5)
+                                                                                       : QByteArrayView();
+        if (!weekdays.isNull() && weekdays.size() <= 64 && weekdayTexts.size() < 1024) {
+            auto it = weekdayTexts.constFind(QByteArray::fromRawData(weekdays.data(), weekdays.size()));
+            if (it == weekdayTexts.constEnd())
+                it = weekdayTexts.insert(weekdays.toByteArray(), QString::fromUtf8(weekdays));
+            r.weekdays = it.value();
+        } else {
+            r.weekdays = textOf(st.handle, 5);
+        }
         reminders.push_back(std::move(r));
     }
     if (rc != SQLITE_DONE)
@@ -284,16 +296,40 @@ void ReminderStore::write(Statement &st)
         fail(rc, st.sql);
 }
 
-qint64 ReminderStore::add(const Reminder &reminder)
+void ReminderStore::insert(Statement &st, const Reminder &reminder)
 {
     const QByteArray date = StoredDateTime::fromDate(reminder.date), time = StoredDateTime::fromTime(reminder.time);
     const QByteArray message = reminder.message.toUtf8(), weekdays = reminder.weekdays.toUtf8();
-    Statement st = prepare(kInsert, "save the reminder");
     const int rc = bindValues(st.handle, reminder, date, time, message, weekdays);
     if (rc != SQLITE_OK)
         fail(rc, st.sql);
     write(st);
+    sqlite3_reset(st.handle);
+}
+
+qint64 ReminderStore::add(const Reminder &reminder)
+{
+    Statement st = prepare(kInsert, "save the reminder");
+    insert(st, reminder);
     return sqlite3_last_insert_rowid(mDb);
+}
+
+void ReminderStore::addAll(const std::vector<Reminder> &reminders)
+{
+    Statement st = prepare(kInsert, "save the reminders");
+    int rc = sqlite3_exec(mDb, "begin immediate", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, "begin immediate");
+    try {
+        for (const Reminder &reminder : reminders)
+            insert(st, reminder);
+        rc = sqlite3_exec(mDb, "commit", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc, "commit");
+    } catch (...) {
+        sqlite3_exec(mDb, "rollback", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void ReminderStore::update(const Reminder &reminder)

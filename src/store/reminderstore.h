@@ -49,6 +49,8 @@ public:
     std::vector<Reminder> all();
     // Returns the new reminder's ID; its id field is not used.
     qint64 add(const Reminder &reminder);
+    // Many at once, in one transaction: all of them or, on a failure, none.
+    void addAll(const std::vector<Reminder> &reminders);
     // The row with the reminder's ID takes its values; without such a row nothing changes.
     void update(const Reminder &reminder);
     void remove(qint64 id);
@@ -59,6 +61,7 @@ private:
     class Statement;
     Statement prepare(const char *sql, const char *what);
     void write(Statement &statement);
+    void insert(Statement &statement, const Reminder &reminder);
     [[noreturn]] void fail(int rc, const char *sql);
 
     sqlite3 *mDb = nullptr;

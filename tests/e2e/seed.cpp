@@ -3,10 +3,8 @@
 //   vantrel-seed <folder> at <seconds-from-now> <message>     one once-reminder
 //   vantrel-seed <folder> random <count> [seed]               a mix of the three repetitions
 #include "platform/apperror.h"
-#include "platform/databaseengine.h"
-#include "store/connection.h"
 #include "store/reminderdatabase.h"
-#include "store/statements.h"
+#include "store/reminderstore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -27,18 +25,17 @@ int main(int argc, char *argv[])
     const QString file = QDir(args[1]).filePath(QStringLiteral("dbReminders.mdb"));
     try {
         CreateReminderDatabase(file);
-        SqliteEngine engine;
-        Connection conn(engine);
-        conn.Open(ConnectionText(file));
+        ReminderStore store;
+        store.open(file);
         if (args[2] == QLatin1String("at") && args.size() >= 5) {
             const QDateTime due = QDateTime::currentDateTime().addSecs(args[3].toLongLong());
-            conn.Execute(Statements::Insert(int(ReminderOption::Once), due.date(), due.time(), args[4], QString()));
+            store.add(Reminder{0, Repetition::Once, due.date(), due.time(), args[4], QString()});
             QTextStream(stdout) << due.toString(Qt::ISODate) << '\n';
         } else if (args[2] == QLatin1String("random")) {
             const int count = args[3].toInt();
             std::mt19937 rng(args.size() > 4 ? args[4].toUInt() : 1u);
             const QDate today = QDate::currentDate();
-            conn.Execute(QStringLiteral("begin"));
+            std::vector<Reminder> reminders;
             for (int i = 0; i < count; ++i) {
                 const int option = int(rng() % 3) + 1;
                 const QDate date = today.addDays(int(rng() % 730) - 365);
@@ -46,11 +43,11 @@ int main(int argc, char *argv[])
                 std::array<bool, 7> days{};
                 for (bool &day : days)
                     day = rng() % 3 == 0;
-                conn.Execute(Statements::Insert(option, date, time,
-                                                QStringLiteral("Reminder %1: water the plants, call Anna").arg(i),
-                                                Weekdays::Text(days)));
+                reminders.push_back(Reminder{0, Repetition(option), date, time,
+                                             QStringLiteral("Reminder %1: water the plants, call Anna").arg(i),
+                                             Weekdays::Text(days)});
             }
-            conn.Execute(QStringLiteral("commit"));
+            store.addAll(reminders);
         } else {
             err << "unknown command\n";
             return 2;

@@ -15,7 +15,7 @@
 class RawDatabase
 {
 public:
-    explicit RawDatabase(const QString &file, bool create = false)
+    explicit RawDatabase(const QString &file, bool create = false, int busyTimeoutMs = 2000)
     {
         const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
         if (sqlite3_open_v2(file.toUtf8().constData(), &mDb, flags, nullptr) != SQLITE_OK) {
@@ -23,7 +23,7 @@ public:
             sqlite3_close_v2(mDb);
             throw AppError(QStringLiteral("cannot open %1: %2").arg(file, reason));
         }
-        sqlite3_busy_timeout(mDb, 10000);
+        sqlite3_busy_timeout(mDb, busyTimeoutMs);
     }
     ~RawDatabase() { sqlite3_close_v2(mDb); }
     RawDatabase(const RawDatabase &) = delete;

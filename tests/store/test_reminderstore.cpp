@@ -147,6 +147,19 @@ private slots:
         QCOMPARE(all[0].weekdays, QStringLiteral(" Wed"));
     }
 
+    // Many at once: all of them, or none when one cannot be saved.
+    void addAllIsAllOrNothing()
+    {
+        Fresh f;
+        std::vector<Reminder> many(3, Reminder{0, Repetition::Once, QDate(2026, 1, 2), QTime(8, 0), QStringLiteral("m"), QString()});
+        many[2].date = QDate();
+        QVERIFY(errorOf([&] { f.store.addAll(many); }).contains(QLatin1String("no valid start date")));
+        QVERIFY(f.store.all().empty());
+        many.pop_back();
+        f.store.addAll(many);
+        QCOMPARE(f.store.all().size(), std::size_t(2));
+    }
+
     // Rows another program wrote, with values of other kinds, read as the list has always shown them.
     void otherProgramsValues()
     {
