@@ -145,6 +145,9 @@ private slots:
         QCOMPARE(all[0].message, r.message);
         QCOMPARE(all[0].repetition, Repetition::EveryDay);
         QCOMPARE(all[0].weekdays, QStringLiteral(" Wed"));
+        // An ID that matches nothing changes nothing and is no error.
+        f.store.remove(r.id + 1);
+        QCOMPARE(f.store.all().size(), std::size_t(1));
     }
 
     // Many at once: all of them, or none when one cannot be saved.
