@@ -4,7 +4,6 @@
 //   QT_QPA_PLATFORM=offscreen alertlateness [reminders] [spacing-seconds]
 
 #include "platform/clock.h"
-#include "platform/databaseengine.h"
 #include "platform/filesystem.h"
 #include "platform/messageboxes.h"
 #include "platform/qtfiledialog.h"
@@ -12,9 +11,8 @@
 #include "platform/settingsstore.h"
 #include "schedule/alarmcycle.h"
 #include "schedule/alarmview.h"
-#include "store/connection.h"
 #include "store/reminderdatabase.h"
-#include "store/statements.h"
+#include "store/reminderstore.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -78,17 +76,16 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("dbReminders.mdb"));
     CreateReminderDatabase(file);
-    SqliteEngine engine;
-    Connection dbConn(engine);
-    dbConn.Open(ConnectionText(file));
+    ReminderStore store;
+    store.open(file);
 
     // Successive seconds a few seconds apart, the first soon after start.
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime first = now.addMSecs(-now.time().msec()).addSecs(3);
     for (int i = 0; i < count; ++i) {
         const QDateTime due = first.addSecs(qint64(i) * spacing);
-        dbConn.Execute(Statements::Insert(int(ReminderOption::Once), due.date(), due.time(),
-                                          QStringLiteral("Reminder %1").arg(i + 1), QString()));
+        store.add(Reminder{0, Repetition::Once, due.date(), due.time(), QStringLiteral("Reminder %1").arg(i + 1),
+                           QString()});
     }
 
     SystemClock clock;
@@ -98,7 +95,7 @@ int main(int argc, char **argv)
     QtMediaPlayer player;
     QtFileDialog dialog;
     MeasuringView view(QStringLiteral(VANTREL_RESOURCES "/alarm.wav"));
-    AlarmCycle cycle(clock, messages, settings, files, player, dialog, dbConn, view);
+    AlarmCycle cycle(clock, messages, settings, files, player, dialog, store, view);
     view.cycle = &cycle;
 
     cycle.GetLatestReminder();

@@ -1,11 +1,10 @@
 // Times the reading procedures of the main window over large reminder tables, and the
 // peak memory of a window with all of them listed.
-//   listbench [count ...]          table of select / list times, and the engine's own time for
-//                                  the listing query (every row stepped through, nothing kept)
+//   listbench [count ...]          table of select / list times, and the store's own time for
+//                                  reading every reminder
 //   listbench --memory <count>     peak resident memory with <count> reminders listed
 #include "mainwindow/form1.h"
 #include "platform/clock.h"
-#include "platform/databaseengine.h"
 #include "platform/datetext.h"
 #include "platform/filedialog.h"
 #include "platform/filesystem.h"
@@ -20,9 +19,8 @@
 #include "platform/shell.h"
 #include "platform/skinengine.h"
 #include "platform/windowplacement.h"
-#include "store/connection.h"
 #include "store/reminderdatabase.h"
-#include "store/statements.h"
+#include "store/reminderstore.h"
 #include "tray/msystray.h"
 
 #include <QApplication>
@@ -78,22 +76,23 @@ struct NoRunKey final : RunKey
 void fill(const QString &file, int count)
 {
     CreateReminderDatabase(file);
-    SqliteEngine engine;
-    Connection conn(engine);
-    conn.Open(ConnectionText(file));
+    ReminderStore store;
+    store.open(file);
     std::mt19937 rng(42);
     const QDate today = QDate::currentDate();
-    conn.Execute(QStringLiteral("begin"));
+    std::vector<Reminder> reminders;
     for (int i = 0; i < count; ++i) {
         const QDate date = today.addDays(int(rng() % 730) - 365);
         std::array<bool, 7> days{};
         for (bool &day : days)
             day = rng() % 3 == 0;
-        conn.Execute(Statements::Insert(int(rng() % 3) + 1, date, QTime(int(rng() % 24), int(rng() % 60), 0),
-                                        QStringLiteral("Reminder %1: water the plants, call Anna").arg(i),
-                                        Weekdays::Text(days)));
+        const auto repetition = Repetition(int(rng() % 3) + 1);
+        const QTime time(int(rng() % 24), int(rng() % 60), 0);
+        reminders.push_back(Reminder{0, repetition, date, time,
+                                     QStringLiteral("Reminder %1: water the plants, call Anna").arg(i),
+                                     Weekdays::Text(days)});
     }
-    conn.Execute(QStringLiteral("commit"));
+    store.addAll(reminders);
 }
 
 struct Program
@@ -105,7 +104,6 @@ struct Program
     }
     SystemClock clock;
     DateText dates{QLocale(QLocale::English, QLocale::UnitedStates)};
-    SqliteEngine database;
     RealFileSystem files;
     QtSettingsStore settings;
     SilentBoxes messages;
@@ -119,15 +117,8 @@ struct Program
     NoRunKey runKey;
     MessageWindows windows;
     mSysTray trayModule;
-    Platform platform{clock, dates, database, settings, messages, shell, placement, skin, files,
+    Platform platform{clock, dates, settings, messages, shell, placement, skin, files,
                       random, player, dialog, tray, runKey};
-};
-
-// Reads every row of the listing and keeps nothing: what any reader of the rows pays at least.
-struct Discard final : RowReceiver
-{
-    void begin(const QStringList &) override {}
-    void row(const FieldValue *) override {}
 };
 
 double medianMs(std::vector<double> v)
@@ -163,14 +154,14 @@ int main(int argc, char *argv[])
         counts << args[i].toInt();
     if (counts.isEmpty())
         counts = {1000, 10000, 100000};
-    std::printf("%-10s %14s %14s %14s\n", "reminders", "select (ms)", "list (ms)", "engine (ms)");
+    std::printf("%-10s %14s %14s %14s\n", "reminders", "select (ms)", "list (ms)", "store (ms)");
     for (int count : counts) {
         QTemporaryDir dir;
         fill(dir.filePath(QStringLiteral("dbReminders.mdb")), count);
         Program program(dir.path());
         Form1 form(program.platform, {program.trayModule});
         form.Form_Load();
-        std::vector<double> select, list, engine;
+        std::vector<double> select, list, read;
         for (int round = 0; round < 5; ++round) {
             QElapsedTimer t;
             t.start();
@@ -179,12 +170,11 @@ int main(int argc, char *argv[])
             t.restart();
             form.listReminders();
             list.push_back(t.nsecsElapsed() / 1e6);
-            Discard discard;
             t.restart();
-            form.connection().Read(Statements::ListingQuery(), discard);
-            engine.push_back(t.nsecsElapsed() / 1e6);
+            form.store().all();
+            read.push_back(t.nsecsElapsed() / 1e6);
         }
-        std::printf("%-10d %14.1f %14.1f %14.1f\n", count, medianMs(select), medianMs(list), medianMs(engine));
+        std::printf("%-10d %14.1f %14.1f %14.1f\n", count, medianMs(select), medianMs(list), medianMs(read));
     }
     return 0;
 }

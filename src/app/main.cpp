@@ -1,6 +1,5 @@
 #include "mainwindow/form1.h"
 #include "platform/clock.h"
-#include "platform/databaseengine.h"
 #include "platform/datetext.h"
 #include "platform/filesystem.h"
 #include "platform/instanceguard.h"
@@ -41,7 +40,6 @@ int main(int argc, char *argv[])
 
     SystemClock clock;
     DateText dates;
-    SqliteEngine database;
     QtSettingsStore settings;
     QtMessageBoxes messages;
     QtShell shell;
@@ -53,7 +51,7 @@ int main(int argc, char *argv[])
     MessageWindows windows;
     QtNotificationArea tray(windows);
     XdgAutostart runKey;
-    Platform platform{clock, dates, database, settings, messages, shell, placement, skin, files,
+    Platform platform{clock, dates, settings, messages, shell, placement, skin, files,
                       random, player, fileDialog, tray, runKey};
 
     mSysTray trayModule(windows);

@@ -7,8 +7,7 @@
 #include "platform/messageboxes.h"
 #include "platform/platform.h"
 #include "platform/windowhelpers.h"
-#include "store/connection.h"
-#include "store/statements.h"
+#include "store/reminderstore.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -83,12 +82,12 @@ void fitCaption(QWidget &control)
 
 } // namespace
 
-Form3::Form3(Platform &platform, Connection &dbConn, std::function<void()> listReminders,
+Form3::Form3(Platform &platform, ReminderStore &store, std::function<void()> listReminders,
              QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       mPlatform(platform),
-      mDbConn(dbConn),
+      mStore(store),
       mListReminders(std::move(listReminders))
 {
     createControls();
@@ -245,6 +244,34 @@ bool Form3::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void Form3::setReminder(const Reminder &reminder)
+{
+    mRemID = reminder.id;
+    if (reminder.date.isValid())
+        dtpDate->setDate(reminder.date);
+    if (reminder.time.isValid())
+        dtpTime->setTime(reminder.time);
+    Text1->setPlainText(reminder.message);
+    // A code the editor does not know keeps the first option, with every weekday box usable.
+    switch (reminder.repetition) {
+    case Repetition::Once:
+        Option1->setChecked(true);
+        EnableCheckboxes(false);
+        break;
+    case Repetition::EveryDay:
+        Option2->setChecked(true);
+        EnableCheckboxes(false);
+        break;
+    case Repetition::Weekly:
+        Option3->setChecked(true);
+        EnableCheckboxes(true);
+        break;
+    }
+    const QStringList days = reminder.weekdays.split(QLatin1Char(','));
+    for (std::size_t box = 0; box < Check1.size(); ++box)
+        Check1[box]->setChecked(days.contains(Weekdays::Captions.at(int(box))));
+}
+
 void Form3::EnableCheckboxes(bool enabled)
 {
     for (QCheckBox *box : Check1)
@@ -278,37 +305,29 @@ void Form3::PushButton1_Click()
         return;
     }
 
-    int code = 0;
-    report.step(102, [&] {
-        if (Option1->isChecked())        // 102
-            code = int(ReminderOption::Once);
-        else if (Option2->isChecked())   // 106
-            code = int(ReminderOption::EveryDay);
-        else if (Option3->isChecked())   // 110
-            code = int(ReminderOption::Weekly);
-    });
+    Reminder reminder;
+    reminder.id = mRemID.value_or(0);
+    if (Option2->isChecked())
+        reminder.repetition = Repetition::EveryDay;
+    else if (Option3->isChecked())
+        reminder.repetition = Repetition::Weekly;
+    else
+        reminder.repetition = Repetition::Once;
 
-    // 114 to 126: every ticked box counts, whatever the option and whether enabled.
-    QString weekdayText;
-    report.step(116, [&] {
-        std::array<bool, 7> ticked{};
-        for (std::size_t i = 0; i < Check1.size(); ++i)
-            ticked[i] = Check1[i]->isChecked();
-        weekdayText = Weekdays::Text(ticked);
-    });
+    // Every ticked box counts, whatever the option and whether enabled.
+    std::array<bool, 7> ticked{};
+    for (std::size_t i = 0; i < Check1.size(); ++i)
+        ticked[i] = Check1[i]->isChecked();
+    reminder.weekdays = Weekdays::Text(ticked);
+    reminder.date = dtpDate->date();
+    reminder.time = dtpTime->time();
+    reminder.message = text;
 
-    const QDate date = dtpDate->date();
-    const QTime time = dtpTime->time();
     bool written = false;
-    if (report.test(128, [&] { return !mRemID.isEmpty(); })) {
-        written = report.step(130, [&] {
-            mDbConn.Execute(Statements::Update(code, date, time, text, weekdayText, mRemID));
-        });
-    } else {
-        written = report.step(132, [&] {
-            mDbConn.Execute(Statements::Insert(code, date, time, text, weekdayText));
-        });
-    }
+    if (mRemID)
+        written = report.step(130, [&] { mStore.update(reminder); });
+    else
+        written = report.step(132, [&] { mStore.add(reminder); });
     // A save that did not write is not reported as saved: the report has been shown and
     // the editor stays open with everything typed, so the user can retry or close.
     if (!written)

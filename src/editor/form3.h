@@ -5,8 +5,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
-class Connection;
 class QCheckBox;
 class QDateEdit;
 class QGroupBox;
@@ -16,18 +16,24 @@ class QPushButton;
 class QRadioButton;
 class QTimeEdit;
 struct Platform;
+class ReminderStore;
+struct Reminder;
 
-// The editor in which a reminder is written (mRemID empty) or changed (mRemID the row key).
-// Created afresh for every opening and shown modally; Edit fills the controls before exec().
+// The editor in which a reminder is written (no mRemID) or changed (mRemID its ID). Created
+// afresh for every opening and shown modally; Edit hands it the reminder before exec().
 class Form3 : public QDialog
 {
     Q_OBJECT
 
 public:
-    Form3(Platform &platform, Connection &dbConn, std::function<void()> listReminders,
+    Form3(Platform &platform, ReminderStore &store, std::function<void()> listReminders,
           QWidget *parent = nullptr);
 
-    QString mRemID;
+    // Shows a stored reminder for changing; saving then writes that row. A date or time that
+    // could not be read leaves the editor's own.
+    void setReminder(const Reminder &reminder);
+
+    std::optional<qint64> mRemID;
 
     QPlainTextEdit *Text1 = nullptr;
     QDateEdit *dtpDate = nullptr;
@@ -57,7 +63,7 @@ private:
     QString message() const;
 
     Platform &mPlatform;
-    Connection &mDbConn;
+    ReminderStore &mStore;
     std::function<void()> mListReminders;
     bool mSaved = false;
 };

@@ -17,14 +17,11 @@
 #include "platform/windowhelpers.h"
 #include "schedule/alarmcycle.h"
 #include "splash/splash.h"
-#include "store/recordset.h"
-#include "store/statements.h"
 #include "tray/csystray.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -32,9 +29,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSignalBlocker>
-#include <QTimeEdit>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -54,10 +49,6 @@ const QStringList FrequencyRows = {
     QStringLiteral("Play the alarm every 2 hours"),   QStringLiteral("Play the alarm every 4 hours"),
 };
 
-const QString OnceText = QStringLiteral("Remind just this one time");
-const QString EveryDayText = QStringLiteral("Remind every day");
-const QString WeeklyText = QStringLiteral("Remind weekly");
-
 template <typename W>
 W *named(W *widget, const QString &name, const QString &accessible)
 {
@@ -74,10 +65,10 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
 } // namespace
 
 Form1::Form1(Platform &platform, Hosts hosts, QWidget *parent)
-    : QWidget(parent), mPlatform(platform), mHosts(hosts), dbConn(platform.database)
+    : QWidget(parent), mPlatform(platform), mHosts(hosts)
 {
     buildControls();
-    mCycle = std::make_unique<AlarmCycle>(platform, dbConn, *this);
+    mCycle = std::make_unique<AlarmCycle>(platform, mStore, *this);
     mStartWithLogin = std::make_unique<StartWithLogin>(platform.runKey, platform.messages,
                                                        platform.files.executablePath());
     cSysTray1 = new cSysTray(platform.tray, hosts.trayModule, this);
@@ -247,9 +238,7 @@ bool Form1::Form_Load()
         new QTreeWidgetItem(ListView2, QStringList{text});
     // 12: a file that is there but cannot be used ends the program with the reason.
     try {
-        if (dbConn.State() != 0)
-            dbConn.Close();
-        dbConn.Open(ConnectionText(database));
+        mStore.open(database);
     } catch (const AppError &e) {
         mPlatform.messages.show(QStringLiteral("The reminder database %1 cannot be opened:\r\n%2")
                                     .arg(database, e.description()),
@@ -393,8 +382,7 @@ void Form1::Form_QueryUnload()
         return;
     mUnloading = true;
     // 1
-    if (dbConn.State() != 0)
-        dbConn.Close();
+    mStore.close();
     // 2
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -418,7 +406,7 @@ void Form1::fitReminderColumns()
     const QDate sampleDate(2026, 12, 28);
     const QTime sampleTime(22, 58, 58);
     const int fitted[] = {
-        qMax(metrics.horizontalAdvance(OnceText), metrics.horizontalAdvance(ListView1->model()->headerData(1, Qt::Horizontal).toString())),
+        qMax(metrics.horizontalAdvance(ReminderListModel::repetitionText(Repetition::Once)), metrics.horizontalAdvance(ListView1->model()->headerData(1, Qt::Horizontal).toString())),
         qMax(metrics.horizontalAdvance(mPlatform.dates.shortDate(sampleDate)), metrics.horizontalAdvance(QStringLiteral("Date"))),
         qMax(metrics.horizontalAdvance(mPlatform.dates.longTime(sampleTime)), metrics.horizontalAdvance(QStringLiteral("Time"))),
         metrics.horizontalAdvance(QStringLiteral("Mon,Tue, Wed")),
@@ -454,85 +442,13 @@ void Form1::listReminders()
 {
     ErrorReport report(mPlatform.messages, QStringLiteral("Form1.listReminders"));
     const int selected = selectedReminderRow();
-    const QString selectedKey = selected >= 0 ? mList.text(selected, ReminderListModel::ReminderId) : QString();
-    // 100
-    RecordSet rs;
-    std::vector<ReminderListModel::Item> items;
-    TextPool weekdayTexts;
-    // 102
-    report.step(102, [&] { mList.clear(); });
-    // 104
-    report.step(104, [&] { rs.Open(Statements::ListingQuery(), dbConn, 3, 1); });
-    // Each field is looked up once; a missing one fails its step on every row, as reading it by
-    // name would. Rows keep their values; the list makes the texts of the rows it shows.
-    enum { MessageField, OptionField, DateField, TimeField, WeekdaysField, IdField };
-    const QString names[] = {QStringLiteral("Reminder"),  QStringLiteral("Option"),   QStringLiteral("StartDate"),
-                             QStringLiteral("StartTime"), QStringLiteral("Weekdays"), QStringLiteral("ID")};
-    int fields[6] = {-1, -1, -1, -1, -1, -1};
-    if (rs.State() != 0) {
-        for (int i = 0; i < 6; ++i)
-            fields[i] = FindField(rs.FieldNames(), names[i]);
-        items.reserve(std::size_t(rs.RecordCount()));
-    }
-    auto field = [&](int which) {
-        if (fields[which] < 0)
-            throw UnknownField(names[which]);
-        return rs.Field(fields[which]);
-    };
-    // 106: a listing that could not be opened leaves the list empty.
-    bool first = true;
-    while (rs.State() != 0 && report.loopTest(106, first, [&] { return !rs.Eof(); })) {
-        first = false;
-        ReminderListModel::Item item;
-        report.step(108, [&] {
-            const FieldValue f = field(MessageField);
-            item.message = f.kind == FieldValue::Text ? f.text() : f.toVariant().toString();
-        });
-        // 110 to 120
-        report.step(110, [&] {
-            const FieldValue f = field(OptionField);
-            bool ok = f.kind == FieldValue::Integer;
-            const qlonglong code = ok ? f.integer : f.toVariant().toLongLong(&ok);
-            if (ok && code == 1)
-                item.option = OnceText;
-            else if (ok && code == 2)
-                item.option = EveryDayText;
-            else if (ok && code == 3)
-                item.option = WeeklyText;
-        });
-        report.step(122, [&] {
-            const FieldValue f = field(DateField);
-            item.date = f.kind == FieldValue::DateTime ? f.date : f.toVariant().toDateTime().date();
-        });
-        report.step(124, [&] {
-            const FieldValue f = field(TimeField);
-            item.time = f.kind == FieldValue::DateTime ? f.time : f.toVariant().toDateTime().time();
-        });
-        report.step(126, [&] {
-            const FieldValue f = field(WeekdaysField);
-            item.weekdays = f.kind == FieldValue::Text ? weekdayTexts.text(f.bytes) : f.toVariant().toString();
-        });
-        report.step(128, [&] {
-            const FieldValue f = field(IdField);
-            item.textKey = f.kind != FieldValue::Integer;
-            if (item.textKey)
-                item.keyText = f.toVariant().toString();
-            else
-                item.id = f.integer;
-        });
-        items.push_back(std::move(item));
-        // 130
-        if (!report.step(130, [&] { rs.MoveNext(); }))
-            break;
-    }
-    // 132: the snapshot goes as soon as its rows are in hand.
-    report.step(132, [&] {
-        if (rs.State() != 0)
-            rs.Close();
-    });
-    mList.setItems(std::move(items), mPlatform.dates);
+    const qint64 selectedId = selected >= 0 ? mList.reminder(selected).id : 0;
+    // 104: a listing that cannot be read leaves the list empty.
+    std::vector<Reminder> reminders;
+    report.step(104, [&] { reminders = mStore.all(); });
+    mList.setReminders(std::move(reminders), mPlatform.dates);
     // A row stays selected: the one selected before if it is still there, else the first.
-    const int again = selectedKey.isEmpty() ? -1 : mList.findKey(selectedKey);
+    const int again = selected >= 0 ? mList.findId(selectedId) : -1;
     selectReminderRow(again >= 0 ? again : 0);
 }
 
@@ -546,7 +462,7 @@ void Form1::PushButton1_Click()
     ErrorReport report(mPlatform.messages, QStringLiteral("Form1.PushButton1_Click"));
     // 100
     report.step(100, [&] {
-        Form3 editor(mPlatform, dbConn, [this] { listReminders(); }, this);
+        Form3 editor(mPlatform, mStore, [this] { listReminders(); }, this);
         showModal(editor);
     });
     // 102
@@ -560,49 +476,21 @@ void Form1::PushButton3_Click()
     const int selected = selectedReminderRow();
     if (mList.rowCount() == 0 || selected < 0)
         return;
-    const ReminderListModel::Row row = mList.row(selected);
-    // 102
-    Form3 editor(mPlatform, dbConn, [this] { listReminders(); }, this);
-    report.step(102, [&] { editor.mRemID = row[ReminderListModel::ReminderId]; });
-    // 104, 106: the texts the list wrote, read back in the same locale.
+    const Reminder reminder = mList.reminder(selected);
+    // 102 to 142: the editor takes the reminder as stored. A date or time that could not be read
+    // shows as empty text in the list; the editor keeps its own then, and the user is told.
+    Form3 editor(mPlatform, mStore, [this] { listReminders(); }, this);
+    editor.setReminder(reminder);
     report.step(104, [&] {
-        const QDate date = mPlatform.dates.parseDate(row[ReminderListModel::Date]);
-        if (!date.isValid())
-            throw AppError(QStringLiteral("Type mismatch: \"%1\" is not a date").arg(row[ReminderListModel::Date]));
-        editor.dtpDate->setDate(date);
+        if (!reminder.date.isValid())
+            throw AppError(QStringLiteral("Type mismatch: \"%1\" is not a date")
+                               .arg(mList.text(selected, ReminderListModel::Date)));
     });
     report.step(106, [&] {
-        const QTime time = mPlatform.dates.parseTime(row[ReminderListModel::Time]);
-        if (!time.isValid())
-            throw AppError(QStringLiteral("Type mismatch: \"%1\" is not a time").arg(row[ReminderListModel::Time]));
-        editor.dtpTime->setTime(time);
+        if (!reminder.time.isValid())
+            throw AppError(QStringLiteral("Type mismatch: \"%1\" is not a time")
+                               .arg(mList.text(selected, ReminderListModel::Time)));
     });
-    // 108
-    report.step(108, [&] { editor.Text1->setPlainText(row[ReminderListModel::Message]); });
-    // 110 to 126
-    report.step(110, [&] {
-        const QString &option = row[ReminderListModel::Option];
-        if (option == OnceText) {
-            editor.Option1->setChecked(true);
-            editor.EnableCheckboxes(false);
-        } else if (option == EveryDayText) {
-            editor.Option2->setChecked(true);
-            editor.EnableCheckboxes(false);
-        } else if (option == WeeklyText) {
-            editor.Option3->setChecked(true);
-            editor.EnableCheckboxes(true);
-        }
-    });
-    // 128 to 142
-    if (report.test(128, [&] { return !row[ReminderListModel::Weekdays].isEmpty(); })) {
-        const QStringList pieces = row[ReminderListModel::Weekdays].split(QLatin1Char(','));
-        for (const QString &piece : pieces) {
-            for (int box = 0; box < 7; ++box) {
-                if (piece == Weekdays::Captions.at(box))
-                    editor.Check1[std::size_t(box)]->setChecked(true);
-            }
-        }
-    }
     // 144
     report.step(144, [&] { showModal(editor); });
     // 146
@@ -616,18 +504,18 @@ void Form1::PushButton2_Click()
     const int selected = selectedReminderRow();
     if (mList.rowCount() == 0 || selected < 0)
         return;
-    const ReminderListModel::Row row = mList.row(selected);
+    const Reminder reminder = mList.reminder(selected);
     // 102
     if (report.test(102, [&] {
             return mPlatform.messages.show(QStringLiteral("Are you sure you want to delete ")
-                                               + row[ReminderListModel::Message] + QStringLiteral("?"),
+                                               + reminder.message + QStringLiteral("?"),
                                            MsgStyle::Question | MsgStyle::YesNo,
                                            QStringLiteral("Delete Selected Reminder"))
                    != MsgAnswer::Yes;
         }))
         return;
     // 104
-    report.step(104, [&] { dbConn.Execute(Statements::Delete(row[ReminderListModel::ReminderId])); });
+    report.step(104, [&] { mStore.remove(reminder.id); });
     // 106
     report.step(106, [&] { listReminders(); });
     // 108
@@ -638,7 +526,7 @@ void Form1::PushButton6_Click()
 {
     ErrorReport report(mPlatform.messages, QStringLiteral("Form1.PushButton6_Click"));
     // 100
-    report.step(100, [&] { dbConn.Execute(Statements::SampleInsert()); });
+    report.step(100, [&] { mStore.addSample(); });
     // 102
     report.step(102, [&] { listReminders(); });
 }

@@ -3,7 +3,7 @@
 #include "mainwindow/reminderlistmodel.h"
 #include "schedule/alarmview.h"
 #include "alert/form2.h"
-#include "store/connection.h"
+#include "store/reminderstore.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -42,7 +42,7 @@ public:
 
     // The start-up sequence. False when the program must end (no usable database).
     bool Form_Load();
-    // Closes the connection, removes the tray icon, stops the countdown, ends the program.
+    // Closes the database, removes the tray icon, stops the countdown, ends the program.
     void Form_QueryUnload();
     void Form_Resize();
     void cSysTray1_MouseUp(int button, int iconId);
@@ -103,7 +103,7 @@ public:
     Splash *splash = nullptr;
 
     ReminderListModel &reminderList() { return mList; }
-    Connection &connection() { return dbConn; }
+    ReminderStore &store() { return mStore; }
     AlarmCycle &alarmCycle() { return *mCycle; }
     Form2 *openAlert() const { return mAlert; }
 
@@ -125,7 +125,7 @@ private:
 
     Platform &mPlatform;
     Hosts mHosts;
-    Connection dbConn;
+    ReminderStore mStore;
     ReminderListModel mList;
     std::unique_ptr<AlarmCycle> mCycle;
     std::unique_ptr<StartWithLogin> mStartWithLogin;

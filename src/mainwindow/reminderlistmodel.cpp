@@ -5,6 +5,19 @@ ReminderListModel::ReminderListModel(QObject *parent)
 {
 }
 
+QString ReminderListModel::repetitionText(Repetition repetition)
+{
+    switch (repetition) {
+    case Repetition::Once:
+        return QStringLiteral("Remind just this one time");
+    case Repetition::EveryDay:
+        return QStringLiteral("Remind every day");
+    case Repetition::Weekly:
+        return QStringLiteral("Remind weekly");
+    }
+    return QString();
+}
+
 void ReminderListModel::setHeaders(const QStringList &headers)
 {
     mHeaders = headers;
@@ -13,14 +26,14 @@ void ReminderListModel::setHeaders(const QStringList &headers)
 
 void ReminderListModel::clear()
 {
-    setItems({}, mDates);
+    setReminders({}, mDates);
 }
 
-void ReminderListModel::setItems(std::vector<Item> items, const DateText &dates)
+void ReminderListModel::setReminders(std::vector<Reminder> reminders, const DateText &dates)
 {
     beginResetModel();
-    mItems = std::move(items);
-    mItems.shrink_to_fit();
+    mReminders = std::move(reminders);
+    mReminders.shrink_to_fit();
     mDates = dates;
     mDateTexts.clear();
     mTimeTexts.clear();
@@ -49,20 +62,20 @@ QString ReminderListModel::timeText(const QTime &time) const
 
 QString ReminderListModel::text(int index, int column) const
 {
-    const Item &i = mItems.at(std::size_t(index));
+    const Reminder &r = mReminders.at(std::size_t(index));
     switch (column) {
     case Message:
-        return i.message;
+        return r.message;
     case Option:
-        return i.option;
+        return repetitionText(r.repetition);
     case Date:
-        return dateText(i.date);
+        return dateText(r.date);
     case Time:
-        return timeText(i.time);
+        return timeText(r.time);
     case Weekdays:
-        return i.weekdays;
+        return r.weekdays;
     case ReminderId:
-        return i.textKey ? i.keyText : QString::number(i.id);
+        return QString::number(r.id);
     default:
         return QString();
     }
@@ -76,15 +89,10 @@ ReminderListModel::Row ReminderListModel::row(int index) const
     return r;
 }
 
-int ReminderListModel::findKey(const QString &key) const
+int ReminderListModel::findId(qint64 id) const
 {
-    // A key that is the decimal text of a number is compared as that number.
-    bool isNumber = false;
-    const qint64 number = key.toLongLong(&isNumber);
-    isNumber = isNumber && QString::number(number) == key;
-    for (std::size_t i = 0; i < mItems.size(); ++i) {
-        const Item &item = mItems[i];
-        if (item.textKey ? item.keyText == key : isNumber && item.id == number)
+    for (std::size_t i = 0; i < mReminders.size(); ++i) {
+        if (mReminders[i].id == id)
             return int(i);
     }
     return -1;
@@ -92,7 +100,7 @@ int ReminderListModel::findKey(const QString &key) const
 
 int ReminderListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(mItems.size());
+    return parent.isValid() ? 0 : int(mReminders.size());
 }
 
 int ReminderListModel::columnCount(const QModelIndex &parent) const
@@ -113,7 +121,7 @@ QVariant ReminderListModel::data(const QModelIndex &index, int role) const
         return text;
     }
     case Qt::ToolTipRole:
-        return index.column() == Message ? QVariant(mItems[std::size_t(index.row())].message) : QVariant();
+        return index.column() == Message ? QVariant(mReminders[std::size_t(index.row())].message) : QVariant();
     case Qt::EditRole:
         return text(index.row(), index.column());
     default:

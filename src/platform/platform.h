@@ -2,7 +2,6 @@
 
 class Clock;
 class DateText;
-class DatabaseEngine;
 class SettingsStore;
 class MessageBoxes;
 class Shell;
@@ -20,7 +19,6 @@ struct Platform
 {
     Clock &clock;
     DateText &dates;
-    DatabaseEngine &database;
     SettingsStore &settings;
     MessageBoxes &messages;
     Shell &shell;

@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 #include "platform/settingsstore.h"
 #include "schedule/alarmview.h"
-#include "store/reminderreader.h"
+#include "store/reminderstore.h"
 
 #include <QStringList>
 
@@ -42,14 +42,14 @@ const QString AlarmCycle::CaptionPrefix = QStringLiteral("Next alarm will play i
 
 AlarmCycle::AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &settings,
                        FileSystem &files, MediaPlayer &player, FileDialog &fileDialog,
-                       Connection &dbConn, AlarmView &view, QObject *parent)
+                       ReminderStore &store, AlarmView &view, QObject *parent)
     : QObject(parent),
       Timer1(clock, this),
       Timer2(clock, this),
       mClock(clock),
       mMessages(messages),
       mSettings(settings),
-      mConn(dbConn),
+      mStore(store),
       mView(view),
       mSound(player, files, fileDialog, messages, 1000, this)
 {
@@ -57,9 +57,9 @@ AlarmCycle::AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &sett
     Timer2.setHandler([this] { Timer2_Timer(); });
 }
 
-AlarmCycle::AlarmCycle(Platform &platform, Connection &dbConn, AlarmView &view, QObject *parent)
+AlarmCycle::AlarmCycle(Platform &platform, ReminderStore &store, AlarmView &view, QObject *parent)
     : AlarmCycle(platform.clock, platform.messages, platform.settings, platform.files,
-                 platform.player, platform.fileDialog, dbConn, view, parent)
+                 platform.player, platform.fileDialog, store, view, parent)
 {
 }
 
@@ -96,14 +96,14 @@ void AlarmCycle::select(bool reportFailure)
         mNextAlarm = QDateTime();
         mNextReminder.clear();
         mNextId = 0;
-        mNextRow = ReminderRecord();
+        mNextRow = Reminder();
         mSelectionRung = false;
     });
 
-    std::vector<ReminderRecord> rows;
+    std::vector<Reminder> rows;
     bool read = false;
     try {
-        rows = ReadReminders(mConn);
+        rows = mStore.all();
         read = true;
     } catch (const AppError &e) {
         if (reportFailure)

@@ -13,12 +13,12 @@
 
 class AlarmView;
 class Clock;
-class Connection;
 class ErrorReport;
 class FileDialog;
 class FileSystem;
 class MediaPlayer;
 class MessageBoxes;
+class ReminderStore;
 class SettingsStore;
 struct Platform;
 
@@ -30,9 +30,9 @@ class AlarmCycle : public QObject
     Q_OBJECT
 public:
     AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &settings, FileSystem &files,
-               MediaPlayer &player, FileDialog &fileDialog, Connection &dbConn, AlarmView &view,
+               MediaPlayer &player, FileDialog &fileDialog, ReminderStore &store, AlarmView &view,
                QObject *parent = nullptr);
-    AlarmCycle(Platform &platform, Connection &dbConn, AlarmView &view, QObject *parent = nullptr);
+    AlarmCycle(Platform &platform, ReminderStore &store, AlarmView &view, QObject *parent = nullptr);
 
     // Selects the reminder that rings next into mNextAlarm and mNextReminder. Called at start-up
     // and after add, edit and delete; the cycle calls it itself after "Stop".
@@ -109,14 +109,14 @@ private:
     Clock &mClock;
     MessageBoxes &mMessages;
     SettingsStore &mSettings;
-    Connection &mConn;
+    ReminderStore &mStore;
     AlarmView &mView;
     AlarmSound mSound;
 
     SelectionCursor mCursor;
     HandledMoments mHandled;
     qint64 mNextId = 0;
-    ReminderRecord mNextRow;
+    Reminder mNextRow;
     // The current selection has rung; a selection rings once.
     bool mSelectionRung = false;
     // Between the start of an alarm and the close of its alert.

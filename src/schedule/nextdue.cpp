@@ -169,9 +169,9 @@ struct Scan
 
 // The readable row's first occurrence that the cursor admits, as an instant. With a bound,
 // occurrences that cannot come before it are not worked out: false then too.
-bool firstOccurrence(const ReminderRecord &row, Scan &scan, const qint64 *bound, qint64 &ms)
+bool firstOccurrence(const Reminder &row, Scan &scan, const qint64 *bound, qint64 &ms)
 {
-    if (qAbs(row.StartDate.toJulianDay() - kUnixEpochJulianDay) > kMaxDaysFromEpoch)
+    if (qAbs(row.date.toJulianDay() - kUnixEpochJulianDay) > kMaxDaysFromEpoch)
         return false;
     // A handled floor past the cursor is where this row's search starts.
     qint64 floor = 0;
@@ -183,15 +183,15 @@ bool firstOccurrence(const ReminderRecord &row, Scan &scan, const qint64 *bound,
         fromDay = QDateTime::fromMSecsSinceEpoch(floor, Qt::LocalTime).date().toJulianDay();
     }
     const auto admits = [&](qint64 candidate) {
-        return scan.admits(candidate, row.ID) && (!hasFloor || candidate > floor);
+        return scan.admits(candidate, row.id) && (!hasFloor || candidate > floor);
     };
-    const int seconds = row.StartTime.msecsSinceStartOfDay() / 1000;
-    const bool weekly = row.Option == int(ReminderOption::Weekly);
-    if (weekly || row.Option == int(ReminderOption::EveryDay)) {
-        const unsigned days = weekly ? weekdayMask(row.Weekdays) : 0x7f;
+    const int seconds = row.time.msecsSinceStartOfDay() / 1000;
+    const bool weekly = row.repetition == Repetition::Weekly;
+    if (weekly || row.repetition == Repetition::EveryDay) {
+        const unsigned days = weekly ? weekdayMask(row.weekdays) : 0x7f;
         if (days == 0)
             return false;
-        const qint64 first = std::max(row.StartDate.toJulianDay(), fromDay - 1);
+        const qint64 first = std::max(row.date.toJulianDay(), fromDay - 1);
         for (qint64 d = first; d < first + kDaysScanned; ++d) {
             if (!(days & (1u << (dayOfWeek(d) - 1))))
                 continue;
@@ -207,7 +207,7 @@ bool firstOccurrence(const ReminderRecord &row, Scan &scan, const qint64 *bound,
     }
 
     // Once, and any code the program does not know: the start moment only.
-    const qint64 day = row.StartDate.toJulianDay();
+    const qint64 day = row.date.toJulianDay();
     const qint64 wall = wallMs(day, seconds);
     if (wall + kSlackMs < fromMs || (bound && wall - kSlackMs > *bound))
         return false;
@@ -260,18 +260,18 @@ QDateTime localMoment(const QDate &date, const QTime &time)
     return midnight.isValid() ? midnight.addSecs(QTime(0, 0).secsTo(second)) : QDateTime();
 }
 
-bool isUnreadable(const ReminderRecord &row)
+bool isUnreadable(const Reminder &row)
 {
-    return !row.StartDate.isValid() || !row.StartTime.isValid();
+    return !row.date.isValid() || !row.time.isValid();
 }
 
-HandledMoments::Key HandledMoments::keyOf(const ReminderRecord &row)
+HandledMoments::Key HandledMoments::keyOf(const Reminder &row)
 {
-    return Key{row.ID, row.Option, row.StartDate.isValid() ? row.StartDate.toJulianDay() : 0,
-               row.StartTime.isValid() ? row.StartTime.msecsSinceStartOfDay() : -1, row.Weekdays};
+    return Key{row.id, int(row.repetition), row.date.isValid() ? row.date.toJulianDay() : 0,
+               row.time.isValid() ? row.time.msecsSinceStartOfDay() : -1, row.weekdays};
 }
 
-void HandledMoments::raise(const ReminderRecord &row, const QDateTime &moment)
+void HandledMoments::raise(const Reminder &row, const QDateTime &moment)
 {
     if (!moment.isValid())
         return;
@@ -283,7 +283,7 @@ void HandledMoments::raise(const ReminderRecord &row, const QDateTime &moment)
         it.value() = ms;
 }
 
-bool HandledMoments::floorOf(const ReminderRecord &row, qint64 &ms) const
+bool HandledMoments::floorOf(const Reminder &row, qint64 &ms) const
 {
     const auto it = mFloors.constFind(keyOf(row));
     if (it == mFloors.constEnd())
@@ -292,7 +292,7 @@ bool HandledMoments::floorOf(const ReminderRecord &row, qint64 &ms) const
     return true;
 }
 
-MissedOccurrences missedUpTo(const ReminderRecord &row, const QDateTime &first, const QDateTime &now,
+MissedOccurrences missedUpTo(const Reminder &row, const QDateTime &first, const QDateTime &now,
                              int limit)
 {
     MissedOccurrences missed;
@@ -309,7 +309,7 @@ MissedOccurrences missedUpTo(const ReminderRecord &row, const QDateTime &first, 
     return missed;
 }
 
-std::optional<QDateTime> nextOccurrence(const ReminderRecord &row, const SelectionCursor &cursor,
+std::optional<QDateTime> nextOccurrence(const Reminder &row, const SelectionCursor &cursor,
                                         const HandledMoments *handled)
 {
     if (isUnreadable(row) || !cursor.moment.isValid())
@@ -321,18 +321,18 @@ std::optional<QDateTime> nextOccurrence(const ReminderRecord &row, const Selecti
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
 }
 
-std::optional<NextDue> selectNextDue(const std::vector<ReminderRecord> &rows,
+std::optional<NextDue> selectNextDue(const std::vector<Reminder> &rows,
                                      const SelectionCursor &cursor, QList<qint64> *unreadable,
                                      const HandledMoments *handled)
 {
     // Instants in milliseconds throughout; only the selected row's moment becomes a QDateTime.
     Scan scan(cursor, handled);
-    const ReminderRecord *best = nullptr;
+    const Reminder *best = nullptr;
     qint64 bestMs = 0;
-    for (const ReminderRecord &row : rows) {
+    for (const Reminder &row : rows) {
         if (isUnreadable(row)) {
             if (unreadable)
-                unreadable->append(row.ID);
+                unreadable->append(row.id);
             continue;
         }
         if (!cursor.moment.isValid())
@@ -346,5 +346,5 @@ std::optional<NextDue> selectNextDue(const std::vector<ReminderRecord> &rows,
     }
     if (!best)
         return std::nullopt;
-    return NextDue{QDateTime::fromMSecsSinceEpoch(bestMs, Qt::LocalTime), best->Reminder, best->ID, *best};
+    return NextDue{QDateTime::fromMSecsSinceEpoch(bestMs, Qt::LocalTime), best->message, best->id, *best};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/statements.h"
+#include "store/reminderstore.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -38,9 +38,9 @@ class HandledMoments
 {
 public:
     // Occurrences of the row at or before the moment are over; the floor only ever rises.
-    void raise(const ReminderRecord &row, const QDateTime &moment);
+    void raise(const Reminder &row, const QDateTime &moment);
     // The row's floor in milliseconds since the epoch; false when it has none.
-    bool floorOf(const ReminderRecord &row, qint64 &ms) const;
+    bool floorOf(const Reminder &row, qint64 &ms) const;
     bool isEmpty() const { return mFloors.isEmpty(); }
     int size() const { return int(mFloors.size()); }
 
@@ -58,7 +58,7 @@ private:
             return qHashMulti(seed, key.id, key.option, key.day, key.msecs, key.weekdays);
         }
     };
-    static Key keyOf(const ReminderRecord &row);
+    static Key keyOf(const Reminder &row);
 
     QHash<Key, qint64> mFloors;
 };
@@ -74,7 +74,7 @@ QDateTime localMoment(const QDate &date, const QTime &time);
 // row without a known day name, or a row whose date or time cannot be read. A time of day that
 // the clock shows twice (daylight saving ending) is the first of the two.
 // Occurrences at or before the row's handled moment are passed over as well.
-std::optional<QDateTime> nextOccurrence(const ReminderRecord &row, const SelectionCursor &cursor,
+std::optional<QDateTime> nextOccurrence(const Reminder &row, const SelectionCursor &cursor,
                                         const HandledMoments *handled = nullptr);
 
 // The row's occurrences from the given one up to and including now, at most limit of them:
@@ -84,23 +84,23 @@ struct MissedOccurrences
     QDateTime latest;
     int count = 0;
 };
-MissedOccurrences missedUpTo(const ReminderRecord &row, const QDateTime &first, const QDateTime &now,
+MissedOccurrences missedUpTo(const Reminder &row, const QDateTime &first, const QDateTime &now,
                              int limit = 100000);
 
 // True when the row's date or time cannot be read; such rows are passed over.
-bool isUnreadable(const ReminderRecord &row);
+bool isUnreadable(const Reminder &row);
 
 struct NextDue
 {
     QDateTime due;
     QString message;
     qint64 id = 0;
-    ReminderRecord row;
+    Reminder row;
 };
 
 // The earliest occurrence of all rows; rows with equal moments keep their listing order.
 // The IDs of unreadable rows are appended to unreadable when it is given.
-std::optional<NextDue> selectNextDue(const std::vector<ReminderRecord> &rows,
+std::optional<NextDue> selectNextDue(const std::vector<Reminder> &rows,
                                      const SelectionCursor &cursor,
                                      QList<qint64> *unreadable = nullptr,
                                      const HandledMoments *handled = nullptr);

@@ -8,10 +8,8 @@
 //   vantrel-seed <folder> random <count> [seed]               a mix of the three repetitions
 // The first three print the moment they were given as due.
 #include "platform/apperror.h"
-#include "platform/databaseengine.h"
-#include "store/connection.h"
 #include "store/reminderdatabase.h"
-#include "store/statements.h"
+#include "store/reminderstore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -33,21 +31,20 @@ int main(int argc, char *argv[])
     const QString file = QDir(args[1]).filePath(QStringLiteral("dbReminders.mdb"));
     try {
         CreateReminderDatabase(file);
-        SqliteEngine engine;
-        Connection conn(engine);
-        conn.Open(ConnectionText(file));
-        const auto insert = [&](ReminderOption option, const QDateTime &due, const QString &message,
+        ReminderStore store;
+        store.open(file);
+        const auto insert = [&](Repetition repetition, const QDateTime &due, const QString &message,
                                 const QString &weekdays) {
-            conn.Execute(Statements::Insert(int(option), due.date(), due.time(), message, weekdays));
+            store.add(Reminder{0, repetition, due.date(), due.time(), message, weekdays});
             QTextStream(stdout) << due.toString(Qt::ISODate) << '\n';
         };
         const auto fromNow = [&] {
             return QDateTime::currentDateTime().addSecs(args[3].toLongLong());
         };
         if (args[2] == QLatin1String("at") && args.size() >= 5) {
-            insert(ReminderOption::Once, fromNow(), args[4], QString());
+            insert(Repetition::Once, fromNow(), args[4], QString());
         } else if (args[2] == QLatin1String("every-day") && args.size() >= 5) {
-            insert(ReminderOption::EveryDay, fromNow(), args[4], QString());
+            insert(Repetition::EveryDay, fromNow(), args[4], QString());
         } else if (args[2] == QLatin1String("on") && args.size() >= 6) {
             const QDateTime due = QDateTime::fromString(args[3], Qt::ISODate);
             const int code = args[4].toInt();
@@ -55,12 +52,12 @@ int main(int argc, char *argv[])
                 err << "bad date-time or repetition code\n";
                 return 2;
             }
-            insert(ReminderOption(code), due, args[5], args.size() > 6 ? args[6] : QString());
+            insert(Repetition(code), due, args[5], args.size() > 6 ? args[6] : QString());
         } else if (args[2] == QLatin1String("random")) {
             const int count = args[3].toInt();
             std::mt19937 rng(args.size() > 4 ? args[4].toUInt() : 1u);
             const QDate today = QDate::currentDate();
-            conn.Execute(QStringLiteral("begin"));
+            std::vector<Reminder> reminders;
             for (int i = 0; i < count; ++i) {
                 const int option = int(rng() % 3) + 1;
                 const QDate date = today.addDays(int(rng() % 730) - 365);
@@ -68,11 +65,11 @@ int main(int argc, char *argv[])
                 std::array<bool, 7> days{};
                 for (bool &day : days)
                     day = rng() % 3 == 0;
-                conn.Execute(Statements::Insert(option, date, time,
-                                                QStringLiteral("Reminder %1: water the plants, call Anna").arg(i),
-                                                Weekdays::Text(days)));
+                reminders.push_back(Reminder{0, Repetition(option), date, time,
+                                             QStringLiteral("Reminder %1: water the plants, call Anna").arg(i),
+                                             Weekdays::Text(days)});
             }
-            conn.Execute(QStringLiteral("commit"));
+            store.addAll(reminders);
         } else {
             err << "unknown command\n";
             return 2;

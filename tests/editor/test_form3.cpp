@@ -1,11 +1,10 @@
 #include "fakes/testmain.h"
 #include "editor/form3.h"
 
+#include "fakes/rawdatabase.h"
 #include "fakes/testplatform.h"
-#include "store/connection.h"
 #include "store/reminderdatabase.h"
-#include "store/reminderreader.h"
-#include "store/statements.h"
+#include "store/reminderstore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,16 +27,16 @@ const QDateTime OpenedAt(QDate(2026, 12, 7), QTime(14, 37, 45, 500));
 // A real reminder database beside a faked program, and the editor as Add or Edit opens it.
 struct Editor
 {
-    explicit Editor(const QLocale &locale = QLocale::c()) : t(true, locale), conn(t.database)
+    explicit Editor(const QLocale &locale = QLocale::c()) : t(true, locale)
     {
         t.clock.set(OpenedAt);
-        conn.Open(ConnectionText(t.databasePath()));
-        form = std::make_unique<Form3>(t.platform, conn, [this] { ++listCalls; });
+        store.open(t.databasePath());
+        form = std::make_unique<Form3>(t.platform, store, [this] { ++listCalls; });
         form->show();
         shown = QTest::qWaitForWindowActive(form.get());
     }
 
-    std::vector<ReminderRecord> rows() { return ReadReminders(conn); }
+    std::vector<Reminder> rows() { return store.all(); }
 
     void click(const QString &objectName)
     {
@@ -57,7 +56,8 @@ struct Editor
     }
 
     TestPlatform t;
-    Connection conn;
+    // Another process's lock is given up on soon.
+    ReminderStore store{50};
     int listCalls = 0;
     std::unique_ptr<Form3> form;
     bool shown = false;
@@ -74,27 +74,10 @@ void type(QWidget *widget, const QString &text)
     }
 }
 
-// What Edit does to a fresh editor for a stored row.
-void fillAsEdit(Form3 &form, const ReminderRecord &row)
-{
-    form.mRemID = QString::number(row.ID);
-    form.dtpDate->setDate(row.StartDate);
-    form.dtpTime->setTime(row.StartTime);
-    form.Text1->setPlainText(row.Reminder);
-    QRadioButton *option = row.Option == 2 ? form.Option2 : row.Option == 3 ? form.Option3 : form.Option1;
-    option->setChecked(true);
-    form.EnableCheckboxes(row.Option == 3);
-    for (const QString &piece : row.Weekdays.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        for (QCheckBox *box : form.Check1)
-            if (box->text() == piece)
-                box->setChecked(true);
-}
-
-qint64 insertRow(Connection &conn, int code, QDate date, QTime time, const QString &message,
+qint64 insertRow(ReminderStore &store, int code, QDate date, QTime time, const QString &message,
                  const QString &weekdays)
 {
-    conn.Execute(Statements::Insert(code, date, time, message, weekdays));
-    return ReadReminders(conn).back().ID;
+    return store.add(Reminder{0, Repetition(code), date, time, message, weekdays});
 }
 
 } // namespace
@@ -114,11 +97,11 @@ private slots:
 
         const auto rows = e.rows();
         QCOMPARE(rows.size(), std::size_t(1));
-        QCOMPARE(rows[0].Option, 1);
-        QCOMPARE(rows[0].StartDate, OpenedAt.date());
-        QCOMPARE(rows[0].StartTime, QTime(14, 37, 0)); // what the picker showed: no hidden seconds
-        QCOMPARE(rows[0].Reminder, QStringLiteral("Buy milk"));
-        QCOMPARE(rows[0].Weekdays, QString());
+        QCOMPARE(int(rows[0].repetition), 1);
+        QCOMPARE(rows[0].date, OpenedAt.date());
+        QCOMPARE(rows[0].time, QTime(14, 37, 0)); // what the picker showed: no hidden seconds
+        QCOMPARE(rows[0].message, QStringLiteral("Buy milk"));
+        QCOMPARE(rows[0].weekdays, QString());
 
         QCOMPARE(e.t.messages.boxes.size(), 1);
         QCOMPARE(e.t.messages.boxes[0].text, QStringLiteral("Reminder saved."));
@@ -162,8 +145,8 @@ private slots:
         e.save();
         const auto rows = e.rows();
         QCOMPARE(rows.size(), std::size_t(1));
-        QCOMPARE(rows[0].Option, code);
-        QCOMPARE(rows[0].Weekdays, weekdays);
+        QCOMPARE(int(rows[0].repetition), code);
+        QCOMPARE(rows[0].weekdays, weekdays);
     }
 
     // What is typed is what is saved.
@@ -192,7 +175,7 @@ private slots:
         e.save();
         const auto rows = e.rows();
         QCOMPARE(rows.size(), std::size_t(1));
-        QCOMPARE(rows[0].Reminder, message);
+        QCOMPARE(rows[0].message, message);
         QVERIFY(e.form->saved());
     }
 };
@@ -220,7 +203,6 @@ private slots:
         QCOMPARE(e.boxTexts(), QStringList{QStringLiteral("Please fill out a message.")});
         QCOMPARE(e.t.messages.boxes[0].style, 0);
         QCOMPARE(e.t.messages.boxes[0].title, QStringLiteral("Vantrel"));
-        QCOMPARE(e.t.database.executes(), 0);
         QVERIFY(e.rows().empty());
         QCOMPARE(e.listCalls, 0);
         QVERIFY(!e.form->saved());
@@ -239,46 +221,36 @@ private slots:
     void failedWriteKeepsEditorOpen_data()
     {
         QTest::addColumn<bool>("edit");
-        QTest::addColumn<QString>("rowKey");
-        QTest::addColumn<QString>("engineFailure");
         QTest::addColumn<int>("line");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("insert rejected") << false << "" << "disk I/O error" << 132 << "disk I/O error";
-        QTest::newRow("update rejected") << true << "" << "database is locked" << 130 << "database is locked";
-        QTest::newRow("row key not a number")
-            << true << "1 or 1=1" << "" << 130 << "not a whole number";
+        QTest::newRow("insert refused") << false << 132;
+        QTest::newRow("update refused") << true << 130;
     }
 
     void failedWriteKeepsEditorOpen()
     {
         QFETCH(bool, edit);
-        QFETCH(QString, rowKey);
-        QFETCH(QString, engineFailure);
         QFETCH(int, line);
-        QFETCH(QString, reason);
         Editor e;
-        ReminderRecord before;
+        Reminder before;
         if (edit) {
-            insertRow(e.conn, 1, QDate(2026, 12, 24), QTime(18, 0, 0), QStringLiteral("Carols"), QString());
+            insertRow(e.store, 1, QDate(2026, 12, 24), QTime(18, 0, 0), QStringLiteral("Carols"), QString());
             before = e.rows()[0];
-            fillAsEdit(*e.form, before);
-            if (!rowKey.isEmpty())
-                e.form->mRemID = rowKey;
+            e.form->setReminder(before);
             e.form->Text1->selectAll();
         }
         QTest::keyClicks(e.form->Text1, QStringLiteral("Pay rent"));
         e.click(QStringLiteral("Option3"));
         e.click(QStringLiteral("Check1(1)"));
-        if (!engineFailure.isEmpty())
-            e.t.database.failExecute(engineFailure);
-        const int executesBefore = e.t.database.executes();
+        // Another process writing holds the database locked.
+        RawDatabase other(e.t.databasePath());
+        other.exec(QStringLiteral("begin immediate"));
         e.save();
 
         QCOMPARE(e.t.messages.boxes.size(), 1);
         const auto &box = e.t.messages.boxes[0];
         QCOMPARE(box.title, QStringLiteral("Application Error"));
         QCOMPARE(box.style, 48);
-        QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("database is locked")), qPrintable(box.text));
         QVERIFY2(box.text.contains(QStringLiteral("in Vantrel11/7/2013.Form3.PushButton1_Click at line %1\r\r").arg(line)),
                  qPrintable(box.text));
         QVERIFY(!e.boxTexts().contains(QStringLiteral("Reminder saved.")));
@@ -288,28 +260,22 @@ private slots:
         QCOMPARE(e.form->Text1->toPlainText(), QStringLiteral("Pay rent"));
         QVERIFY(e.form->Option3->isChecked());
         QVERIFY(e.form->Check1[1]->isChecked());
-        if (rowKey.isEmpty())
-            QCOMPARE(e.t.database.executes(), executesBefore + 1);
-        else
-            QCOMPARE(e.t.database.executes(), executesBefore); // never sent
         const auto unchanged = e.rows();
         QCOMPARE(unchanged.size(), std::size_t(edit ? 1 : 0));
         if (edit)
-            QCOMPARE(unchanged[0].Reminder, before.Reminder);
+            QCOMPARE(unchanged[0].message, before.message);
 
-        // Mended, the same editor saves on the next click.
-        e.t.database.clearFailures();
-        if (edit)
-            e.form->mRemID = QString::number(before.ID);
+        // Once the other process lets go, the same editor saves on the next click.
+        other.exec(QStringLiteral("rollback"));
         e.save();
         QVERIFY(e.form->saved());
         QCOMPARE(e.boxTexts().last(), QStringLiteral("Reminder saved."));
         QCOMPARE(e.listCalls, 1);
         const auto rows = e.rows();
         QCOMPARE(rows.size(), std::size_t(1));
-        QCOMPARE(rows[0].Reminder, QStringLiteral("Pay rent"));
-        QCOMPARE(rows[0].Option, 3);
-        QCOMPARE(rows[0].Weekdays, QStringLiteral("Tue"));
+        QCOMPARE(rows[0].message, QStringLiteral("Pay rent"));
+        QCOMPARE(rows[0].repetition, Repetition::Weekly);
+        QCOMPARE(rows[0].weekdays, QStringLiteral("Tue"));
     }
 };
 
@@ -322,11 +288,11 @@ private slots:
     void updateChangesThatRowOnly()
     {
         Editor e;
-        const qint64 first = insertRow(e.conn, 1, QDate(2026, 1, 5), QTime(8, 0, 0), QStringLiteral("Dentist"), QString());
-        const qint64 second = insertRow(e.conn, 2, QDate(2026, 2, 6), QTime(9, 30, 0), QStringLiteral("Walk"), QString());
+        const qint64 first = insertRow(e.store, 1, QDate(2026, 1, 5), QTime(8, 0, 0), QStringLiteral("Dentist"), QString());
+        const qint64 second = insertRow(e.store, 2, QDate(2026, 2, 6), QTime(9, 30, 0), QStringLiteral("Walk"), QString());
         const auto before = e.rows();
-        fillAsEdit(*e.form, before[1]);
-        QCOMPARE(e.form->mRemID, QString::number(second));
+        e.form->setReminder(before[1]);
+        QCOMPARE(e.form->mRemID.value_or(-1), second);
         QTest::keyClick(e.form->Text1, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(e.form->Text1, QStringLiteral(" the dog"));
         e.click(QStringLiteral("Option3"));
@@ -335,14 +301,14 @@ private slots:
 
         const auto after = e.rows();
         QCOMPARE(after.size(), std::size_t(2));
-        QCOMPARE(after[0].ID, first);
-        QCOMPARE(after[0].Reminder, QStringLiteral("Dentist"));
-        QCOMPARE(after[0].Option, 1);
-        QCOMPARE(after[1].ID, second);
-        QCOMPARE(after[1].Reminder, QStringLiteral("Walk the dog"));
-        QCOMPARE(after[1].Option, 3);
-        QCOMPARE(after[1].Weekdays, QStringLiteral("Sat"));
-        QCOMPARE(after[1].StartTime, QTime(9, 30, 0));
+        QCOMPARE(after[0].id, first);
+        QCOMPARE(after[0].message, QStringLiteral("Dentist"));
+        QCOMPARE(int(after[0].repetition), 1);
+        QCOMPARE(after[1].id, second);
+        QCOMPARE(after[1].message, QStringLiteral("Walk the dog"));
+        QCOMPARE(int(after[1].repetition), 3);
+        QCOMPARE(after[1].weekdays, QStringLiteral("Sat"));
+        QCOMPARE(after[1].time, QTime(9, 30, 0));
         QCOMPARE(e.listCalls, 1);
     }
 
@@ -350,10 +316,10 @@ private slots:
     void unchangedSaveRewritesSameValues()
     {
         Editor e;
-        insertRow(e.conn, 3, QDate(2026, 10, 23), QTime(15, 3, 27), QStringLiteral("Don't forget"),
+        insertRow(e.store, 3, QDate(2026, 10, 23), QTime(15, 3, 27), QStringLiteral("Don't forget"),
                   QStringLiteral("Mon, Wed"));
-        const ReminderRecord stored = e.rows()[0];
-        fillAsEdit(*e.form, stored);
+        const Reminder stored = e.rows()[0];
+        e.form->setReminder(stored);
         QCOMPARE(e.form->dtpTime->text(), QStringLiteral("03:03 PM"));
         QVERIFY(e.form->Option3->isChecked());
         QVERIFY(e.form->Check1[0]->isChecked() && e.form->Check1[2]->isChecked());
@@ -362,12 +328,12 @@ private slots:
 
         const auto rows = e.rows();
         QCOMPARE(rows.size(), std::size_t(1));
-        QCOMPARE(rows[0].ID, stored.ID);
-        QCOMPARE(rows[0].Option, 3);
-        QCOMPARE(rows[0].StartDate, stored.StartDate);
-        QCOMPARE(rows[0].StartTime, QTime(15, 3, 27));
-        QCOMPARE(rows[0].Reminder, stored.Reminder);
-        QCOMPARE(rows[0].Weekdays, QStringLiteral("Mon, Wed"));
+        QCOMPARE(rows[0].id, stored.id);
+        QCOMPARE(int(rows[0].repetition), 3);
+        QCOMPARE(rows[0].date, stored.date);
+        QCOMPARE(rows[0].time, QTime(15, 3, 27));
+        QCOMPARE(rows[0].message, stored.message);
+        QCOMPARE(rows[0].weekdays, QStringLiteral("Mon, Wed"));
     }
 };
 
@@ -488,8 +454,8 @@ private slots:
         e.save();
         const auto rows = e.rows();
         QCOMPARE(rows.size(), std::size_t(1));
-        QCOMPARE(rows[0].StartDate, QDate(2027, 2, 3));
-        QCOMPARE(rows[0].StartTime, QTime(14, 37, 0));
+        QCOMPARE(rows[0].date, QDate(2027, 2, 3));
+        QCOMPARE(rows[0].time, QTime(14, 37, 0));
     }
 };
 

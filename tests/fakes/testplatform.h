@@ -1,7 +1,6 @@
 #pragma once
 
 #include "fakes/fakeclock.h"
-#include "fakes/fakedatabaseengine.h"
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
 #include "fakes/fakemessageboxes.h"
@@ -53,7 +52,6 @@ struct TestPlatform
     QTemporaryDir folder;
     FakeClock clock;
     DateText dates;
-    FakeDatabaseEngine database;
     FakeSettingsStore settings;
     FakeMessageBoxes messages;
     FakeShell shell;
@@ -65,6 +63,6 @@ struct TestPlatform
     FakeFileDialog fileDialog;
     FakeNotificationArea tray;
     FakeRunKey runKey;
-    Platform platform{clock, dates, database, settings, messages, shell, placement, skin, files,
+    Platform platform{clock, dates, settings, messages, shell, placement, skin, files,
                       random, player, fileDialog, tray, runKey};
 };

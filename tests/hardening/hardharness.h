@@ -1,10 +1,10 @@
 #pragma once
 
 #include "fakes/fakeclock.h"
-#include "fakes/fakedatabaseengine.h"
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
 #include "fakes/fakemessageboxes.h"
+#include "fakes/rawdatabase.h"
 #include "fakes/fakenotificationarea.h"
 #include "fakes/fakerandomsource.h"
 #include "fakes/fakerunkey.h"
@@ -21,9 +21,8 @@
 #include "platform/settingsstore.h"
 #include "platform/skinengine.h"
 #include "splash/splash.h"
-#include "store/connection.h"
 #include "store/reminderdatabase.h"
-#include "store/statements.h"
+#include "store/reminderstore.h"
 #include "tray/msystray.h"
 
 #include <QDir>
@@ -50,7 +49,7 @@ private:
 };
 
 // A main window over a temporary program folder with a real database, as the hardening tests
-// need it: the engine gives up on another process's lock after a short wait, and the settings
+// need it: the store gives up on another process's lock after a short wait, and the settings
 // and the skin can be the real ones over files the test writes.
 struct HardHarness
 {
@@ -92,10 +91,11 @@ struct HardHarness
 
     Form1 &make()
     {
-        platform.emplace(Platform{clock, dates, database, settings(), messages, shell, placement,
+        platform.emplace(Platform{clock, dates, settings(), messages, shell, placement,
                                   realSkin ? static_cast<SkinEngine &>(styleSheetSkin) : fakeSkin, files, random,
                                   player, fileDialog, tray, runKey});
         form = std::make_unique<Form1>(*platform, Form1::Hosts{trayModule});
+        form->store().setBusyTimeout(BusyTimeoutMs);
         form->endProgram = [this] { ++ended; };
         // The splash waits on a clock that leaps, so a picture that shows costs no time.
         delete form->splash;
@@ -114,25 +114,15 @@ struct HardHarness
     void addReminder(int option, const QDate &date, const QTime &time, const QString &message,
                      const QString &weekdays = QString())
     {
-        SqliteEngine engine;
-        Connection conn(engine);
-        conn.Open(ConnectionText(databasePath()));
-        conn.Execute(Statements::Insert(option, date, time, message, weekdays));
+        ReminderStore store;
+        store.open(databasePath());
+        store.add(Reminder{0, Repetition(option), date, time, message, weekdays});
     }
     // Every row as stored, in key order, read by a connection of its own.
     QStringList table()
     {
-        SqliteEngine engine;
-        const QueryResult result = engine.open(databasePath())->query(QStringLiteral(
+        return RawDatabase(databasePath()).rows(QStringLiteral(
             "select ID, [Option], StartDate, StartTime, Reminder, Weekdays from tblReminders order by ID"));
-        QStringList rows;
-        for (const auto &row : result.rows) {
-            QStringList cells;
-            for (const QVariant &cell : row)
-                cells << cell.toString();
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
     }
     int rows() const { return form->reminderList().rowCount(); }
     QStringList listMessages() const
@@ -155,7 +145,6 @@ struct HardHarness
     QTemporaryDir folder;
     FakeClock clock;
     DateText dates{QLocale(QLocale::English, QLocale::UnitedStates)};
-    FakeDatabaseEngine database{BusyTimeoutMs};
     FakeSettingsStore fakeSettings;
     std::unique_ptr<QtSettingsStore> iniSettings;
     FakeMessageBoxes messages;

@@ -397,7 +397,7 @@ private slots:
         if (file == QLatin1String("HAND-M.CUR")) {
             QCOMPARE(f.PushButton1->cursor().shape(), usable ? Qt::BitmapCursor : Qt::ArrowCursor);
             // The editor loads the same file for its own button.
-            Form3 editor(*h.platform, f.connection(), {});
+            Form3 editor(*h.platform, f.store(), {});
             QCOMPARE(editor.PushButton1->cursor().shape(), usable ? Qt::BitmapCursor : Qt::ArrowCursor);
         } else if (file.startsWith(QLatin1String("Splash/"))) {
             QCOMPARE(h.splashShown(), usable);
@@ -422,7 +422,7 @@ private slots:
         Form1 &f = h.load();
         QVERIFY(h.loaded);
         QCOMPARE(f.PushButton1->cursor().shape(), Qt::ArrowCursor);
-        Form3 editor(*h.platform, f.connection(), {});
+        Form3 editor(*h.platform, f.store(), {});
         QCOMPARE(editor.PushButton1->cursor().shape(), Qt::ArrowCursor);
         Form2 alert(*h.platform, f.alarmCycle().SnoozeActive);
         QCOMPARE(alert.findChild<QPushButton *>()->cursor().shape(), Qt::ArrowCursor);
@@ -467,8 +467,8 @@ private slots:
         if (kind == QLatin1String("huge")) {
             hugeSparseFile(h, QStringLiteral("dbReminders.mdb"));
         } else if (!kind.isEmpty()) {
-            SqliteEngine::createNew(database, QStringLiteral("create table notes (id integer primary key, body text);"
-                                                             "insert into notes (body) values ('keep me');"));
+            RawDatabase(database, true).exec(QStringLiteral("create table notes (id integer primary key, body text);"
+                                                            "insert into notes (body) values ('keep me');"));
             QProcess sqlite;
             sqlite.start(QStringLiteral("sqlite3"), {database, QStringLiteral("pragma journal_mode=%1;").arg(kind)});
             if (!sqlite.waitForFinished(10000) || sqlite.exitCode() != 0)

@@ -1,9 +1,10 @@
 // A process saving reminders is killed outright at a random moment. The file must stay sound
 // and keep every save that had been reported as done.
 
+#include "fakes/rawdatabase.h"
 #include "platform/apperror.h"
-#include "platform/databaseengine.h"
 #include "store/reminderdatabase.h"
+#include "store/reminderstore.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -72,22 +73,21 @@ private slots:
             QVERIFY2(errors.isEmpty(), qPrintable(errors));
 
             // What the next program to open the file finds.
-            SqliteEngine engine;
-            std::unique_ptr<DatabaseSession> session;
+            ReminderStore store;
+            std::vector<Reminder> reminders;
             try {
-                session = engine.open(database);
+                store.open(database);
+                reminders = store.all();
             } catch (const AppError &e) {
                 QFAIL(qPrintable(e.description()));
             }
-            const QueryResult check = session->query(QStringLiteral("pragma integrity_check"));
-            QCOMPARE(check.rows.size(), std::size_t(1));
-            QCOMPARE(check.rows.front().front().toString(), QStringLiteral("ok"));
+            QCOMPARE(RawDatabase(database).rows(QStringLiteral("pragma integrity_check")), QStringList{QStringLiteral("ok")});
 
             std::map<qint64, int> stored;
             const QRegularExpression burst(QStringLiteral("^Burst (\\d+)$"));
-            for (const auto &row : session->query(QStringLiteral("select Reminder from tblReminders")).rows) {
-                const QRegularExpressionMatch m = burst.match(row.front().toString());
-                QVERIFY2(m.hasMatch(), qPrintable(row.front().toString()));
+            for (const Reminder &r : reminders) {
+                const QRegularExpressionMatch m = burst.match(r.message);
+                QVERIFY2(m.hasMatch(), qPrintable(r.message));
                 ++stored[m.captured(1).toLongLong()];
             }
             for (qint64 n : std::as_const(reported))

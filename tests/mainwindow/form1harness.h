@@ -1,10 +1,10 @@
 #pragma once
 
+#include "fakes/rawdatabase.h"
 #include "fakes/testplatform.h"
 #include "mainwindow/form1.h"
 #include "platform/messagewindow.h"
-#include "store/connection.h"
-#include "store/statements.h"
+#include "store/reminderstore.h"
 #include "tray/msystray.h"
 
 #include <memory>
@@ -17,6 +17,8 @@ struct Harness
     Form1 &make()
     {
         form = std::make_unique<Form1>(tp.platform, Form1::Hosts{trayModule});
+        // Another process's lock is given up on soon.
+        form->store().setBusyTimeout(50);
         form->endProgram = [this] { ++ended; };
         return *form;
     }
@@ -26,24 +28,18 @@ struct Harness
         loaded = form->Form_Load();
         return *form;
     }
-    void addReminder(int option, const QDate &date, const QTime &time, const QString &message,
-                     const QString &weekdays = QString())
+    qint64 addReminder(int option, const QDate &date, const QTime &time, const QString &message,
+                       const QString &weekdays = QString())
     {
-        SqliteEngine engine;
-        Connection conn(engine);
-        conn.Open(ConnectionText(tp.databasePath()));
-        conn.Execute(Statements::Insert(option, date, time, message, weekdays));
+        ReminderStore store;
+        store.open(tp.databasePath());
+        return store.add(Reminder{0, Repetition(option), date, time, message, weekdays});
     }
     // A row written behind the program's back, e.g. with a repetition code it never writes.
-    void execRaw(const QString &sql)
-    {
-        SqliteEngine engine;
-        engine.open(tp.databasePath())->execute(sql);
-    }
+    void execRaw(const QString &sql) { RawDatabase(tp.databasePath()).exec(sql); }
     qint64 countInDatabase()
     {
-        SqliteEngine engine;
-        return engine.open(tp.databasePath())->query(QStringLiteral("select count(*) from tblReminders")).rows.at(0).at(0).toLongLong();
+        return RawDatabase(tp.databasePath()).value(QStringLiteral("select count(*) from tblReminders")).toLongLong();
     }
     int rows() const { return form->reminderList().rowCount(); }
     QString cell(int row, int column) const { return form->reminderList().row(row)[std::size_t(column)]; }

@@ -4,8 +4,6 @@
 #include "mainwindow/form1.h"
 #include "platform/windowhelpers.h"
 #include "schedule/alarmcycle.h"
-#include "store/connection.h"
-#include "store/statements.h"
 #include "tray/csystray.h"
 #include "tray/msystray.h"
 #include "platform/messagewindow.h"
@@ -219,13 +217,12 @@ private slots:
         Harness h;
         Form1 &f = h.load();
         f.showAfterLoad();
-        QVERIFY(f.connection().State() != 0);
+        QVERIFY(f.store().isOpen());
         QVERIFY(f.close());
         QCOMPARE(h.ended, 1);
-        QCOMPARE(f.connection().State(), 0);
+        QVERIFY(!f.store().isOpen());
         QVERIFY(!f.cSysTray1->InTray());
         QVERIFY(!f.alarmCycle().Timer1.Enabled());
-        QCOMPARE(h.tp.database.openSessions(), 0);
     }
 
     void layoutAndCaptions()

@@ -1,5 +1,6 @@
 #include "editor/form3.h"
 #include "mainwindow/form1harness.h"
+#include "platform/errorreport.h"
 #include "schedule/alarmcycle.h"
 
 #include <QCheckBox>
@@ -89,10 +90,14 @@ private slots:
         Harness h;
         h.addReminder(1, QDate(2030, 1, 1), QTime(9, 0, 0), QStringLiteral("Stays"));
         Form1 &f = h.load();
-        h.tp.database.failExecute(QStringLiteral("database is locked"));
+        RawDatabase other(h.tp.databasePath());
+        other.exec(QStringLiteral("begin immediate"));
         f.PushButton2_Click();
+        other.exec(QStringLiteral("rollback"));
         QCOMPARE(h.tp.messages.count(QStringLiteral("Application Error")), 1);
-        QVERIFY(h.tp.messages.boxes.last().text.startsWith(QStringLiteral("database is locked\r\nin Vantrel11/7/2013.Form1.PushButton2_Click at line 104")));
+        const QString text = h.tp.messages.boxes.last().text;
+        QVERIFY2(text.startsWith(QStringLiteral("database is locked.")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\r\nin Vantrel11/7/2013.Form1.PushButton2_Click at line 104\r\r")), qPrintable(text));
         QCOMPARE(h.rows(), 1);
         QCOMPARE(h.countInDatabase(), 1);
     }
@@ -121,10 +126,10 @@ private slots:
     {
         Harness h;
         Form1 &f = h.load();
-        const int queriesBefore = h.tp.database.queries();
+        // Due soon, but written behind the program's back: only a new selection would find it.
+        h.addReminder(1, h.tp.clock.now().date().addDays(1), QTime(9, 0, 0), QStringLiteral("Behind its back"));
         f.PushButton6_Click();
         f.PushButton6_Click();
-        QCOMPARE(h.rows(), 2);
         for (int c = Column::Message; c < Column::ReminderId; ++c)
             QCOMPARE(h.cell(0, c), h.cell(1, c));
         QVERIFY(h.cell(0, Column::ReminderId) != h.cell(1, Column::ReminderId));
@@ -132,7 +137,8 @@ private slots:
         QCOMPARE(h.cell(0, Column::Date), QStringLiteral("10/23/2012"));
         QCOMPARE(h.cell(0, Column::Time), QStringLiteral("3:03:00 PM"));
         // Loading the sample lists again but does not look for the next reminder.
-        QCOMPARE(h.tp.database.queries() - queriesBefore, 2);
+        QCOMPARE(h.rows(), 3);
+        QVERIFY(!f.alarmCycle().mNextAlarm.isValid());
     }
 
     void selectionSurvivesRefill()
@@ -159,7 +165,7 @@ private slots:
         f.showModal = [&](QWidget &w) {
             Form3 &e = asEditor(w);
             seen = true;
-            QCOMPARE(e.mRemID, h.cell(0, Column::ReminderId));
+            QCOMPARE(e.mRemID.value_or(-1), h.cell(0, Column::ReminderId).toLongLong());
             QCOMPARE(e.Text1->toPlainText(), QStringLiteral("Don't forget"));
             QCOMPARE(e.dtpDate->date(), QDate(2012, 10, 23));
             QCOMPARE(e.dtpTime->time(), QTime(15, 3, 7));
@@ -198,6 +204,34 @@ private slots:
         QVERIFY(seen);
     }
 
+    // A start date another program wrote that cannot be read: the user is told where, and the
+    // editor opens with its own date and the rest of the row.
+    void editOfAnUnreadableDate()
+    {
+        Harness h;
+        h.execRaw(QStringLiteral("insert into tblReminders ([Option],StartDate,StartTime,Reminder,Weekdays) "
+                                 "values (2,'tomorrow','1899-12-30 07:00:00','Odd date','')"));
+        Form1 &f = h.load();
+        h.tp.messages.boxes.clear();
+        bool seen = false;
+        f.showModal = [&](QWidget &w) {
+            Form3 &e = asEditor(w);
+            seen = true;
+            QCOMPARE(e.dtpDate->date(), h.tp.clock.now().date());
+            QCOMPARE(e.dtpTime->time(), QTime(7, 0, 0));
+            QCOMPARE(e.Text1->toPlainText(), QStringLiteral("Odd date"));
+            QVERIFY(e.Option2->isChecked());
+        };
+        f.PushButton3_Click();
+        QVERIFY(seen);
+        // The time was read; the selection that follows passes the row over again.
+        QCOMPARE(h.tp.messages.boxes.size(), 2);
+        QCOMPARE(h.tp.messages.boxes[0].text,
+                 ErrorReporting::text(QStringLiteral("Type mismatch: \"\" is not a date"),
+                                      QStringLiteral("Form1.PushButton3_Click"), 104));
+        QVERIFY(h.tp.messages.boxes[1].text.contains(QStringLiteral("Form1.GetLatestReminder at line 106")));
+    }
+
     void editUnderADayFirstLocale()
     {
         Harness h;
@@ -223,7 +257,7 @@ private slots:
         f.PushButton3_Click();
         f.showModal = [](QWidget &w) {
             Form3 &e = asEditor(w);
-            QVERIFY(e.mRemID.isEmpty());
+            QVERIFY(!e.mRemID);
             QTest::keyClicks(e.Text1, QStringLiteral("Second"));
             QTest::mouseClick(e.PushButton1, Qt::LeftButton);
         };

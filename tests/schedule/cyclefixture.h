@@ -4,17 +4,16 @@
 // sees or hears, for the tests of the alarm cycle.
 
 #include "fakes/fakeclock.h"
-#include "fakes/fakedatabaseengine.h"
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
 #include "fakes/fakemessageboxes.h"
+#include "fakes/rawdatabase.h"
 #include "fakes/fakesettingsstore.h"
 #include "platform/filesystem.h"
 #include "schedule/alarmcycle.h"
 #include "schedule/alarmview.h"
-#include "store/connection.h"
 #include "store/reminderdatabase.h"
-#include "store/statements.h"
+#include "store/reminderstore.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,28 +70,39 @@ public:
 class ReminderFile
 {
 public:
-    ReminderFile() : conn(engine)
+    ReminderFile()
     {
         path = dir.filePath(QStringLiteral("dbReminders.mdb"));
         CreateReminderDatabase(path);
-        conn.Open(ConnectionText(path));
+        store.open(path);
     }
 
-    void add(ReminderOption option, const QDateTime &start, const QString &message,
+    void add(Repetition repetition, const QDateTime &start, const QString &message,
              const QString &weekdays = QString())
     {
-        addCode(int(option), start, message, weekdays);
+        addCode(int(repetition), start, message, weekdays);
     }
     void addCode(int code, const QDateTime &start, const QString &message,
                  const QString &weekdays = QString())
     {
-        conn.Execute(Statements::Insert(code, start.date(), start.time(), message, weekdays));
+        store.add(Reminder{0, Repetition(code), start.date(), start.time(), message, weekdays});
     }
+
+    // Another process holds the file locked, so every reading fails, until allowReads().
+    void refuseReads()
+    {
+        mLock = std::make_unique<RawDatabase>(path);
+        mLock->exec(QStringLiteral("begin exclusive"));
+    }
+    void allowReads() { mLock.reset(); }
 
     QTemporaryDir dir;
     QString path;
-    FakeDatabaseEngine engine;
-    Connection conn;
+    // Another process's lock is given up on soon.
+    ReminderStore store{50};
+
+private:
+    std::unique_ptr<RawDatabase> mLock;
 };
 
 struct CycleFixture
@@ -103,7 +113,7 @@ struct CycleFixture
         view.file = files.besideProgram(QStringLiteral("chosen.wav"));
         view.journal = &player.calls;
         cycle = std::make_unique<AlarmCycle>(clock, messages, settings, files, player, dialog,
-                                             db.conn, view);
+                                             db.store, view);
         view.onAlert = [this](const QString &) { cycle->SnoozeActive = answers.isEmpty() ? false : answers.takeFirst(); };
     }
 

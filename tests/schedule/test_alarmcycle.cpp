@@ -2,6 +2,8 @@
 
 #include "cyclefixture.h"
 
+#include "fakes/testmain.h"
+
 #include "platform/errorreport.h"
 
 #include <QApplication>
@@ -49,7 +51,7 @@ private slots:
     void nothingDueChangesNothing()
     {
         CycleFixture f;
-        f.db.add(ReminderOption::Once, f.at(9, 0, 0, 0), QStringLiteral("gone"));
+        f.db.add(Repetition::Once, f.at(9, 0, 0, 0), QStringLiteral("gone"));
         f.view.caption = QStringLiteral("Next alarm will play in");
         f.startUp();
         QVERIFY(!f.cycle->mNextAlarm.isValid());
@@ -64,8 +66,8 @@ private slots:
     void countsDownAndRingsOnTime()
     {
         CycleFixture f;
-        f.db.add(ReminderOption::Once, f.at(10, 0, 5, 0), QStringLiteral("tea"));
-        f.db.add(ReminderOption::Once, QDateTime(f.clock.now().date().addDays(3), QTime(15, 0)),
+        f.db.add(Repetition::Once, f.at(10, 0, 5, 0), QStringLiteral("tea"));
+        f.db.add(Repetition::Once, QDateTime(f.clock.now().date().addDays(3), QTime(15, 0)),
                  QStringLiteral("later"));
         f.startUp();
         QCOMPARE(f.cycle->mNextAlarm, f.at(10, 0, 5, 0));
@@ -94,7 +96,7 @@ private slots:
     {
         QFETCH(int, lateSeconds);
         CycleFixture f;
-        f.db.add(ReminderOption::Once, f.at(10, 0, 5, 0), QStringLiteral("tea"));
+        f.db.add(Repetition::Once, f.at(10, 0, 5, 0), QStringLiteral("tea"));
         f.startUp();
         f.tickAt(f.at(10, 0, 4));
         f.tickAt(f.at(10, 0, 5).addSecs(lateSeconds));
@@ -109,7 +111,7 @@ private slots:
     void selectionInsideTheTickKeepsTheDueAlarm()
     {
         CycleFixture f;
-        f.db.add(ReminderOption::Once, f.at(10, 0, 5, 0), QStringLiteral("due"));
+        f.db.add(Repetition::Once, f.at(10, 0, 5, 0), QStringLiteral("due"));
         f.startUp();
         f.tickAt(f.at(10, 0, 4, 990));
         bool added = false;
@@ -118,7 +120,7 @@ private slots:
                 return;
             added = true;
             f.clock.set(f.at(10, 0, 5, 3));
-            f.db.add(ReminderOption::Once, f.at(11, 0, 0, 0), QStringLiteral("added"));
+            f.db.add(Repetition::Once, f.at(11, 0, 0, 0), QStringLiteral("added"));
             f.cycle->GetLatestReminder();
         };
         f.tickAt(f.at(10, 0, 4, 995));
@@ -130,8 +132,8 @@ private slots:
     void equalMomentsEachRingOnce()
     {
         CycleFixture f;
-        f.db.add(ReminderOption::EveryDay, f.at(10, 0, 3, 0).addDays(-2), QStringLiteral("daily"));
-        f.db.add(ReminderOption::Once, f.at(10, 0, 3, 0), QStringLiteral("once"));
+        f.db.add(Repetition::EveryDay, f.at(10, 0, 3, 0).addDays(-2), QStringLiteral("daily"));
+        f.db.add(Repetition::Once, f.at(10, 0, 3, 0), QStringLiteral("once"));
         f.startUp();
         f.tickSeconds(6);
         QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("daily"), QStringLiteral("once")}));
@@ -143,14 +145,14 @@ private slots:
     void clockSetBackRingsNothingTwice()
     {
         CycleFixture f;
-        f.db.add(ReminderOption::EveryDay, f.at(10, 0, 3, 0).addDays(-2), QStringLiteral("daily"));
-        f.db.add(ReminderOption::Once, f.at(10, 0, 3, 0), QStringLiteral("once"));
+        f.db.add(Repetition::EveryDay, f.at(10, 0, 3, 0).addDays(-2), QStringLiteral("daily"));
+        f.db.add(Repetition::Once, f.at(10, 0, 3, 0), QStringLiteral("once"));
         f.startUp();
         f.tickSeconds(6);
         QCOMPARE(f.view.alerts.size(), 2);
         f.clock.set(f.at(9, 0, 6));
         f.cycle->GetLatestReminder();
-        f.db.add(ReminderOption::Once, f.at(9, 30, 0, 0), QStringLiteral("added"));
+        f.db.add(Repetition::Once, f.at(9, 30, 0, 0), QStringLiteral("added"));
         f.cycle->GetLatestReminder();
         f.tickAt(f.at(9, 29, 59));
         f.tickSeconds(60 * 31);
@@ -162,7 +164,7 @@ private slots:
     void missedOccurrencesRingOnce()
     {
         CycleFixture f;
-        f.db.add(ReminderOption::EveryDay, f.at(10, 0, 3, 0), QStringLiteral("daily"));
+        f.db.add(Repetition::EveryDay, f.at(10, 0, 3, 0), QStringLiteral("daily"));
         f.startUp();
         f.tickSeconds(3);
         f.tickAt(f.at(10, 30, 0).addDays(3));
@@ -180,7 +182,7 @@ private slots:
         QFile chosen(f.view.file);
         QVERIFY(chosen.open(QIODevice::WriteOnly));
         chosen.close();
-        f.db.add(ReminderOption::Once, f.at(10, 0, 2, 0), QStringLiteral("tea"));
+        f.db.add(Repetition::Once, f.at(10, 0, 2, 0), QStringLiteral("tea"));
         f.startUp();
         f.cycle->sound().PushButton4_Click(f.view.file);
         f.tickSeconds(2);
@@ -195,17 +197,19 @@ private slots:
     void unreadableDatabase()
     {
         CycleFixture f;
-        f.db.add(ReminderOption::Once, f.at(10, 0, 20, 0), QStringLiteral("tea"));
-        f.db.engine.failQuery(QStringLiteral("disk I/O error"));
+        f.db.add(Repetition::Once, f.at(10, 0, 20, 0), QStringLiteral("tea"));
+        f.db.refuseReads();
+        const QString reason = errorOf([&] { f.db.store.all(); });
+        QVERIFY2(reason.contains(QLatin1String("locked")), qPrintable(reason));
         f.startUp();
         QVERIFY(!f.cycle->mNextAlarm.isValid());
         QCOMPARE(f.messages.boxes.size(), 1);
         QCOMPARE(f.messages.boxes[0].text,
-                 ErrorReporting::text(QStringLiteral("disk I/O error"), QStringLiteral("Form1.GetLatestReminder"), 102));
+                 ErrorReporting::text(reason, QStringLiteral("Form1.GetLatestReminder"), 102));
         QCOMPARE(f.messages.boxes[0].style, MsgStyle::Exclamation);
         f.tickSeconds(20);
         QCOMPARE(f.messages.boxes.size(), 1); // retries are quiet
-        f.db.engine.clearFailures();
+        f.db.allowReads();
         f.tickSeconds(AlarmCycle::kRetrySeconds);
         QCOMPARE(f.view.alerts, QStringList{QStringLiteral("tea")});
     }
@@ -214,13 +218,13 @@ private slots:
     void tickSurvivesErrors()
     {
         CycleFixture f;
-        f.db.add(ReminderOption::Once, f.at(10, 0, 2, 0), QStringLiteral("tea"));
-        f.db.add(ReminderOption::Once, f.at(10, 0, 9, 0), QStringLiteral("later"));
+        f.db.add(Repetition::Once, f.at(10, 0, 2, 0), QStringLiteral("tea"));
+        f.db.add(Repetition::Once, f.at(10, 0, 9, 0), QStringLiteral("later"));
         f.startUp();
         f.view.failCaption = true;
         f.view.onAlert = [&](const QString &) {
             f.cycle->SnoozeActive = false;
-            f.db.engine.failQuery(QStringLiteral("database is locked"));
+            f.db.refuseReads();
         };
         f.tickSeconds(2);
         QCOMPARE(f.view.alerts, QStringList{QStringLiteral("tea")});
@@ -229,7 +233,7 @@ private slots:
         QVERIFY(f.messages.boxes[2].text.contains(QStringLiteral("Form1.GetLatestReminder at line 102")));
         QVERIFY(f.cycle->Timer1.Enabled());
         f.view.failCaption = false;
-        f.db.engine.clearFailures();
+        f.db.allowReads();
         f.tickSeconds(AlarmCycle::kRetrySeconds);
         QCOMPARE(f.view.alerts.size(), 2);
     }
@@ -262,7 +266,7 @@ private slots:
     void fiveMinuteSnooze()
     {
         CycleFixture f;
-        f.db.add(ReminderOption::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
+        f.db.add(Repetition::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
         f.answers = {true};
         f.startUp();
         f.tickSeconds(1);
@@ -286,7 +290,7 @@ private slots:
     void frequencyClickRestartsTheCount()
     {
         CycleFixture f;
-        f.db.add(ReminderOption::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
+        f.db.add(Repetition::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
         f.answers = {true};
         f.startUp();
         f.tickSeconds(201);
@@ -318,7 +322,7 @@ private slots:
     void unknownIntervalStillRings()
     {
         CycleFixture f;
-        f.db.add(ReminderOption::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
+        f.db.add(Repetition::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
         f.view.row = 0;
         f.view.rowText.clear();
         f.answers = {true};
@@ -332,7 +336,7 @@ private slots:
     void snoozeFollowsTheClock()
     {
         CycleFixture f;
-        f.db.add(ReminderOption::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
+        f.db.add(Repetition::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
         f.answers = {true};
         f.startUp();
         f.tickSeconds(11);
@@ -347,9 +351,9 @@ private slots:
     void snoozesAreIndependent()
     {
         CycleFixture f;
-        f.db.add(ReminderOption::Once, f.at(10, 0, 1, 0), QStringLiteral("first"));
-        f.db.add(ReminderOption::Once, f.at(10, 2, 0, 0), QStringLiteral("third"));
-        f.db.add(ReminderOption::Once, f.at(10, 1, 0, 0), QStringLiteral("second"));
+        f.db.add(Repetition::Once, f.at(10, 0, 1, 0), QStringLiteral("first"));
+        f.db.add(Repetition::Once, f.at(10, 2, 0, 0), QStringLiteral("third"));
+        f.db.add(Repetition::Once, f.at(10, 1, 0, 0), QStringLiteral("second"));
         f.answers = {true, true};
         QStringList ringTimes;
         f.view.onAlert = [&](const QString &message) {
@@ -372,7 +376,7 @@ private slots:
     void overflowIsReportedAndTheCountStays()
     {
         CycleFixture f;
-        f.db.add(ReminderOption::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
+        f.db.add(Repetition::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
         f.answers = {true};
         f.startUp();
         f.tickSeconds(2);

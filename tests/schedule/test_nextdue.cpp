@@ -13,11 +13,9 @@ namespace {
 const QDate kMonday(2026, 12, 7);
 const QDateTime kNow(kMonday, QTime(8, 0, 0, 400));
 
-ReminderRecord row(qint64 id, ReminderOption option, const QDateTime &start,
-                   const QString &weekdays = QString())
+Reminder row(qint64 id, Repetition repetition, const QDateTime &start, const QString &weekdays = QString())
 {
-    return ReminderRecord{id, int(option), start.date(), start.time(),
-                          QStringLiteral("R%1").arg(id), weekdays};
+    return Reminder{id, repetition, start.date(), start.time(), QStringLiteral("R%1").arg(id), weekdays};
 }
 
 QDateTime at(int dayOffset, int h, int m, int s = 0)
@@ -53,18 +51,18 @@ private slots:
         const auto cursor = SelectionCursor::after(kNow);
         QVERIFY(!selectNextDue({}, cursor));
         // A once row whose moment has passed stays in the table and never rings again.
-        QVERIFY(!selectNextDue({row(1, ReminderOption::Once, at(0, 7, 59, 59))}, cursor));
-        QVERIFY(!selectNextDue({row(1, ReminderOption::Once, at(-30, 9, 0))}, cursor));
+        QVERIFY(!selectNextDue({row(1, Repetition::Once, at(0, 7, 59, 59))}, cursor));
+        QVERIFY(!selectNextDue({row(1, Repetition::Once, at(-30, 9, 0))}, cursor));
         // A weekly row without a day never rings.
-        QVERIFY(!selectNextDue({row(1, ReminderOption::Weekly, at(-7, 9, 0), QString())}, cursor));
+        QVERIFY(!selectNextDue({row(1, Repetition::Weekly, at(-7, 9, 0), QString())}, cursor));
     }
 
     // The present second is over at start-up; the next one is ahead.
     void presentSecondIsNotAhead()
     {
         const auto cursor = SelectionCursor::after(kNow);
-        QVERIFY(!selectNextDue({row(1, ReminderOption::Once, at(0, 8, 0, 0))}, cursor));
-        const auto next = selectNextDue({row(2, ReminderOption::Once, at(0, 8, 0, 1))}, cursor);
+        QVERIFY(!selectNextDue({row(1, Repetition::Once, at(0, 8, 0, 0))}, cursor));
+        const auto next = selectNextDue({row(2, Repetition::Once, at(0, 8, 0, 1))}, cursor);
         QVERIFY(next);
         QCOMPARE(next->due, at(0, 8, 0, 1));
         QCOMPARE(next->message, QStringLiteral("R2"));
@@ -78,9 +76,9 @@ private slots:
         QTest::addColumn<QDateTime>("cursor");
         QTest::addColumn<QDateTime>("expected"); // invalid: none
 
-        const int once = int(ReminderOption::Once);
-        const int daily = int(ReminderOption::EveryDay);
-        const int weekly = int(ReminderOption::Weekly);
+        const int once = int(Repetition::Once);
+        const int daily = int(Repetition::EveryDay);
+        const int weekly = int(Repetition::Weekly);
         QTest::newRow("weekly today, started weeks back")
             << weekly << at(-21, 22, 0) << "Mon,Fri" << kNow << at(0, 22, 0);
         QTest::newRow("weekly today, time gone: next listed day")
@@ -112,8 +110,8 @@ private slots:
         QFETCH(QString, weekdays);
         QFETCH(QDateTime, cursor);
         QFETCH(QDateTime, expected);
-        ReminderRecord r = row(1, ReminderOption::Once, start, weekdays);
-        r.Option = option;
+        Reminder r = row(1, Repetition::Once, start, weekdays);
+        r.repetition = Repetition(option);
         const auto due = nextOccurrence(r, SelectionCursor::after(cursor));
         QCOMPARE(due.has_value(), expected.isValid());
         if (due)
@@ -123,11 +121,11 @@ private slots:
     // Right after a weekly alarm has rung and been stopped, the selection moves on.
     void weeklyAfterStopMovesOn()
     {
-        const ReminderRecord weekly = row(4, ReminderOption::Weekly, at(-21, 22, 0), "Mon,Tue");
+        const Reminder weekly = row(4, Repetition::Weekly, at(-21, 22, 0), "Mon,Tue");
         const auto rang = SelectionCursor::from(at(0, 22, 0), {4});
         QCOMPARE(*nextOccurrence(weekly, rang), at(1, 22, 0));
         // Any other row at that very moment still rings there.
-        const ReminderRecord other = row(5, ReminderOption::Once, at(0, 22, 0));
+        const Reminder other = row(5, Repetition::Once, at(0, 22, 0));
         QCOMPARE(*nextOccurrence(other, rang), at(0, 22, 0));
     }
 
@@ -135,9 +133,9 @@ private slots:
     // today rings before the weekly one of 22:00 that started last year.
     void earliestWins()
     {
-        const std::vector<ReminderRecord> rows = {
-            row(1, ReminderOption::Weekly, at(-365, 22, 0), "Mon,Tue,Wed,Thu,Fri,Sat,Sun"),
-            row(2, ReminderOption::Once, at(0, 10, 0)),
+        const std::vector<Reminder> rows = {
+            row(1, Repetition::Weekly, at(-365, 22, 0), "Mon,Tue,Wed,Thu,Fri,Sat,Sun"),
+            row(2, Repetition::Once, at(0, 10, 0)),
         };
         auto next = selectNextDue(rows, SelectionCursor::after(kNow));
         QCOMPARE(next->id, 2);
@@ -150,10 +148,10 @@ private slots:
     // Equal moments ring in listing order, each once.
     void equalMomentsInListingOrder()
     {
-        const std::vector<ReminderRecord> rows = {
-            row(9, ReminderOption::EveryDay, at(-3, 10, 0)),
-            row(3, ReminderOption::Once, at(0, 10, 0)),
-            row(5, ReminderOption::Weekly, at(-7, 10, 0), "Mon"),
+        const std::vector<Reminder> rows = {
+            row(9, Repetition::EveryDay, at(-3, 10, 0)),
+            row(3, Repetition::Once, at(0, 10, 0)),
+            row(5, Repetition::Weekly, at(-7, 10, 0), "Mon"),
         };
         QList<qint64> order;
         auto cursor = SelectionCursor::after(kNow);
@@ -171,13 +169,13 @@ private slots:
 
     void unreadableRowsArePassedOver()
     {
-        ReminderRecord broken = row(6, ReminderOption::Once, at(0, 9, 0));
-        broken.StartTime = QTime();
-        ReminderRecord noDate = row(8, ReminderOption::EveryDay, at(0, 9, 0));
-        noDate.StartDate = QDate();
+        Reminder broken = row(6, Repetition::Once, at(0, 9, 0));
+        broken.time = QTime();
+        Reminder noDate = row(8, Repetition::EveryDay, at(0, 9, 0));
+        noDate.date = QDate();
         QList<qint64> unreadable;
         const auto next = selectNextDue(
-            {broken, row(7, ReminderOption::Once, at(0, 11, 0)), noDate},
+            {broken, row(7, Repetition::Once, at(0, 11, 0)), noDate},
             SelectionCursor::after(kNow), &unreadable);
         QCOMPARE(next->id, 7);
         QCOMPARE(unreadable, (QList<qint64>{6, 8}));
@@ -189,7 +187,7 @@ private slots:
         const QDate springForward(2026, 3, 29);
         if (QDateTime(springForward, QTime(2, 30)).isValid())
             QSKIP("the test's time zone has no gap on 29 March 2026");
-        const ReminderRecord r = row(1, ReminderOption::EveryDay,
+        const Reminder r = row(1, Repetition::EveryDay,
                                      QDateTime(springForward.addDays(-10), QTime(2, 30)));
         const auto cursor = SelectionCursor::after(QDateTime(springForward, QTime(1, 0)));
         const auto first = nextOccurrence(r, cursor);

@@ -26,40 +26,40 @@ QDateTime plainMoment(const QDate &day, const QTime &time)
 }
 
 // The rule as plainly as it can be written: each day's moment as a local date-time.
-std::optional<QDateTime> plainOccurrence(const ReminderRecord &row, const SelectionCursor &cursor)
+std::optional<QDateTime> plainOccurrence(const Reminder &row, const SelectionCursor &cursor)
 {
     if (isUnreadable(row) || !cursor.moment.isValid())
         return std::nullopt;
-    const bool weekly = row.Option == int(ReminderOption::Weekly);
-    if (weekly || row.Option == int(ReminderOption::EveryDay)) {
-        QDate day = std::max(row.StartDate, cursor.moment.date().addDays(-1));
+    const bool weekly = row.repetition == Repetition::Weekly;
+    if (weekly || row.repetition == Repetition::EveryDay) {
+        QDate day = std::max(row.date, cursor.moment.date().addDays(-1));
         for (int i = 0; i < 16 && day.isValid(); ++i, day = day.addDays(1)) {
-            if (weekly && !row.Weekdays.contains(GetTodayName(day)))
+            if (weekly && !row.weekdays.contains(GetTodayName(day)))
                 continue;
-            const QDateTime moment = plainMoment(day, row.StartTime);
-            if (moment.isValid() && cursor.admits(moment, row.ID))
+            const QDateTime moment = plainMoment(day, row.time);
+            if (moment.isValid() && cursor.admits(moment, row.id))
                 return moment;
         }
         return std::nullopt;
     }
-    const QDateTime start = plainMoment(row.StartDate, row.StartTime);
-    if (start.isValid() && cursor.admits(start, row.ID))
+    const QDateTime start = plainMoment(row.date, row.time);
+    if (start.isValid() && cursor.admits(start, row.id))
         return start;
     return std::nullopt;
 }
 
-std::optional<NextDue> plainSelection(const std::vector<ReminderRecord> &rows, const SelectionCursor &cursor,
+std::optional<NextDue> plainSelection(const std::vector<Reminder> &rows, const SelectionCursor &cursor,
                                       QList<qint64> *unreadable)
 {
     std::optional<NextDue> best;
-    for (const ReminderRecord &row : rows) {
+    for (const Reminder &row : rows) {
         if (isUnreadable(row)) {
-            unreadable->append(row.ID);
+            unreadable->append(row.id);
             continue;
         }
         const std::optional<QDateTime> due = plainOccurrence(row, cursor);
         if (due && (!best || *due < best->due))
-            best = NextDue{*due, row.Reminder, row.ID};
+            best = NextDue{*due, row.message, row.id};
     }
     return best;
 }
@@ -104,19 +104,19 @@ private slots:
 
         int compared = 0, selected = 0;
         for (int round = 0; round < 300; ++round) {
-            std::vector<ReminderRecord> rows;
+            std::vector<Reminder> rows;
             const int count = 1 + pick(12);
             for (int i = 0; i < count; ++i) {
-                ReminderRecord r;
-                r.ID = 1 + pick(8); // repeated IDs too: the rung set is by ID
+                Reminder r;
+                r.id = 1 + pick(8); // repeated IDs too: the rung set is by ID
                 const int options[] = {1, 2, 3, 3, 7};
-                r.Option = options[pick(5)];
-                r.StartDate = jump.addDays(pick(3) ? pick(9) - 4 : pick(800) - 400);
-                r.StartTime = time();
-                r.Reminder = QStringLiteral("R%1").arg(i);
-                r.Weekdays = kDayTexts[pick(9)];
+                r.repetition = Repetition(options[pick(5)]);
+                r.date = jump.addDays(pick(3) ? pick(9) - 4 : pick(800) - 400);
+                r.time = time();
+                r.message = QStringLiteral("R%1").arg(i);
+                r.weekdays = kDayTexts[pick(9)];
                 if (pick(25) == 0)
-                    r.StartTime = QTime();
+                    r.time = QTime();
                 rows.push_back(r);
             }
             const QDateTime now = localMoment(jump.addDays(pick(7) - 3), time());
@@ -141,7 +141,7 @@ private slots:
                 QCOMPARE(actual->due.date(), expected->due.date());
                 QCOMPARE(actual->due.time(), expected->due.time());
             }
-            for (const ReminderRecord &r : rows) {
+            for (const Reminder &r : rows) {
                 const auto one = nextOccurrence(r, cursor);
                 const auto plain = plainOccurrence(r, cursor);
                 QVERIFY2(one.has_value() == plain.has_value(), qPrintable(context));
@@ -172,7 +172,7 @@ private slots:
         QFETCH(QDate, start);
         ZoneGuard guard("Europe/Berlin");
         for (const int option : {1, 2, 3}) {
-            const ReminderRecord row{1, option, start, QTime(9, 30), QStringLiteral("far"), QStringLiteral("Mon,Sun")};
+            const Reminder row{1, Repetition(option), start, QTime(9, 30), QStringLiteral("far"), QStringLiteral("Mon,Sun")};
             for (const QDateTime &now : {QDateTime(QDate(2026, 5, 1), QTime(8, 0)), QDateTime(start, QTime(8, 0))}) {
                 if (!now.isValid())
                     continue;

@@ -1,9 +1,8 @@
+#include "fakes/rawdatabase.h"
 #include "fakes/testmain.h"
 #include "platform/apperror.h"
-#include "platform/databaseengine.h"
-#include "store/connection.h"
-#include "store/reminderreader.h"
-#include "store/statements.h"
+#include "store/reminderdatabase.h"
+#include "store/reminderstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,12 +44,11 @@ private slots:
         const Run run = makedb({dir.path()});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("dbReminders.mdb")});
-        SqliteEngine engine;
-        Connection conn(engine);
-        conn.Open(ConnectionText(dir.filePath(QStringLiteral("dbReminders.mdb"))));
-        QCOMPARE(ReadReminders(conn).size(), std::size_t(0));
-        conn.Execute(Statements::SampleInsert());
-        QCOMPARE(ReadReminders(conn).size(), std::size_t(1));
+        ReminderStore store;
+        store.open(dir.filePath(QStringLiteral("dbReminders.mdb")));
+        QCOMPARE(store.all().size(), std::size_t(0));
+        store.addSample();
+        QCOMPARE(store.all().size(), std::size_t(1));
     }
 
     void keepsExistingDatabase()
@@ -59,21 +57,51 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("dbReminders.mdb"));
         QCOMPARE(makedb({dir.path()}).exitCode, 0);
         {
-            SqliteEngine engine;
-            Connection conn(engine);
-            conn.Open(ConnectionText(file));
-            conn.Execute(Statements::SampleInsert());
-            conn.Execute(Statements::Insert(3, QDate(2026, 3, 4), QTime(5, 6, 7), "mine", " Wed"));
+            ReminderStore store;
+            store.open(file);
+            store.addSample();
+            store.add(Reminder{0, Repetition::Weekly, QDate(2026, 3, 4), QTime(5, 6, 7), "mine", " Wed"});
         }
         const QByteArray before = contents(file);
         const Run run = makedb({dir.path()});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(contents(file), before);
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("dbReminders.mdb")});
-        SqliteEngine engine;
-        Connection conn(engine);
-        conn.Open(ConnectionText(file));
-        QCOMPARE(ReadReminders(conn).size(), std::size_t(2));
+        ReminderStore store;
+        store.open(file);
+        QCOMPARE(store.all().size(), std::size_t(2));
+    }
+
+    // Whatever holds the name, a file, a database or a link to nothing, stays exactly as it was.
+    void neverReplaces_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("database") << "database";
+        QTest::newRow("other file") << "file";
+        QTest::newRow("dangling link") << "link";
+    }
+
+    void neverReplaces()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("dbReminders.mdb"));
+        if (kind == QLatin1String("database")) {
+            QVERIFY(CreateReminderDatabase(file));
+            RawDatabase(file).exec(QStringLiteral("insert into tblReminders (Reminder) values ('keep')"));
+        } else if (kind == QLatin1String("file")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a database");
+        } else {
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.mdb")), file));
+        }
+        const QByteArray before = contents(file);
+        const QStringList filesBefore = entries(dir.path());
+        QVERIFY(!CreateReminderDatabase(file));
+        QCOMPARE(contents(file), before);
+        QCOMPARE(entries(dir.path()), filesBefore);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone.mdb"))));
     }
 
     void reportsFailure()

@@ -1,0 +1,380 @@
+#include "store/reminderstore.h"
+
+#include "platform/apperror.h"
+#include "store/storeddatetime.h"
+
+#include <QDir>
+#include <QHash>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Every statement the store runs; values are always bound, never written into the text.
+// The listing's order is the one every version has shown, and the index serves it.
+constexpr const char *kListing = "select ID,[Option],StartDate,StartTime,Reminder,Weekdays from tblReminders "
+                                 "order by startdate,starttime";
+constexpr const char *kInsert = "insert into tblReminders ([Option],[StartDate],[StartTime],[Reminder],[Weekdays]) "
+                                "values (?1,?2,?3,?4,?5)";
+constexpr const char *kUpdate = "update tblReminders set [Option]=?1,[StartDate]=?2,[StartTime]=?3,[Reminder]=?4,"
+                                "[Weekdays]=?5 where id=?6";
+constexpr const char *kDelete = "delete from tblReminders where id=?1";
+
+QString nativePath(const QString &file)
+{
+    return QDir::toNativeSeparators(file);
+}
+
+QString engineReason(sqlite3 *db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+// Adds what the user can do about SQLite's most common refusals.
+QString hint(int rc, int busyTimeoutMs)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral(" Another program holds the database locked (waited %1 ms).").arg(busyTimeoutMs);
+    case SQLITE_READONLY:
+        return QStringLiteral(" The file cannot be written.");
+    case SQLITE_NOTADB:
+        return QStringLiteral(" The file is not a reminder database.");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral(" The file or its folder cannot be opened.");
+    default:
+        return QString();
+    }
+}
+
+[[noreturn]] void openFailed(const QString &file, const QString &reason)
+{
+    throw AppError(QStringLiteral("Cannot open the reminder database \"%1\": %2").arg(nativePath(file), reason));
+}
+
+// Runs a statement of the opening and returns the first column of its first row; rc ends as
+// SQLITE_DONE when it ran.
+QString firstText(sqlite3 *db, const char *sql, int &rc)
+{
+    sqlite3_stmt *st = nullptr;
+    rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    QString text;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            rc = SQLITE_DONE;
+        }
+    }
+    sqlite3_finalize(st);
+    return text;
+}
+
+QByteArrayView bytesOf(sqlite3_stmt *st, int column)
+{
+    // The pointer first, then the size, as SQLite asks; empty text is "" rather than null.
+    const void *data = sqlite3_column_type(st, column) == SQLITE_BLOB ? sqlite3_column_blob(st, column)
+                                                                       : sqlite3_column_text(st, column);
+    const int size = sqlite3_column_bytes(st, column);
+    return QByteArrayView(static_cast<const char *>(data), data ? size : 0);
+}
+
+// Values of other kinds, written by other programs, read as the list has always shown them.
+QString textOf(sqlite3_stmt *st, int column)
+{
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(st, column));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(st, column), 'g', QLocale::FloatingPointShortest);
+    default:
+        return QString::fromUtf8(bytesOf(st, column));
+    }
+}
+
+Repetition repetitionOf(sqlite3_stmt *st, int column)
+{
+    qint64 code = 0;
+    bool ok = true;
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_INTEGER:
+        code = sqlite3_column_int64(st, column);
+        break;
+    case SQLITE_FLOAT: {
+        const double value = sqlite3_column_double(st, column);
+        ok = std::fabs(value) < double(INT_MAX);
+        code = ok ? qRound64(value) : 0;
+        break;
+    }
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        code = bytesOf(st, column).toByteArray().toLongLong(&ok);
+        break;
+    default:
+        break;
+    }
+    return ok && code >= INT_MIN && code <= INT_MAX ? Repetition(int(code)) : Repetition(0);
+}
+
+StoredDateTime::Parts dateTimeOf(sqlite3_stmt *st, int column)
+{
+    if (sqlite3_column_type(st, column) != SQLITE_TEXT)
+        return {};
+    return StoredDateTime::read(bytesOf(st, column));
+}
+
+} // namespace
+
+class ReminderStore::Statement
+{
+public:
+    Statement(sqlite3_stmt *handle, const char *sql) : handle(handle), sql(sql) {}
+    ~Statement() { sqlite3_finalize(handle); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    sqlite3_stmt *handle;
+    const char *sql;
+};
+
+ReminderStore::ReminderStore(int busyTimeoutMs) : mBusyTimeoutMs(busyTimeoutMs) {}
+
+ReminderStore::~ReminderStore()
+{
+    close();
+}
+
+void ReminderStore::setBusyTimeout(int ms)
+{
+    mBusyTimeoutMs = ms;
+    if (mDb)
+        sqlite3_busy_timeout(mDb, ms);
+}
+
+void ReminderStore::open(const QString &file)
+{
+    close();
+    const QFileInfo info(file);
+    if (!info.exists())
+        openFailed(file, QStringLiteral("the file does not exist."));
+    if (info.isDir())
+        openFailed(file, QStringLiteral("it is a folder, not a file."));
+
+    sqlite3 *db = nullptr;
+    // Read-write and never create: a missing file is not quietly replaced by an empty one. An
+    // absolute path never reads as a URI ("file:..."), which could create files. The store is
+    // used from one thread only, so SQLite need not lock around every call.
+    int rc = sqlite3_open_v2(info.absoluteFilePath().toUtf8().constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const auto closeAndFail = [&](const QString &reason) {
+        sqlite3_close_v2(db);
+        openFailed(file, reason);
+    };
+    if (rc != SQLITE_OK)
+        closeAndFail(engineReason(db) + QLatin1Char('.') + hint(rc, mBusyTimeoutMs));
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, mBusyTimeoutMs);
+
+    // Only reads until the file is known to be ours: a file that is not our database is left
+    // exactly as it was.
+    const QString found = firstText(
+        db, "select name from sqlite_master where type='table' and name='tblReminders' collate nocase", rc);
+    if (rc != SQLITE_DONE)
+        closeAndFail(engineReason(db) + QLatin1Char('.') + hint(rc, mBusyTimeoutMs));
+    if (found.isEmpty())
+        closeAndFail(QStringLiteral("it has no table tblReminders."));
+
+    // A rollback journal keeps nothing beside the file but a transient journal.
+    const QString mode = firstText(db, "pragma journal_mode", rc);
+    if (rc == SQLITE_DONE && mode.compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0)
+        firstText(db, "pragma journal_mode=delete", rc);
+    if (rc != SQLITE_DONE)
+        closeAndFail(engineReason(db) + QLatin1Char('.') + hint(rc, mBusyTimeoutMs));
+    // Sorting the listing of a large table stays in memory instead of spilling to temporary files.
+    for (const char *pragma : {"pragma synchronous=full", "pragma temp_store=memory", "pragma cache_size=-16384"}) {
+        firstText(db, pragma, rc);
+        if (rc != SQLITE_DONE)
+            closeAndFail(engineReason(db) + QLatin1Char('.'));
+    }
+    mDb = db;
+    mFile = file;
+}
+
+void ReminderStore::close()
+{
+    sqlite3_close_v2(mDb);
+    mDb = nullptr;
+}
+
+ReminderStore::Statement ReminderStore::prepare(const char *sql, const char *what)
+{
+    if (!mDb)
+        throw AppError(QStringLiteral("The reminder database is not open; cannot %1.").arg(QLatin1String(what)));
+    sqlite3_stmt *handle = nullptr;
+    const int rc = sqlite3_prepare_v2(mDb, sql, -1, &handle, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, sql);
+    return Statement(handle, sql);
+}
+
+void ReminderStore::fail(int rc, const char *sql)
+{
+    throw AppError(QStringLiteral("%1.%2 (database \"%3\", statement \"%4\")")
+                       .arg(engineReason(mDb), hint(rc, mBusyTimeoutMs), nativePath(mFile), QLatin1String(sql)));
+}
+
+std::vector<Reminder> ReminderStore::all()
+{
+    Statement st = prepare(kListing, "list the reminders");
+    std::vector<Reminder> reminders;
+    // Many rows share a few weekday texts: each is made once and the rows share it.
+    QHash<QByteArray, QString> weekdayTexts;
+    int rc;
+    while ((rc = sqlite3_step(st.handle)) == SQLITE_ROW) {
+        Reminder r;
+        r.id = sqlite3_column_int64(st.handle, 0);
+        r.repetition = repetitionOf(st.handle, 1);
+        r.date = dateTimeOf(st.handle, 2).date;
+        r.time = dateTimeOf(st.handle, 3).time;
+        r.message = textOf(st.handle, 4);
+        const QByteArrayView weekdays = sqlite3_column_type(st.handle, 5) == SQLITE_TEXT ? bytesOf(st.handle, 5)
+                                                                                       : QByteArrayView();
+        if (!weekdays.isNull() && weekdays.size() <= 64 && weekdayTexts.size() < 1024) {
+            auto it = weekdayTexts.constFind(QByteArray::fromRawData(weekdays.data(), weekdays.size()));
+            if (it == weekdayTexts.constEnd())
+                it = weekdayTexts.insert(weekdays.toByteArray(), QString::fromUtf8(weekdays));
+            r.weekdays = it.value();
+        } else {
+            r.weekdays = textOf(st.handle, 5);
+        }
+        reminders.push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc, st.sql);
+    return reminders;
+}
+
+namespace {
+
+// Binds the columns the editor writes, ?1 to ?5. The texts live in the caller's buffers
+// until the statement has run.
+int bindValues(sqlite3_stmt *st, const Reminder &r, const QByteArray &date, const QByteArray &time,
+               const QByteArray &message, const QByteArray &weekdays)
+{
+    // Empty text is text, not NULL: a null pointer would bind NULL.
+    const auto bindText = [st](int index, const QByteArray &utf8) {
+        return sqlite3_bind_text64(st, index, utf8.isEmpty() ? "" : utf8.constData(), sqlite3_uint64(utf8.size()),
+                                   SQLITE_STATIC, SQLITE_UTF8);
+    };
+    int rc = sqlite3_bind_int64(st, 1, int(r.repetition));
+    if (rc == SQLITE_OK)
+        rc = bindText(2, date);
+    if (rc == SQLITE_OK)
+        rc = bindText(3, time);
+    if (rc == SQLITE_OK)
+        rc = bindText(4, message);
+    if (rc == SQLITE_OK)
+        rc = bindText(5, weekdays);
+    return rc;
+}
+
+} // namespace
+
+void ReminderStore::write(Statement &st)
+{
+    int rc;
+    while ((rc = sqlite3_step(st.handle)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc, st.sql);
+}
+
+void ReminderStore::insert(Statement &st, const Reminder &reminder)
+{
+    const QByteArray date = StoredDateTime::fromDate(reminder.date), time = StoredDateTime::fromTime(reminder.time);
+    const QByteArray message = reminder.message.toUtf8(), weekdays = reminder.weekdays.toUtf8();
+    const int rc = bindValues(st.handle, reminder, date, time, message, weekdays);
+    if (rc != SQLITE_OK)
+        fail(rc, st.sql);
+    write(st);
+    sqlite3_reset(st.handle);
+}
+
+qint64 ReminderStore::add(const Reminder &reminder)
+{
+    Statement st = prepare(kInsert, "save the reminder");
+    insert(st, reminder);
+    return sqlite3_last_insert_rowid(mDb);
+}
+
+void ReminderStore::addAll(const std::vector<Reminder> &reminders)
+{
+    Statement st = prepare(kInsert, "save the reminders");
+    int rc = sqlite3_exec(mDb, "begin immediate", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, "begin immediate");
+    try {
+        for (const Reminder &reminder : reminders)
+            insert(st, reminder);
+        rc = sqlite3_exec(mDb, "commit", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc, "commit");
+    } catch (...) {
+        sqlite3_exec(mDb, "rollback", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void ReminderStore::update(const Reminder &reminder)
+{
+    const QByteArray date = StoredDateTime::fromDate(reminder.date), time = StoredDateTime::fromTime(reminder.time);
+    const QByteArray message = reminder.message.toUtf8(), weekdays = reminder.weekdays.toUtf8();
+    Statement st = prepare(kUpdate, "save the reminder");
+    int rc = bindValues(st.handle, reminder, date, time, message, weekdays);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_int64(st.handle, 6, reminder.id);
+    if (rc != SQLITE_OK)
+        fail(rc, st.sql);
+    write(st);
+}
+
+void ReminderStore::remove(qint64 id)
+{
+    Statement st = prepare(kDelete, "delete the reminder");
+    const int rc = sqlite3_bind_int64(st.handle, 1, id);
+    if (rc != SQLITE_OK)
+        fail(rc, st.sql);
+    write(st);
+}
+
+void ReminderStore::addSample()
+{
+    add(Reminder{0, Repetition::Once, QDate(2012, 10, 23), QTime(15, 3, 0), QStringLiteral("Sample Reminder"),
+                 QStringLiteral("")});
+}
+
+namespace Weekdays {
+
+const QStringList Captions = {
+    QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral(" Wed"), QStringLiteral("Thu"),
+    QStringLiteral("Fri"), QStringLiteral("Sat"), QStringLiteral("Sun"),
+};
+
+QString Text(const std::array<bool, 7> &ticked)
+{
+    QStringList parts;
+    for (std::size_t i = 0; i < ticked.size(); ++i) {
+        if (ticked[i])
+            parts.append(Captions.at(int(i)));
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+} // namespace Weekdays

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <array>
+#include <vector>
+
+struct sqlite3;
+
+// How often a reminder rings. The values are the codes the table keeps; a code another
+// program wrote that has no name here is kept as read.
+enum class Repetition : int { Once = 1, EveryDay = 2, Weekly = 3 };
+
+// One row of the reminder table.
+struct Reminder
+{
+    qint64 id = 0;
+    Repetition repetition = Repetition::Once;
+    // Invalid when the stored text cannot be read.
+    QDate date;
+    QTime time;
+    QString message;
+    // The ticked days as the editor writes them, e.g. "Mon,Tue, Wed".
+    QString weekdays;
+};
+
+// The reminder table of one database file, through SQLite with bound values. Every failure
+// throws AppError with SQLite's reason, what the user can do about it and the file's name.
+class ReminderStore
+{
+public:
+    // busyTimeoutMs: how long a statement waits for another process's lock before it fails.
+    explicit ReminderStore(int busyTimeoutMs = 2000);
+    ~ReminderStore();
+    ReminderStore(const ReminderStore &) = delete;
+    ReminderStore &operator=(const ReminderStore &) = delete;
+
+    // Opens an existing reminder database, never creating one; a file that is not one is left
+    // exactly as it was. An open database is closed first.
+    void open(const QString &file);
+    void close();
+    bool isOpen() const { return mDb != nullptr; }
+    void setBusyTimeout(int ms);
+
+    // Every reminder, by start date, then start time.
+    std::vector<Reminder> all();
+    // Returns the new reminder's ID; its id field is not used.
+    qint64 add(const Reminder &reminder);
+    // Many at once, in one transaction: all of them or, on a failure, none.
+    void addAll(const std::vector<Reminder> &reminders);
+    // The row with the reminder's ID takes its values; without such a row nothing changes.
+    void update(const Reminder &reminder);
+    void remove(qint64 id);
+    // "Sample Reminder", once, on 23 October 2012 at 15:03.
+    void addSample();
+
+private:
+    class Statement;
+    Statement prepare(const char *sql, const char *what);
+    void write(Statement &statement);
+    void insert(Statement &statement, const Reminder &reminder);
+    [[noreturn]] void fail(int rc, const char *sql);
+
+    sqlite3 *mDb = nullptr;
+    QString mFile;
+    int mBusyTimeoutMs;
+};
+
+namespace Weekdays {
+// The editor's weekday captions, Monday first; Wednesday's keeps its leading blank.
+extern const QStringList Captions;
+// Captions of the ticked days joined by ",".
+QString Text(const std::array<bool, 7> &ticked);
+}
