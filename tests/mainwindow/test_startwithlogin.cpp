@@ -118,6 +118,37 @@ private slots:
         QCOMPARE(readAll(marker), program);
     }
 
+    // Desktops and users read this file: its text stays the same from version to version.
+    void entryTextIsExact_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << QStringLiteral("/opt/vantrel/vantrel") << QStringLiteral(R"("/opt/vantrel/vantrel")");
+        QTest::newRow("escapes") << QStringLiteral(R"(/opt/a "b" $c `d` \e/vantrel)")
+                                 << QStringLiteral(R"("/opt/a \\"b\\" \\$c \\`d\\` \\\\e/vantrel")");
+        QTest::newRow("percent") << QStringLiteral("/opt/100% sure/vantrel")
+                                 << QStringLiteral(R"(/usr/bin/env "/opt/100%% sure/vantrel")");
+    }
+    void entryTextIsExact()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+        QTemporaryDir tmp;
+        XdgAutostart autostart(tmp.filePath(QStringLiteral("autostart")));
+        FakeMessageBoxes boxes;
+        QVERIFY(StartWithLogin(autostart, boxes, program).AddToStartup());
+        QCOMPARE(readAll(tmp.filePath(QStringLiteral("autostart/vantrel.desktop"))),
+                 QStringLiteral("[Desktop Entry]\n"
+                                "Type=Application\n"
+                                "Name=Vantrel\n"
+                                "Comment=Reminders with an alarm when they fall due\n"
+                                "Exec=%1\n"
+                                "Icon=vantrel\n"
+                                "Terminal=false\n"
+                                "X-GNOME-Autostart-enabled=true\n")
+                     .arg(exec));
+    }
+
     void folderFollowsXdgConfigHome()
     {
         QTemporaryDir tmp;
