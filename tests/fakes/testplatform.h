@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/fakeautostart.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakedatabaseengine.h"
 #include "fakes/fakefiledialog.h"
@@ -7,7 +8,6 @@
 #include "fakes/fakemessageboxes.h"
 #include "fakes/fakenotificationarea.h"
 #include "fakes/fakerandomsource.h"
-#include "fakes/fakerunkey.h"
 #include "fakes/fakesettingsstore.h"
 #include "fakes/fakeshell.h"
 #include "fakes/fakeskinengine.h"
@@ -64,7 +64,7 @@ struct TestPlatform
     FakeMediaPlayer player;
     FakeFileDialog fileDialog;
     FakeNotificationArea tray;
-    FakeRunKey runKey;
+    FakeAutostart autostart;
     Platform platform{clock, dates, database, settings, messages, shell, placement, skin, files,
-                      random, player, fileDialog, tray, runKey};
+                      random, player, fileDialog, tray, autostart};
 };

@@ -191,7 +191,7 @@ private slots:
         SqliteEngine sqlite;
         DatabaseEngine &engine = fakeEngine ? static_cast<DatabaseEngine &>(tp.database) : sqlite;
         Platform platform{tp.clock, tp.dates, engine, tp.settings, tp.messages, tp.shell, tp.placement, tp.skin,
-                          tp.files, tp.random, tp.player, tp.fileDialog, tp.tray, tp.runKey};
+                          tp.files, tp.random, tp.player, tp.fileDialog, tp.tray, tp.autostart};
         MessageWindows windows;
         mSysTray trayModule{windows};
         Form1 form(platform, Form1::Hosts{trayModule});
