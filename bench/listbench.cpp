@@ -4,6 +4,7 @@
 //                                  reading every reminder
 //   listbench --memory <count>     peak resident memory with <count> reminders listed
 #include "mainwindow/form1.h"
+#include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/datetext.h"
 #include "platform/filedialog.h"
@@ -14,7 +15,6 @@
 #include "platform/notificationarea.h"
 #include "platform/platform.h"
 #include "platform/randomsource.h"
-#include "platform/runkey.h"
 #include "platform/settingsstore.h"
 #include "platform/shell.h"
 #include "platform/skinengine.h"
@@ -61,16 +61,11 @@ struct NoTray final : NotificationArea
     bool Shell_NotifyIcon(int, const NotifyIconData &) override { return true; }
     bool isAvailable() const override { return true; }
 };
-struct NoRunKey final : RunKey
+struct NoAutostart final : Autostart
 {
-    RunKeyResult SetRegValue(std::uint32_t, const QString &, const QString &, const QString &) override
-    {
-        return RunKeyResult::success(QString());
-    }
-    RunKeyResult DeleteRegValue(std::uint32_t, const QString &, const QString &) override
-    {
-        return RunKeyResult::success(QString());
-    }
+    AutostartResult enable() override { return AutostartResult::done(QString()); }
+    AutostartResult disable() override { return AutostartResult::done(QString()); }
+    AutostartState isEnabled() const override { return {AutostartResult::done(QString()), false}; }
 };
 
 void fill(const QString &file, int count)
@@ -114,11 +109,11 @@ struct Program
     SilentPlayer player;
     NoDialog dialog;
     NoTray tray;
-    NoRunKey runKey;
+    NoAutostart autostart;
     MessageWindows windows;
     mSysTray trayModule;
     Platform platform{clock, dates, settings, messages, shell, placement, skin, files,
-                      random, player, dialog, tray, runKey};
+                      random, player, dialog, tray, autostart};
 };
 
 double medianMs(std::vector<double> v)

@@ -1,4 +1,5 @@
 #include "mainwindow/form1.h"
+#include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/datetext.h"
 #include "platform/filesystem.h"
@@ -11,7 +12,6 @@
 #include "platform/qtfiledialog.h"
 #include "platform/qtmediaplayer.h"
 #include "platform/randomsource.h"
-#include "platform/runkey.h"
 #include "platform/settingsstore.h"
 #include "platform/shell.h"
 #include "platform/skinengine.h"
@@ -50,9 +50,9 @@ int main(int argc, char *argv[])
     QtFileDialog fileDialog;
     MessageWindows windows;
     QtNotificationArea tray(windows);
-    XdgAutostart runKey;
+    XdgAutostart autostart(files.executablePath());
     Platform platform{clock, dates, settings, messages, shell, placement, skin, files,
-                      random, player, fileDialog, tray, runKey};
+                      random, player, fileDialog, tray, autostart};
 
     mSysTray trayModule(windows);
     Form1 form(platform, {trayModule});

@@ -2,7 +2,7 @@
 
 #include "alert/form2.h"
 #include "editor/form3.h"
-#include "mainwindow/startwithlogin.h"
+#include "mainwindow/startatlogin.h"
 #include "platform/clock.h"
 #include "platform/datetext.h"
 #include "platform/errorreport.h"
@@ -69,8 +69,7 @@ Form1::Form1(Platform &platform, Hosts hosts, QWidget *parent)
 {
     buildControls();
     mCycle = std::make_unique<AlarmCycle>(platform, mStore, *this);
-    mStartWithLogin = std::make_unique<StartWithLogin>(platform.runKey, platform.messages,
-                                                       platform.files.executablePath());
+    mStartAtLogin = std::make_unique<StartAtLogin>(platform.autostart, platform.messages);
     cSysTray1 = new cSysTray(platform.tray, hosts.trayModule, this);
     cSysTray1->setObjectName(QStringLiteral("cSysTray1"));
     // As the window stores its control: not in the tray, no tip, the program's small icon.
@@ -554,12 +553,12 @@ void Form1::Check4_Click()
     if (Check4->isChecked()) {
         Check8->setVisible(true);
         mPlatform.settings.write(SettingsKeys::WindowsStartup, SettingsKeys::On);
-        mStartWithLogin->AddToStartup();
+        mStartAtLogin->enable();
     } else {
         Check8->setChecked(false);
         Check8->setVisible(false);
         mPlatform.settings.write(SettingsKeys::WindowsStartup, SettingsKeys::Off);
-        mStartWithLogin->RemoveFromStartup();
+        mStartAtLogin->disable();
     }
 }
 

@@ -22,7 +22,7 @@ class QPushButton;
 class QTreeView;
 class QTreeWidget;
 class Splash;
-class StartWithLogin;
+class StartAtLogin;
 struct Platform;
 
 // The main window: the reminder list and its commands, the alarm sound, the snooze
@@ -128,7 +128,7 @@ private:
     ReminderStore mStore;
     ReminderListModel mList;
     std::unique_ptr<AlarmCycle> mCycle;
-    std::unique_ptr<StartWithLogin> mStartWithLogin;
+    std::unique_ptr<StartAtLogin> mStartAtLogin;
     QPointer<Form2> mAlert;
     bool mStartHidden = false;
     bool mFrequencyPressCounted = false;

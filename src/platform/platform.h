@@ -12,7 +12,7 @@ class RandomSource;
 class MediaPlayer;
 class FileDialog;
 class NotificationArea;
-class RunKey;
+class Autostart;
 
 // Every OS service the windows reach, built by main() or by a test; never global.
 struct Platform
@@ -29,5 +29,5 @@ struct Platform
     MediaPlayer &player;
     FileDialog &fileDialog;
     NotificationArea &tray;
-    RunKey &runKey;
+    Autostart &autostart;
 };

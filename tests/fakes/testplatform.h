@@ -1,12 +1,12 @@
 #pragma once
 
+#include "fakes/fakeautostart.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
 #include "fakes/fakemessageboxes.h"
 #include "fakes/fakenotificationarea.h"
 #include "fakes/fakerandomsource.h"
-#include "fakes/fakerunkey.h"
 #include "fakes/fakesettingsstore.h"
 #include "fakes/fakeshell.h"
 #include "fakes/fakeskinengine.h"
@@ -62,7 +62,7 @@ struct TestPlatform
     FakeMediaPlayer player;
     FakeFileDialog fileDialog;
     FakeNotificationArea tray;
-    FakeRunKey runKey;
+    FakeAutostart autostart;
     Platform platform{clock, dates, settings, messages, shell, placement, skin, files,
-                      random, player, fileDialog, tray, runKey};
+                      random, player, fileDialog, tray, autostart};
 };

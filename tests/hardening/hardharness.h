@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/fakeautostart.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
@@ -7,7 +8,6 @@
 #include "fakes/rawdatabase.h"
 #include "fakes/fakenotificationarea.h"
 #include "fakes/fakerandomsource.h"
-#include "fakes/fakerunkey.h"
 #include "fakes/fakesettingsstore.h"
 #include "fakes/fakeshell.h"
 #include "fakes/fakeskinengine.h"
@@ -93,7 +93,7 @@ struct HardHarness
     {
         platform.emplace(Platform{clock, dates, settings(), messages, shell, placement,
                                   realSkin ? static_cast<SkinEngine &>(styleSheetSkin) : fakeSkin, files, random,
-                                  player, fileDialog, tray, runKey});
+                                  player, fileDialog, tray, autostart});
         form = std::make_unique<Form1>(*platform, Form1::Hosts{trayModule});
         form->store().setBusyTimeout(BusyTimeoutMs);
         form->endProgram = [this] { ++ended; };
@@ -158,7 +158,7 @@ struct HardHarness
     FakeMediaPlayer player;
     FakeFileDialog fileDialog;
     FakeNotificationArea tray;
-    FakeRunKey runKey;
+    FakeAutostart autostart;
     std::optional<Platform> platform;
     std::shared_ptr<LeapingClock> splashClock = std::make_shared<LeapingClock>();
     MessageWindows windows;

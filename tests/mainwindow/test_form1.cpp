@@ -89,7 +89,7 @@ private slots:
         QVERIFY(!f.alarmCycle().SnoozeActive);
         QVERIFY(f.cSysTray1->InTray());
         QCOMPARE(f.cSysTray1->TrayTip(), QStringLiteral("Vantrel"));
-        QVERIFY(h.tp.runKey.calls.isEmpty());
+        QVERIFY(h.tp.autostart.calls.isEmpty());
         f.showAfterLoad();
         QVERIFY(f.isVisible());
     }
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(!f.isVisible(), hidden);
         QCOMPARE(f.HiddenInTray, hidden);
         // The entry is the user's to change; start-up never rewrites it.
-        QVERIFY(h.tp.runKey.calls.isEmpty());
+        QVERIFY(h.tp.autostart.calls.isEmpty());
         QCOMPARE(h.tp.settings.values.value(QStringLiteral("Windows Startup")), startup);
         if (hidden) {
             // Either button brings the window back.
