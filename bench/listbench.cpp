@@ -11,19 +11,17 @@
 #include "platform/filesystem.h"
 #include "platform/mediaplayer.h"
 #include "platform/messageboxes.h"
-#include "platform/messagewindow.h"
-#include "platform/notificationarea.h"
 #include "platform/platform.h"
 #include "platform/randomsource.h"
 #include "platform/runkey.h"
 #include "platform/settingsstore.h"
 #include "platform/shell.h"
 #include "platform/skinengine.h"
+#include "platform/trayicon.h"
 #include "platform/windowplacement.h"
 #include "store/connection.h"
 #include "store/reminderdatabase.h"
 #include "store/statements.h"
-#include "tray/msystray.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -58,10 +56,13 @@ struct NoDialog final : FileDialog
 {
     void ShowOpen(QWidget *) override {}
 };
-struct NoTray final : NotificationArea
+struct NoTray final : TrayIcon
 {
-    bool Shell_NotifyIcon(int, const NotifyIconData &) override { return true; }
     bool isAvailable() const override { return true; }
+    void setIcon(const QIcon &) override {}
+    void setToolTip(const QString &) override {}
+    void show() override {}
+    void hide() override {}
 };
 struct NoRunKey final : RunKey
 {
@@ -99,7 +100,7 @@ void fill(const QString &file, int count)
 struct Program
 {
     explicit Program(const QString &folder)
-        : files(folder), settings(folder + QStringLiteral("/settings.ini")), tray(), trayModule(windows)
+        : files(folder), settings(folder + QStringLiteral("/settings.ini"))
     {
         settings.write(QStringLiteral("ShowAgain"), QStringLiteral("1"));
     }
@@ -117,8 +118,6 @@ struct Program
     NoDialog dialog;
     NoTray tray;
     NoRunKey runKey;
-    MessageWindows windows;
-    mSysTray trayModule;
     Platform platform{clock, dates, database, settings, messages, shell, placement, skin, files,
                       random, player, dialog, tray, runKey};
 };
@@ -148,7 +147,7 @@ int main(int argc, char *argv[])
         QTemporaryDir dir;
         fill(dir.filePath(QStringLiteral("dbReminders.mdb")), args[2].toInt());
         Program program(dir.path());
-        Form1 form(program.platform, {program.trayModule});
+        Form1 form(program.platform);
         form.Form_Load();
         form.show();
         QCoreApplication::processEvents();
@@ -168,7 +167,7 @@ int main(int argc, char *argv[])
         QTemporaryDir dir;
         fill(dir.filePath(QStringLiteral("dbReminders.mdb")), count);
         Program program(dir.path());
-        Form1 form(program.platform, {program.trayModule});
+        Form1 form(program.platform);
         form.Form_Load();
         std::vector<double> select, list, engine;
         for (int round = 0; round < 5; ++round) {

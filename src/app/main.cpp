@@ -5,11 +5,10 @@
 #include "platform/filesystem.h"
 #include "platform/instanceguard.h"
 #include "platform/messageboxes.h"
-#include "platform/messagewindow.h"
-#include "platform/notificationarea.h"
 #include "platform/platform.h"
 #include "platform/qtfiledialog.h"
 #include "platform/qtmediaplayer.h"
+#include "platform/qttrayicon.h"
 #include "platform/randomsource.h"
 #include "platform/runkey.h"
 #include "platform/settingsstore.h"
@@ -17,7 +16,6 @@
 #include "platform/skinengine.h"
 #include "platform/windowhelpers.h"
 #include "platform/windowplacement.h"
-#include "tray/msystray.h"
 
 #include <QApplication>
 
@@ -47,14 +45,12 @@ int main(int argc, char *argv[])
     StdRandomSource random;
     QtMediaPlayer player;
     QtFileDialog fileDialog;
-    MessageWindows windows;
-    QtNotificationArea tray(windows);
+    QtTrayIcon tray;
     XdgAutostart runKey;
     Platform platform{clock, dates, database, settings, messages, shell, placement, skin, files,
                       random, player, fileDialog, tray, runKey};
 
-    mSysTray trayModule(windows);
-    Form1 form(platform, {trayModule});
+    Form1 form(platform);
     if (!form.Form_Load())
         return 1;
     QObject::connect(&guard, &InstanceGuard::anotherStartRequested, &form, &Form1::bringToFront);

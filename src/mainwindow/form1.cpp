@@ -8,18 +8,17 @@
 #include "platform/errorreport.h"
 #include "platform/filesystem.h"
 #include "platform/messageboxes.h"
-#include "platform/notificationarea.h"
 #include "platform/platform.h"
 #include "platform/randomsource.h"
 #include "platform/settingsstore.h"
 #include "platform/shell.h"
 #include "platform/skinengine.h"
+#include "platform/trayicon.h"
 #include "platform/windowhelpers.h"
 #include "schedule/alarmcycle.h"
 #include "splash/splash.h"
 #include "store/recordset.h"
 #include "store/statements.h"
-#include "tray/csystray.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -73,21 +72,13 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
 
 } // namespace
 
-Form1::Form1(Platform &platform, Hosts hosts, QWidget *parent)
-    : QWidget(parent), mPlatform(platform), mHosts(hosts), dbConn(platform.database)
+Form1::Form1(Platform &platform, QWidget *parent)
+    : QWidget(parent), mPlatform(platform), dbConn(platform.database)
 {
     buildControls();
     mCycle = std::make_unique<AlarmCycle>(platform, dbConn, *this);
     mStartWithLogin = std::make_unique<StartWithLogin>(platform.runKey, platform.messages,
                                                        platform.files.executablePath());
-    cSysTray1 = new cSysTray(platform.tray, hosts.trayModule, this);
-    cSysTray1->setObjectName(QStringLiteral("cSysTray1"));
-    // As the window stores its control: not in the tray, no tip, the program's small icon.
-    PropertyBag stored;
-    stored.WriteProperty(QStringLiteral("InTray"), false);
-    stored.WriteProperty(QStringLiteral("TrayIcon"), QVariant::fromValue(Picture::fromIcon(WindowHelpers::programIcon())));
-    stored.WriteProperty(QStringLiteral("TrayTip"), QString());
-    cSysTray1->UserControl_ReadProperties(stored);
     splash = new Splash(platform.settings, platform.files, platform.placement);
     endProgram = [] { QCoreApplication::exit(0); };
     showModal = [](QWidget &editor) {
@@ -116,7 +107,7 @@ Form1::Form1(Platform &platform, Hosts hosts, QWidget *parent)
             ListView2_Click();
     });
     connect(ListView1, &QTreeView::doubleClicked, this, &Form1::PushButton3_Click);
-    connect(cSysTray1, &cSysTray::MouseUp, this, &Form1::cSysTray1_MouseUp);
+    connect(&platform.tray, &TrayIcon::clicked, this, &Form1::bringToFront);
 }
 
 Form1::~Form1()
@@ -271,8 +262,9 @@ bool Form1::Form_Load()
         ListView2->setCurrentItem(ListView2->topLevelItem(often - 1));
     }
     // 15
-    cSysTray1->setTrayTip(QStringLiteral("Vantrel"));
-    cSysTray1->setInTray(true);
+    mPlatform.tray.setIcon(WindowHelpers::programIcon());
+    mPlatform.tray.setToolTip(QStringLiteral("Vantrel"));
+    mPlatform.tray.show();
     // 16
     Check4->setChecked(mPlatform.settings.read(SettingsKeys::WindowsStartup, SettingsKeys::Off) == SettingsKeys::On);
     Check8->setChecked(mPlatform.settings.read(SettingsKeys::Minimized, SettingsKeys::Off) == SettingsKeys::On);
@@ -312,6 +304,7 @@ void Form1::bringToFront()
     showNormal();
     raise();
     activateWindow();
+    // An open alert stays in front of the window it belongs to, and stays modal.
     if (mAlert) {
         mAlert->raise();
         mAlert->activateWindow();
@@ -362,20 +355,6 @@ void Form1::Form_Resize()
     }
 }
 
-void Form1::cSysTray1_MouseUp(int, int)
-{
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
-    HiddenInTray = false;
-    // An open alert stays in front of the window it belongs to, and stays modal.
-    if (mAlert) {
-        mAlert->raise();
-        mAlert->activateWindow();
-    }
-}
-
 void Form1::closeEvent(QCloseEvent *event)
 {
     Form_QueryUnload();
@@ -394,7 +373,7 @@ void Form1::Form_QueryUnload()
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     // 3
-    cSysTray1->setInTray(false);
+    mPlatform.tray.hide();
     // 4
     mCycle->shutdown();
     // 5

@@ -12,7 +12,7 @@ class FileSystem;
 class RandomSource;
 class MediaPlayer;
 class FileDialog;
-class NotificationArea;
+class TrayIcon;
 class RunKey;
 
 // Every OS service the windows reach, built by main() or by a test; never global.
@@ -30,6 +30,6 @@ struct Platform
     RandomSource &random;
     MediaPlayer &player;
     FileDialog &fileDialog;
-    NotificationArea &tray;
+    TrayIcon &tray;
     RunKey &runKey;
 };

@@ -5,12 +5,12 @@
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
 #include "fakes/fakemessageboxes.h"
-#include "fakes/fakenotificationarea.h"
 #include "fakes/fakerandomsource.h"
 #include "fakes/fakerunkey.h"
 #include "fakes/fakesettingsstore.h"
 #include "fakes/fakeshell.h"
 #include "fakes/fakeskinengine.h"
+#include "fakes/faketrayicon.h"
 #include "fakes/fakewindowplacement.h"
 #include "platform/datetext.h"
 #include "platform/filesystem.h"
@@ -63,7 +63,7 @@ struct TestPlatform
     FakeRandomSource random;
     FakeMediaPlayer player;
     FakeFileDialog fileDialog;
-    FakeNotificationArea tray;
+    FakeTrayIcon tray;
     FakeRunKey runKey;
     Platform platform{clock, dates, database, settings, messages, shell, placement, skin, files,
                       random, player, fileDialog, tray, runKey};

@@ -5,18 +5,17 @@
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
 #include "fakes/fakemessageboxes.h"
-#include "fakes/fakenotificationarea.h"
 #include "fakes/fakerandomsource.h"
 #include "fakes/fakerunkey.h"
 #include "fakes/fakesettingsstore.h"
 #include "fakes/fakeshell.h"
 #include "fakes/fakeskinengine.h"
+#include "fakes/faketrayicon.h"
 #include "fakes/fakewindowplacement.h"
 #include "mainwindow/form1.h"
 #include "platform/datetext.h"
 #include "platform/errorreport.h"
 #include "platform/filesystem.h"
-#include "platform/messagewindow.h"
 #include "platform/platform.h"
 #include "platform/settingsstore.h"
 #include "platform/skinengine.h"
@@ -24,7 +23,6 @@
 #include "store/connection.h"
 #include "store/reminderdatabase.h"
 #include "store/statements.h"
-#include "tray/msystray.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +93,7 @@ struct HardHarness
         platform.emplace(Platform{clock, dates, database, settings(), messages, shell, placement,
                                   realSkin ? static_cast<SkinEngine &>(styleSheetSkin) : fakeSkin, files, random,
                                   player, fileDialog, tray, runKey});
-        form = std::make_unique<Form1>(*platform, Form1::Hosts{trayModule});
+        form = std::make_unique<Form1>(*platform);
         form->endProgram = [this] { ++ended; };
         // The splash waits on a clock that leaps, so a picture that shows costs no time.
         delete form->splash;
@@ -168,12 +166,10 @@ struct HardHarness
     FakeRandomSource random;
     FakeMediaPlayer player;
     FakeFileDialog fileDialog;
-    FakeNotificationArea tray;
+    FakeTrayIcon tray;
     FakeRunKey runKey;
     std::optional<Platform> platform;
     std::shared_ptr<LeapingClock> splashClock = std::make_shared<LeapingClock>();
-    MessageWindows windows;
-    mSysTray trayModule{windows};
     std::unique_ptr<Form1> form;
     bool loaded = false;
     int ended = 0;

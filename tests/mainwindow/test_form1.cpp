@@ -6,9 +6,6 @@
 #include "schedule/alarmcycle.h"
 #include "store/connection.h"
 #include "store/statements.h"
-#include "tray/csystray.h"
-#include "tray/msystray.h"
-#include "platform/messagewindow.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -52,7 +49,7 @@ private slots:
         QCOMPARE(h.tp.messages.boxes[0].title, QStringLiteral("Database Not Found"));
         QCOMPARE(h.tp.messages.boxes[0].style, 48);
         QCOMPARE(h.tp.settings.writes, 0);
-        QVERIFY(h.tp.tray.calls.isEmpty());
+        QVERIFY(!h.tp.tray.visible);
         QVERIFY(!h.form->isVisible());
     }
 
@@ -70,7 +67,7 @@ private slots:
         QVERIFY(h.tp.messages.boxes[0].text.contains(h.tp.databasePath()));
         QCOMPARE(h.tp.messages.boxes[0].style, 48);
         QCOMPARE(fileHash(h.tp.databasePath()), before);
-        QVERIFY(h.tp.tray.calls.isEmpty());
+        QVERIFY(!h.tp.tray.visible);
     }
 
     void freshUserDefaults()
@@ -89,8 +86,9 @@ private slots:
         QVERIFY(!h.tp.settings.values.contains(QStringLiteral("OftenIndex")));
         QVERIFY(f.alarmCycle().Timer1.Enabled());
         QVERIFY(!f.alarmCycle().SnoozeActive);
-        QVERIFY(f.cSysTray1->InTray());
-        QCOMPARE(f.cSysTray1->TrayTip(), QStringLiteral("Vantrel"));
+        QVERIFY(h.tp.tray.visible);
+        QCOMPARE(h.tp.tray.toolTip, QStringLiteral("Vantrel"));
+        QCOMPARE(h.tp.tray.icon.pixmap(16).toImage(), WindowHelpers::programIcon().pixmap(16).toImage());
         QVERIFY(h.tp.runKey.calls.isEmpty());
         f.showAfterLoad();
         QVERIFY(f.isVisible());
@@ -131,8 +129,7 @@ private slots:
         QVERIFY(h.tp.runKey.calls.isEmpty());
         QCOMPARE(h.tp.settings.values.value(QStringLiteral("Windows Startup")), startup);
         if (hidden) {
-            // Either button brings the window back.
-            f.cSysTray1_MouseUp(2, 0);
+            h.tp.tray.click();
             QVERIFY(f.isVisible());
             QVERIFY(!f.HiddenInTray);
         }
@@ -205,7 +202,7 @@ private slots:
             QVERIFY(!f.isVisible());
             QVERIFY(f.HiddenInTray);
             QVERIFY(!(f.windowState() & Qt::WindowMinimized));
-            f.cSysTray1_MouseUp(1, 0);
+            h.tp.tray.click();
             QVERIFY(f.isVisible());
             QVERIFY(!f.HiddenInTray);
         }
@@ -220,7 +217,7 @@ private slots:
         QVERIFY(f.close());
         QCOMPARE(h.ended, 1);
         QCOMPARE(f.connection().State(), 0);
-        QVERIFY(!f.cSysTray1->InTray());
+        QVERIFY(!h.tp.tray.visible);
         QVERIFY(!f.alarmCycle().Timer1.Enabled());
         QCOMPARE(h.tp.database.openSessions(), 0);
     }
@@ -282,8 +279,8 @@ private slots:
                 return;
             user.stop();
             shown = alert->Text1->toPlainText();
-            // A release on the tray icon shows the window behind the alert; the alert stays.
-            f.cSysTray1_MouseUp(1, 0);
+            // A click on the tray icon shows the window behind the alert; the alert stays.
+            h.tp.tray.click();
             stayedOpen = alert->isVisible() && QApplication::activeModalWidget() == alert;
             QTest::mouseClick(alert->PushButton2, Qt::LeftButton);
         });

@@ -5,11 +5,9 @@
 #include "fakes/testplatform.h"
 #include "mainwindow/form1.h"
 #include "mainwindow/reminderlistmodel.h"
-#include "platform/messagewindow.h"
 #include "store/connection.h"
 #include "store/recordset.h"
 #include "store/statements.h"
-#include "tray/msystray.h"
 
 #include <QTest>
 
@@ -192,9 +190,7 @@ private slots:
         DatabaseEngine &engine = fakeEngine ? static_cast<DatabaseEngine &>(tp.database) : sqlite;
         Platform platform{tp.clock, tp.dates, engine, tp.settings, tp.messages, tp.shell, tp.placement, tp.skin,
                           tp.files, tp.random, tp.player, tp.fileDialog, tp.tray, tp.runKey};
-        MessageWindows windows;
-        mSysTray trayModule{windows};
-        Form1 form(platform, Form1::Hosts{trayModule});
+        Form1 form(platform);
         form.endProgram = [] {};
         QVERIFY(form.Form_Load());
         for (const auto &box : tp.messages.boxes)
