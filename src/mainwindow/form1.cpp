@@ -696,7 +696,10 @@ QString Form1::alarmFile() const
 void Form1::showAlert(const QString &message)
 {
     // A fresh window for every alarm: centred, with its load-time look, whatever became of the last.
-    auto alert = std::make_unique<Form2>(mPlatform, mCycle->SnoozeActive);
+    // Modal to this window only: an application-modal alert would also block the tray icon's
+    // window, and a click there must still bring this window up behind the alert.
+    auto alert = std::make_unique<Form2>(mPlatform, mCycle->SnoozeActive, this);
+    alert->setWindowModality(Qt::WindowModal);
     alert->Text1->setPlainText(message);
     WindowHelpers::CenterForm(mPlatform.placement, *alert);
     WindowHelpers::MakeTopmost(mPlatform.placement, *alert);

@@ -264,9 +264,11 @@ private slots:
         h.addReminder(1, due.date(), due.time(), QStringLiteral("Take the cake out"));
         // The alarm file exists, so no fallback comes into it.
         QFile(h.tp.files.besideProgram(QStringLiteral("alarm.wav"))).open(QIODevice::WriteOnly);
+        // Started hidden in the tray: the main window has never been on screen.
+        h.tp.settings.values[QStringLiteral("Windows Startup")] = QStringLiteral("On");
+        h.tp.settings.values[QStringLiteral("Minimized")] = QStringLiteral("On");
         Form1 &f = h.load();
         f.showAfterLoad();
-        f.setWindowState(Qt::WindowMinimized);
         QVERIFY(f.HiddenInTray);
 
         QString shown;
@@ -279,9 +281,15 @@ private slots:
                 return;
             user.stop();
             shown = alert->Text1->toPlainText();
-            // A click on the tray icon shows the window behind the alert; the alert stays.
+            // A click on the tray icon shows the window behind the alert; the alert stays, and
+            // the window takes no clicks while it is open.
             h.tp.tray.click();
-            stayedOpen = alert->isVisible() && QApplication::activeModalWidget() == alert;
+            const int rows = f.reminderList().rowCount();
+            // Through the window, as the window system delivers it: that is where modality acts.
+            QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {},
+                              f.PushButton6->mapTo(&f, f.PushButton6->rect().center()));
+            stayedOpen = alert->isVisible() && QApplication::activeModalWidget() == alert
+                         && f.reminderList().rowCount() == rows;
             QTest::mouseClick(alert->PushButton2, Qt::LeftButton);
         });
         user.start(5);
