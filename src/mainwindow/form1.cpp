@@ -348,9 +348,9 @@ void Form1::changeEvent(QEvent *event)
 void Form1::Form_Resize()
 {
     // Without a notification area a hidden window could not be brought back: minimise as usual.
+    // The minimised state stays until bringToFront: on X11 clearing it maps the window again.
     if ((windowState() & Qt::WindowMinimized) && !HiddenInTray && trayAvailable()) {
         hide();
-        setWindowState(windowState() & ~Qt::WindowMinimized);
         HiddenInTray = true;
     }
 }

@@ -201,9 +201,9 @@ private slots:
             f.setWindowState(Qt::WindowMinimized);
             QVERIFY(!f.isVisible());
             QVERIFY(f.HiddenInTray);
-            QVERIFY(!(f.windowState() & Qt::WindowMinimized));
             h.tp.tray.click();
             QVERIFY(f.isVisible());
+            QVERIFY(!f.isMinimized());
             QVERIFY(!f.HiddenInTray);
         }
     }
