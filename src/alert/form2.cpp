@@ -118,6 +118,15 @@ void Form2::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
+void Form2::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // The window manager minimises a dialog together with its owner, and the main window goes to
+    // the tray that way; the alert stays on screen until one of its buttons ends it.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !closeAllowed())
+        QMetaObject::invokeMethod(this, &QWidget::showNormal, Qt::QueuedConnection);
+}
+
 void Form2::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

@@ -109,6 +109,21 @@ private slots:
         QCOMPARE(result, int(QDialog::Accepted));
     }
 
+    void minimisedComesBack()
+    {
+        TestPlatform t;
+        bool SnoozeActive = false;
+        Form2 form(t.platform, SnoozeActive);
+        bool back = false;
+        runModal(form, [&] {
+            // As the window manager does when the main window, whose dialog it is, goes to the tray.
+            form.setWindowState(Qt::WindowMinimized);
+            back = QTest::qWaitFor([&] { return form.isVisible() && !form.isMinimized(); }, 2000);
+            QTest::mouseClick(form.PushButton2, Qt::LeftButton);
+        });
+        QVERIFY(back);
+    }
+
     // Must run last: the application's quit leaves the thread's event loops told to stop.
     void sessionEndClosesAndKeepsFlag()
     {

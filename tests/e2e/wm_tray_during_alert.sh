@@ -16,10 +16,5 @@ main=$(wait_window '^Vantrel$' 5) || fail "tray click during the alert did not s
 pass "tray click shows the main window"
 sleep 0.5
 [ "$(windows_named '^ Reminder$')" = "$alert" ] || fail "alert no longer shown"
-# Bottom to top; both must be there, the alert above the main window.
-stack=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^.*# //; s/,/ /g')
-at() { local i=0 w; for w in $stack; do [ $((w)) -eq "$1" ] && { echo $i; return; }; i=$((i + 1)); done; echo -1; }
-main_at=$(at "$main") alert_at=$(at "$alert")
-[ "$main_at" -ge 0 ] && [ "$alert_at" -gt "$main_at" ] \
-  || fail "alert not above the main window (stacking: $stack; main $main, alert $alert)"
+above "$alert" "$main" || fail "alert not above the main window"
 pass "alert stays above the main window"
