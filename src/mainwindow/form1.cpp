@@ -343,6 +343,10 @@ void Form1::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         Form_Resize();
+    // The window takes no input while the alert is open, so the focus belongs there. The window
+    // manager gives it to this window when it maps it, after bringToFront has already asked.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && mAlert)
+        mAlert->activateWindow();
 }
 
 void Form1::Form_Resize()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Hidden in the tray when a reminder falls due: a click on the tray icon while the alert is open
-# shows the main window behind the alert, which stays open and in front.
+# shows the main window behind the alert, which stays open, in front and focused.
 . "$(dirname "$0")/lib.sh"
 command -v trayer >/dev/null || { echo "SKIP: no tray host"; exit 77; }
 make_program_folder
@@ -18,3 +18,9 @@ sleep 0.5
 [ "$(windows_named '^ Reminder$')" = "$alert" ] || fail "alert no longer shown"
 above "$alert" "$main" || fail "alert not above the main window"
 pass "alert stays above the main window"
+deadline=$((SECONDS + 3))
+until [ "$(xdotool getactivewindow 2>/dev/null)" = "$alert" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the main window took the focus from the alert"
+  sleep 0.2
+done
+pass "alert keeps the focus"
