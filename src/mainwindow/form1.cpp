@@ -36,6 +36,7 @@
 #include <QTimeEdit>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <utility>
 
@@ -700,13 +701,18 @@ QString Form1::alarmFile() const
 void Form1::showAlert(const QString &message)
 {
     // A fresh window for every alarm: centred, with its load-time look, whatever became of the last.
-    // Modal to this window only: an application-modal alert would also block the tray icon's
-    // window, and a click there must still bring this window up behind the alert.
-    auto alert = std::make_unique<Form2>(mPlatform, mCycle->SnoozeActive, this);
-    alert->setWindowModality(Qt::WindowModal);
+    auto alert = std::make_unique<Form2>(mPlatform, mCycle->SnoozeActive);
     alert->Text1->setPlainText(message);
     WindowHelpers::CenterForm(mPlatform.placement, *alert);
     WindowHelpers::MakeTopmost(mPlatform.placement, *alert);
+    // Modal to this window only: an application-modal alert would also block the tray icon's
+    // window, and a click there must still bring this window up behind the alert. The link is
+    // between the native windows alone, so the skin of this window stays off the alert. Both
+    // must exist for it, this one also when it has never been on screen.
+    alert->setWindowModality(Qt::WindowModal);
+    winId();
+    alert->winId();
+    alert->windowHandle()->setTransientParent(windowHandle());
     mAlert = alert.get();
     alert->exec();
     mAlert = nullptr;

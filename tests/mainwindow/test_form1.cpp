@@ -270,8 +270,11 @@ private slots:
         Form1 &f = h.load();
         f.showAfterLoad();
         QVERIFY(f.HiddenInTray);
+        // A skin is the main window's alone: the message stays red.
+        f.setStyleSheet(QStringLiteral("QPlainTextEdit { color: black; }"));
 
         QString shown;
+        QColor shownIn;
         bool stayedOpen = false;
         // Acts once the alert is up (the tick also lets events run before it rings).
         QTimer user;
@@ -281,6 +284,7 @@ private slots:
                 return;
             user.stop();
             shown = alert->Text1->toPlainText();
+            shownIn = alert->Text1->palette().color(QPalette::Text);
             // A click on the tray icon shows the window behind the alert; the alert stays, and
             // the window takes no clicks while it is open.
             h.tp.tray.click();
@@ -299,6 +303,7 @@ private slots:
         h.tp.clock.advanceSecs(1);
         f.alarmCycle().Timer1_Timer();
         QCOMPARE(shown, QStringLiteral("Take the cake out"));
+        QCOMPARE(shownIn, QColor(0xFF, 0x00, 0x00));
         QVERIFY(stayedOpen);
         QVERIFY(f.isVisible());
         QVERIFY(!f.openAlert());
