@@ -11,17 +11,15 @@
 #include "platform/filesystem.h"
 #include "platform/mediaplayer.h"
 #include "platform/messageboxes.h"
-#include "platform/messagewindow.h"
-#include "platform/notificationarea.h"
 #include "platform/platform.h"
 #include "platform/randomsource.h"
 #include "platform/settingsstore.h"
 #include "platform/shell.h"
 #include "platform/skinengine.h"
+#include "platform/trayicon.h"
 #include "platform/windowplacement.h"
 #include "store/reminderdatabase.h"
 #include "store/reminderstore.h"
-#include "tray/msystray.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -56,10 +54,13 @@ struct NoDialog final : FileDialog
 {
     void ShowOpen(QWidget *) override {}
 };
-struct NoTray final : NotificationArea
+struct NoTray final : TrayIcon
 {
-    bool Shell_NotifyIcon(int, const NotifyIconData &) override { return true; }
     bool isAvailable() const override { return true; }
+    void setIcon(const QIcon &) override {}
+    void setToolTip(const QString &) override {}
+    void show() override {}
+    void hide() override {}
 };
 struct NoAutostart final : Autostart
 {
@@ -93,7 +94,7 @@ void fill(const QString &file, int count)
 struct Program
 {
     explicit Program(const QString &folder)
-        : files(folder), settings(folder + QStringLiteral("/settings.ini")), tray(), trayModule(windows)
+        : files(folder), settings(folder + QStringLiteral("/settings.ini"))
     {
         settings.write(QStringLiteral("ShowAgain"), QStringLiteral("1"));
     }
@@ -110,8 +111,6 @@ struct Program
     NoDialog dialog;
     NoTray tray;
     NoAutostart autostart;
-    MessageWindows windows;
-    mSysTray trayModule;
     Platform platform{clock, dates, settings, messages, shell, placement, skin, files,
                       random, player, dialog, tray, autostart};
 };
@@ -134,7 +133,7 @@ int main(int argc, char *argv[])
         QTemporaryDir dir;
         fill(dir.filePath(QStringLiteral("dbReminders.mdb")), args[2].toInt());
         Program program(dir.path());
-        Form1 form(program.platform, {program.trayModule});
+        Form1 form(program.platform);
         form.Form_Load();
         form.show();
         QCoreApplication::processEvents();
@@ -154,7 +153,7 @@ int main(int argc, char *argv[])
         QTemporaryDir dir;
         fill(dir.filePath(QStringLiteral("dbReminders.mdb")), count);
         Program program(dir.path());
-        Form1 form(program.platform, {program.trayModule});
+        Form1 form(program.platform);
         form.Form_Load();
         std::vector<double> select, list, read;
         for (int round = 0; round < 5; ++round) {

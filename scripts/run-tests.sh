@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test of a build folder (unit, window and end-to-end) in a private session.
-#   scripts/run-tests.sh [build-folder] [ctest options, e.g. -R <regex> or -L e2e]
+#   scripts/run-tests.sh [build-folder [ctest options, e.g. -L e2e or -R name]]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
-shift || true
+shift $(($# > 0 ? 1 : 0))
 exec "$here/test-session.sh" ctest --test-dir "$build" --output-on-failure --timeout 600 "$@"

@@ -130,16 +130,17 @@ void Form2::showEvent(QShowEvent *event)
 void Form2::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    // It asks for no minimise button, yet a window manager may minimise it anyway: an iconified
-    // alert leaves the sound looping and the main window blocked with nothing to say why.
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+    // It asks for no minimise button, yet a window manager may minimise it anyway, also together
+    // with the main window it belongs to: an iconified alert leaves the sound looping and the
+    // main window blocked with nothing to say why.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && !closeAllowed())
         QMetaObject::invokeMethod(this, &Form2::comeBack, Qt::QueuedConnection);
 }
 
 void Form2::comeBack()
 {
     // Out of the state change first: the window manager is still iconifying it.
-    if (!isVisible() || !(windowState() & Qt::WindowMinimized))
+    if (!isVisible() || !(windowState() & Qt::WindowMinimized) || closeAllowed())
         return;
     showNormal();
     raise();

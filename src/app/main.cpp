@@ -5,19 +5,17 @@
 #include "platform/filesystem.h"
 #include "platform/instanceguard.h"
 #include "platform/messageboxes.h"
-#include "platform/messagewindow.h"
-#include "platform/notificationarea.h"
 #include "platform/platform.h"
 #include "platform/processsignals.h"
 #include "platform/qtfiledialog.h"
 #include "platform/qtmediaplayer.h"
+#include "platform/qttrayicon.h"
 #include "platform/randomsource.h"
 #include "platform/settingsstore.h"
 #include "platform/shell.h"
 #include "platform/skinengine.h"
 #include "platform/windowhelpers.h"
 #include "platform/windowplacement.h"
-#include "tray/msystray.h"
 
 #include <QApplication>
 
@@ -48,14 +46,12 @@ int main(int argc, char *argv[])
     StdRandomSource random;
     QtMediaPlayer player;
     QtFileDialog fileDialog;
-    MessageWindows windows;
-    QtNotificationArea tray(windows);
+    QtTrayIcon tray;
     XdgAutostart autostart(files.executablePath());
     Platform platform{clock, dates, settings, messages, shell, placement, skin, files,
                       random, player, fileDialog, tray, autostart};
 
-    mSysTray trayModule(windows);
-    Form1 form(platform, {trayModule});
+    Form1 form(platform);
     if (!form.Form_Load())
         return 1;
     QObject::connect(&guard, &InstanceGuard::anotherStartRequested, &form, &Form1::bringToFront);

@@ -8,16 +8,15 @@
 #include "platform/errorreport.h"
 #include "platform/filesystem.h"
 #include "platform/messageboxes.h"
-#include "platform/notificationarea.h"
 #include "platform/platform.h"
 #include "platform/randomsource.h"
 #include "platform/settingsstore.h"
 #include "platform/shell.h"
 #include "platform/skinengine.h"
+#include "platform/trayicon.h"
 #include "platform/windowhelpers.h"
 #include "schedule/alarmcycle.h"
 #include "splash/splash.h"
-#include "tray/csystray.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +31,7 @@
 #include <QSignalBlocker>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <utility>
 
@@ -64,20 +64,12 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
 
 } // namespace
 
-Form1::Form1(Platform &platform, Hosts hosts, QWidget *parent)
-    : QWidget(parent), mPlatform(platform), mHosts(hosts)
+Form1::Form1(Platform &platform, QWidget *parent)
+    : QWidget(parent), mPlatform(platform)
 {
     buildControls();
     mCycle = std::make_unique<AlarmCycle>(platform, mStore, *this);
     mStartAtLogin = std::make_unique<StartAtLogin>(platform.autostart, platform.messages);
-    cSysTray1 = new cSysTray(platform.tray, hosts.trayModule, this);
-    cSysTray1->setObjectName(QStringLiteral("cSysTray1"));
-    // As the window stores its control: not in the tray, no tip, the program's small icon.
-    PropertyBag stored;
-    stored.WriteProperty(QStringLiteral("InTray"), false);
-    stored.WriteProperty(QStringLiteral("TrayIcon"), QVariant::fromValue(Picture::fromIcon(WindowHelpers::programIcon())));
-    stored.WriteProperty(QStringLiteral("TrayTip"), QString());
-    cSysTray1->UserControl_ReadProperties(stored);
     splash = new Splash(platform.settings, platform.files, platform.placement);
     endProgram = [] { QCoreApplication::exit(0); };
     showModal = [](QWidget &editor) {
@@ -106,7 +98,7 @@ Form1::Form1(Platform &platform, Hosts hosts, QWidget *parent)
             ListView2_Click();
     });
     connect(ListView1, &QTreeView::doubleClicked, this, &Form1::PushButton3_Click);
-    connect(cSysTray1, &cSysTray::MouseUp, this, &Form1::cSysTray1_MouseUp);
+    connect(&platform.tray, &TrayIcon::clicked, this, &Form1::bringToFront);
 }
 
 Form1::~Form1()
@@ -259,8 +251,9 @@ bool Form1::Form_Load()
         ListView2->setCurrentItem(ListView2->topLevelItem(often - 1));
     }
     // 15
-    cSysTray1->setTrayTip(QStringLiteral("Vantrel"));
-    cSysTray1->setInTray(true);
+    mPlatform.tray.setIcon(WindowHelpers::programIcon());
+    mPlatform.tray.setToolTip(QStringLiteral("Vantrel"));
+    mPlatform.tray.show();
     // 16
     Check4->setChecked(mPlatform.settings.read(SettingsKeys::WindowsStartup, SettingsKeys::Off) == SettingsKeys::On);
     Check8->setChecked(mPlatform.settings.read(SettingsKeys::Minimized, SettingsKeys::Off) == SettingsKeys::On);
@@ -342,6 +335,10 @@ void Form1::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         Form_Resize();
+    // The window takes no input while the alert is open, so the focus belongs there. The window
+    // manager gives it to this window when it maps it, after bringToFront has already asked.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && mAlert)
+        mAlert->activateWindow();
 }
 
 void Form1::Form_Resize()
@@ -364,11 +361,6 @@ void Form1::hideToTray()
     hide();
 }
 
-void Form1::cSysTray1_MouseUp(int, int)
-{
-    bringToFront();
-}
-
 void Form1::closeEvent(QCloseEvent *event)
 {
     Form_QueryUnload();
@@ -386,7 +378,7 @@ void Form1::Form_QueryUnload()
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     // 3
-    cSysTray1->setInTray(false);
+    mPlatform.tray.hide();
     // 4
     mCycle->shutdown();
     // 5
@@ -613,6 +605,14 @@ void Form1::showAlert(const QString &message)
     alert->Text1->setPlainText(message);
     WindowHelpers::CenterForm(mPlatform.placement, *alert);
     WindowHelpers::MakeTopmost(mPlatform.placement, *alert);
+    // Modal to this window only: an application-modal alert would also block the tray icon's
+    // window, and a click there must still bring this window up behind the alert. The link is
+    // between the native windows alone, so the skin of this window stays off the alert. Both
+    // must exist for it, this one also when it has never been on screen.
+    alert->setWindowModality(Qt::WindowModal);
+    winId();
+    alert->winId();
+    alert->windowHandle()->setTransientParent(windowHandle());
     mAlert = alert.get();
     alert->exec();
     mAlert = nullptr;

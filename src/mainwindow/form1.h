@@ -12,8 +12,6 @@
 #include <memory>
 
 class AlarmCycle;
-class cSysTray;
-class mSysTray;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -31,13 +29,7 @@ class Form1 : public QWidget, public AlarmView
 {
     Q_OBJECT
 public:
-    // Window-system pieces the main window hosts, made once by the program (or a test).
-    struct Hosts
-    {
-        mSysTray &trayModule;
-    };
-
-    Form1(Platform &platform, Hosts hosts, QWidget *parent = nullptr);
+    explicit Form1(Platform &platform, QWidget *parent = nullptr);
     ~Form1() override;
 
     // The start-up sequence. False when the program must end (no usable database).
@@ -45,10 +37,10 @@ public:
     // Closes the database, removes the tray icon, stops the countdown, ends the program.
     void Form_QueryUnload();
     void Form_Resize();
-    void cSysTray1_MouseUp(int button, int iconId);
     // Shows the window as start-up leaves it (not at all when it starts hidden).
     void showAfterLoad();
-    // Another start of the program asked this one to come forward.
+    // A click on the tray icon, or another start of the program: the window comes forward
+    // (an open alert stays in front of it).
     void bringToFront();
 
     void ApplySkin();
@@ -99,7 +91,6 @@ public:
     QCheckBox *Check4 = nullptr;
     QCheckBox *Check8 = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
-    cSysTray *cSysTray1 = nullptr;
     Splash *splash = nullptr;
 
     ReminderListModel &reminderList() { return mList; }
@@ -124,7 +115,6 @@ private:
     bool trayAvailable() const;
 
     Platform &mPlatform;
-    Hosts mHosts;
     ReminderStore mStore;
     ReminderListModel mList;
     std::unique_ptr<AlarmCycle> mCycle;

@@ -11,7 +11,7 @@ class FileSystem;
 class RandomSource;
 class MediaPlayer;
 class FileDialog;
-class NotificationArea;
+class TrayIcon;
 class Autostart;
 
 // Every OS service the windows reach, built by main() or by a test; never global.
@@ -28,6 +28,6 @@ struct Platform
     RandomSource &random;
     MediaPlayer &player;
     FileDialog &fileDialog;
-    NotificationArea &tray;
+    TrayIcon &tray;
     Autostart &autostart;
 };

@@ -79,6 +79,18 @@ wait_window_gone() {
   return 1
 }
 
+# Is window $1 above window $2 in the window manager's stacking order (both managed)?
+above() {
+  local stack i=0 w top=-1 bottom=-1
+  stack=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^.*# //; s/,/ /g')
+  for w in $stack; do
+    [ $((w)) -eq "$1" ] && top=$i
+    [ $((w)) -eq "$2" ] && bottom=$i
+    i=$((i + 1))
+  done
+  [ "$bottom" -ge 0 ] && [ "$top" -gt "$bottom" ]
+}
+
 # Clicks at a point given in the window's own pixels.
 click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 

@@ -5,11 +5,11 @@
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
 #include "fakes/fakemessageboxes.h"
-#include "fakes/fakenotificationarea.h"
 #include "fakes/fakerandomsource.h"
 #include "fakes/fakesettingsstore.h"
 #include "fakes/fakeshell.h"
 #include "fakes/fakeskinengine.h"
+#include "fakes/faketrayicon.h"
 #include "fakes/fakewindowplacement.h"
 #include "platform/datetext.h"
 #include "platform/filesystem.h"
@@ -61,7 +61,7 @@ struct TestPlatform
     FakeRandomSource random;
     FakeMediaPlayer player;
     FakeFileDialog fileDialog;
-    FakeNotificationArea tray;
+    FakeTrayIcon tray;
     FakeAutostart autostart;
     Platform platform{clock, dates, settings, messages, shell, placement, skin, files,
                       random, player, fileDialog, tray, autostart};

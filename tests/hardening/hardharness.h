@@ -6,24 +6,22 @@
 #include "fakes/fakemediaplayer.h"
 #include "fakes/fakemessageboxes.h"
 #include "fakes/rawdatabase.h"
-#include "fakes/fakenotificationarea.h"
 #include "fakes/fakerandomsource.h"
 #include "fakes/fakesettingsstore.h"
 #include "fakes/fakeshell.h"
 #include "fakes/fakeskinengine.h"
+#include "fakes/faketrayicon.h"
 #include "fakes/fakewindowplacement.h"
 #include "mainwindow/form1.h"
 #include "platform/datetext.h"
 #include "platform/errorreport.h"
 #include "platform/filesystem.h"
-#include "platform/messagewindow.h"
 #include "platform/platform.h"
 #include "platform/settingsstore.h"
 #include "platform/skinengine.h"
 #include "splash/splash.h"
 #include "store/reminderdatabase.h"
 #include "store/reminderstore.h"
-#include "tray/msystray.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,7 +92,7 @@ struct HardHarness
         platform.emplace(Platform{clock, dates, settings(), messages, shell, placement,
                                   realSkin ? static_cast<SkinEngine &>(styleSheetSkin) : fakeSkin, files, random,
                                   player, fileDialog, tray, autostart});
-        form = std::make_unique<Form1>(*platform, Form1::Hosts{trayModule});
+        form = std::make_unique<Form1>(*platform);
         form->store().setBusyTimeout(BusyTimeoutMs);
         form->endProgram = [this] { ++ended; };
         // The splash waits on a clock that leaps, so a picture that shows costs no time.
@@ -157,12 +155,10 @@ struct HardHarness
     FakeRandomSource random;
     FakeMediaPlayer player;
     FakeFileDialog fileDialog;
-    FakeNotificationArea tray;
+    FakeTrayIcon tray;
     FakeAutostart autostart;
     std::optional<Platform> platform;
     std::shared_ptr<LeapingClock> splashClock = std::make_shared<LeapingClock>();
-    MessageWindows windows;
-    mSysTray trayModule{windows};
     std::unique_ptr<Form1> form;
     bool loaded = false;
     int ended = 0;

@@ -3,9 +3,7 @@
 #include "fakes/rawdatabase.h"
 #include "fakes/testplatform.h"
 #include "mainwindow/form1.h"
-#include "platform/messagewindow.h"
 #include "store/reminderstore.h"
-#include "tray/msystray.h"
 
 #include <memory>
 
@@ -16,7 +14,7 @@ struct Harness
 
     Form1 &make()
     {
-        form = std::make_unique<Form1>(tp.platform, Form1::Hosts{trayModule});
+        form = std::make_unique<Form1>(tp.platform);
         // Another process's lock is given up on soon.
         form->store().setBusyTimeout(50);
         form->endProgram = [this] { ++ended; };
@@ -45,8 +43,6 @@ struct Harness
     QString cell(int row, int column) const { return form->reminderList().row(row)[std::size_t(column)]; }
 
     TestPlatform tp;
-    MessageWindows windows;
-    mSysTray trayModule{windows};
     std::unique_ptr<Form1> form;
     bool loaded = false;
     int ended = 0;

@@ -4,9 +4,6 @@
 #include "mainwindow/form1.h"
 #include "platform/windowhelpers.h"
 #include "schedule/alarmcycle.h"
-#include "tray/csystray.h"
-#include "tray/msystray.h"
-#include "platform/messagewindow.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -50,7 +47,7 @@ private slots:
         QCOMPARE(h.tp.messages.boxes[0].title, QStringLiteral("Database Not Found"));
         QCOMPARE(h.tp.messages.boxes[0].style, 48);
         QCOMPARE(h.tp.settings.writes, 0);
-        QVERIFY(h.tp.tray.calls.isEmpty());
+        QVERIFY(!h.tp.tray.visible);
         QVERIFY(!h.form->isVisible());
     }
 
@@ -68,7 +65,7 @@ private slots:
         QVERIFY(h.tp.messages.boxes[0].text.contains(h.tp.databasePath()));
         QCOMPARE(h.tp.messages.boxes[0].style, 48);
         QCOMPARE(fileHash(h.tp.databasePath()), before);
-        QVERIFY(h.tp.tray.calls.isEmpty());
+        QVERIFY(!h.tp.tray.visible);
     }
 
     void freshUserDefaults()
@@ -87,8 +84,9 @@ private slots:
         QVERIFY(!h.tp.settings.values.contains(QStringLiteral("OftenIndex")));
         QVERIFY(f.alarmCycle().Timer1.Enabled());
         QVERIFY(!f.alarmCycle().SnoozeActive);
-        QVERIFY(f.cSysTray1->InTray());
-        QCOMPARE(f.cSysTray1->TrayTip(), QStringLiteral("Vantrel"));
+        QVERIFY(h.tp.tray.visible);
+        QCOMPARE(h.tp.tray.toolTip, QStringLiteral("Vantrel"));
+        QCOMPARE(h.tp.tray.icon.pixmap(16).toImage(), WindowHelpers::programIcon().pixmap(16).toImage());
         QVERIFY(h.tp.autostart.calls.isEmpty());
         f.showAfterLoad();
         QVERIFY(f.isVisible());
@@ -129,8 +127,7 @@ private slots:
         QVERIFY(h.tp.autostart.calls.isEmpty());
         QCOMPARE(h.tp.settings.values.value(QStringLiteral("Windows Startup")), startup);
         if (hidden) {
-            // Either button brings the window back.
-            f.cSysTray1_MouseUp(2, 0);
+            h.tp.tray.click();
             QVERIFY(f.isVisible());
             QVERIFY(!f.HiddenInTray);
         }
@@ -205,9 +202,9 @@ private slots:
             QVERIFY(f.isVisible());
             QTRY_VERIFY(!f.isVisible());
             QVERIFY(f.HiddenInTray);
-            f.cSysTray1_MouseUp(1, 0);
+            h.tp.tray.click();
             QVERIFY(f.isVisible());
-            QVERIFY(!(f.windowState() & Qt::WindowMinimized));
+            QVERIFY(!f.isMinimized());
             QVERIFY(!f.HiddenInTray);
         }
     }
@@ -221,7 +218,7 @@ private slots:
         QVERIFY(f.close());
         QCOMPARE(h.ended, 1);
         QVERIFY(!f.store().isOpen());
-        QVERIFY(!f.cSysTray1->InTray());
+        QVERIFY(!h.tp.tray.visible);
         QVERIFY(!f.alarmCycle().Timer1.Enabled());
     }
 
@@ -267,12 +264,17 @@ private slots:
         h.addReminder(1, due.date(), due.time(), QStringLiteral("Take the cake out"));
         // The alarm file exists, so no fallback comes into it.
         QFile(h.tp.files.besideProgram(QStringLiteral("alarm.wav"))).open(QIODevice::WriteOnly);
+        // Started hidden in the tray: the main window has never been on screen.
+        h.tp.settings.values[QStringLiteral("Windows Startup")] = QStringLiteral("On");
+        h.tp.settings.values[QStringLiteral("Minimized")] = QStringLiteral("On");
         Form1 &f = h.load();
         f.showAfterLoad();
-        f.setWindowState(Qt::WindowMinimized);
-        QTRY_VERIFY(f.HiddenInTray);
+        QVERIFY(f.HiddenInTray);
+        // A skin is the main window's alone: the message stays red.
+        f.setStyleSheet(QStringLiteral("QPlainTextEdit { color: black; }"));
 
         QString shown;
+        QColor shownIn;
         bool stayedOpen = false;
         // Acts once the alert is up (the tick also lets events run before it rings).
         QTimer user;
@@ -282,9 +284,16 @@ private slots:
                 return;
             user.stop();
             shown = alert->Text1->toPlainText();
-            // A release on the tray icon shows the window behind the alert; the alert stays.
-            f.cSysTray1_MouseUp(1, 0);
-            stayedOpen = alert->isVisible() && QApplication::activeModalWidget() == alert;
+            shownIn = alert->Text1->palette().color(QPalette::Text);
+            // A click on the tray icon shows the window behind the alert; the alert stays, and
+            // the window takes no clicks while it is open.
+            h.tp.tray.click();
+            const int rows = f.reminderList().rowCount();
+            // Through the window, as the window system delivers it: that is where modality acts.
+            QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {},
+                              f.PushButton6->mapTo(&f, f.PushButton6->rect().center()));
+            stayedOpen = alert->isVisible() && QApplication::activeModalWidget() == alert
+                         && f.reminderList().rowCount() == rows;
             QTest::mouseClick(alert->PushButton2, Qt::LeftButton);
         });
         user.start(5);
@@ -294,6 +303,7 @@ private slots:
         h.tp.clock.advanceSecs(1);
         f.alarmCycle().Timer1_Timer();
         QCOMPARE(shown, QStringLiteral("Take the cake out"));
+        QCOMPARE(shownIn, QColor(0xFF, 0x00, 0x00));
         QVERIFY(stayedOpen);
         QVERIFY(f.isVisible());
         QVERIFY(!f.openAlert());

@@ -6,9 +6,7 @@
 #include "fakes/testplatform.h"
 #include "mainwindow/form1.h"
 #include "mainwindow/reminderlistmodel.h"
-#include "platform/messagewindow.h"
 #include "store/reminderstore.h"
-#include "tray/msystray.h"
 
 #include <QTest>
 
@@ -148,9 +146,7 @@ private slots:
             "(4294967297, '2023-02-29 00:00:00', '2023-02-28 24:00:00', 'Not a day', 'Sun'),"
             "(1,    2.5,                   '1899-12-30 25:00:00', 'Odd hour', 'Mon')"));
 
-        MessageWindows windows;
-        mSysTray trayModule{windows};
-        Form1 form(tp.platform, Form1::Hosts{trayModule});
+        Form1 form(tp.platform);
         form.endProgram = [] {};
         QVERIFY(form.Form_Load());
         for (const auto &box : tp.messages.boxes)

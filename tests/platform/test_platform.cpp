@@ -4,12 +4,15 @@
 #include "platform/filesystem.h"
 #include "platform/instanceguard.h"
 #include "platform/processsignals.h"
+#include "platform/qttrayicon.h"
 #include "platform/settingsstore.h"
 #include "platform/skinengine.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -195,6 +198,38 @@ private slots:
         engine.loadSkin(sheet.fileName(), QString());
         engine.applyWindow(window);
         QCOMPARE(window.styleSheet(), QStringLiteral("QWidget { background: #dde; }"));
+    }
+
+    void trayClicksArriveAfterTheActivation_data()
+    {
+        QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("left") << QSystemTrayIcon::Trigger << true;
+        QTest::newRow("right") << QSystemTrayIcon::Context << true;
+        QTest::newRow("double") << QSystemTrayIcon::DoubleClick << true;
+        QTest::newRow("middle") << QSystemTrayIcon::MiddleClick << false;
+    }
+
+    void trayClicksArriveAfterTheActivation()
+    {
+        QFETCH(QSystemTrayIcon::ActivationReason, reason);
+        QFETCH(bool, counts);
+        QPointer<QtTrayIcon> tray = new QtTrayIcon;
+        auto *icon = tray->findChild<QSystemTrayIcon *>();
+        QVERIFY(icon);
+        int clicks = 0;
+        // A receiver may end the icon: the click is no longer inside Qt's own handling of it.
+        connect(tray, &TrayIcon::clicked, this, [&] {
+            ++clicks;
+            tray->hide();
+            delete tray;
+        });
+        emit icon->activated(reason);
+        QCOMPARE(clicks, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(clicks, counts ? 1 : 0);
+        QCOMPARE(tray.isNull(), counts);
+        delete tray;
     }
 };
 

@@ -1,0 +1,49 @@
+#include "platform/qttrayicon.h"
+
+#include <QSystemTrayIcon>
+
+QtTrayIcon::QtTrayIcon(QObject *parent) : TrayIcon(parent), mIcon(new QSystemTrayIcon(this))
+{
+    // Queued: on X11 Qt reports the click from inside the icon window's own mouse handler, and
+    // hiding the icon deletes that window.
+    connect(
+        mIcon, &QSystemTrayIcon::activated, this,
+        [this](QSystemTrayIcon::ActivationReason reason) {
+            switch (reason) {
+            case QSystemTrayIcon::Trigger:
+            case QSystemTrayIcon::Context:
+            case QSystemTrayIcon::DoubleClick:
+                emit clicked();
+                break;
+            default:
+                // The middle button stands for a second action on StatusNotifierItem hosts; there is none.
+                break;
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool QtTrayIcon::isAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtTrayIcon::setIcon(const QIcon &icon)
+{
+    mIcon->setIcon(icon);
+}
+
+void QtTrayIcon::setToolTip(const QString &tip)
+{
+    mIcon->setToolTip(tip);
+}
+
+void QtTrayIcon::show()
+{
+    mIcon->show();
+}
+
+void QtTrayIcon::hide()
+{
+    mIcon->hide();
+}
