@@ -191,6 +191,25 @@ private slots:
         QVERIFY(!f.alarmCycle().mAlarmSeconds.has_value());
     }
 
+    // A click on the interval row already selected restarts the waiting snoozes, as a click on
+    // another row does.
+    void clickOnTheSelectedIntervalRestartsTheSnooze()
+    {
+        Harness h;
+        Form1 &f = h.load();
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        AlarmCycle &cycle = f.alarmCycle();
+        cycle.mSnoozes.push_back({QStringLiteral("tea"), h.tp.clock.now().addSecs(-100), 100});
+        cycle.mAlarmCount = 100;
+        QTreeWidgetItem *row = f.ListView2->currentItem();
+        QVERIFY(row && row->isSelected());
+        QTest::mouseClick(f.ListView2->viewport(), Qt::LeftButton, {}, f.ListView2->visualItemRect(row).center());
+        QCOMPARE(cycle.mSnoozes.front().count, 0);
+        QCOMPARE(cycle.mAlarmCount, 0);
+        QCOMPARE(h.tp.settings.values.value(QStringLiteral("OftenIndex")), QStringLiteral("1"));
+    }
+
     void minimiseHidesAndTheTrayBringsItBack()
     {
         Harness h;
