@@ -59,7 +59,7 @@ std::optional<NextDue> plainSelection(const std::vector<Reminder> &rows, const S
         }
         const std::optional<QDateTime> due = plainOccurrence(row, cursor);
         if (due && (!best || *due < best->due))
-            best = NextDue{*due, row.message, row.id};
+            best = NextDue{*due, row.message, row.id, row};
     }
     return best;
 }
