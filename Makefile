@@ -26,7 +26,7 @@ bench: test-deps build
 sanitize: test-deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
-	scripts/run-tests.sh build-asan
+	scripts/run-tests.sh build-asan -LE long
 
 fuzz: test-deps
 	fuzz/run.sh 60

@@ -15,10 +15,18 @@ fi
 WORK=$(mktemp -d /tmp/vantrel-e2e.XXXXXX)
 APP_PID=""
 finish() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
+  if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
+    # A program left frozen by a scenario only takes its TERM once it runs again.
+    kill -CONT "$APP_PID" 2>/dev/null
+    kill "$APP_PID" 2>/dev/null
+    for _ in $(seq 30); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$APP_PID" 2>/dev/null
+    wait "$APP_PID" 2>/dev/null
+  fi
   rm -rf "$WORK"
 }
 trap finish EXIT
+trap 'exit 143' TERM INT
 
 fail() { echo "FAIL: $*"; [ -f "$WORK/app.log" ] && sed 's/^/  app: /' "$WORK/app.log"; exit 1; }
 pass() { echo "ok: $*"; }
