@@ -43,16 +43,16 @@ class MeasuringView final : public AlarmView
 public:
     explicit MeasuringView(const QString &sound) : mSound(sound) {}
 
-    void setFrame1Caption(const QString &) override {}
-    void setProgressBarMaximum(int) override {}
-    void setProgressBarValue(int) override {}
-    int selectedFrequencyRow() const override { return 1; }
-    QString selectedFrequencyText() const override { return QStringLiteral("Play the alarm every 5 minutes"); }
+    void setCountdownCaption(const QString &) override {}
+    void setSnoozeProgressMaximum(int) override {}
+    void setSnoozeProgressValue(int) override {}
+    int selectedSnoozeRow() const override { return 1; }
+    QString selectedSnoozeText() const override { return QStringLiteral("Play the alarm every 5 minutes"); }
     QString alarmFile() const override { return mSound; }
     void showAlert(const QString &) override
     {
         lateness.push_back(double(cycle->mNextAlarm.msecsTo(QDateTime::currentDateTime())));
-        cycle->SnoozeActive = false;
+        cycle->snoozeChosen = false;
     }
     void processPendingEvents() override { QCoreApplication::processEvents(); }
 
@@ -98,7 +98,7 @@ int main(int argc, char **argv)
     AlarmCycle cycle(clock, messages, settings, files, player, dialog, store, view);
     view.cycle = &cycle;
 
-    cycle.GetLatestReminder();
+    cycle.selectNextReminder();
     cycle.start();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {

@@ -3,7 +3,7 @@
 //   listbench [count ...]          table of select / list times, and the store's own time for
 //                                  reading every reminder
 //   listbench --memory <count>     peak resident memory with <count> reminders listed
-#include "mainwindow/form1.h"
+#include "mainwindow/mainwindow.h"
 #include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/datetext.h"
@@ -133,8 +133,8 @@ int main(int argc, char *argv[])
         QTemporaryDir dir;
         fill(dir.filePath(QStringLiteral("dbReminders.mdb")), args[2].toInt());
         Program program(dir.path());
-        Form1 form(program.platform);
-        form.Form_Load();
+        MainWindow form(program.platform);
+        form.load();
         form.show();
         QCoreApplication::processEvents();
         rusage usage{};
@@ -153,16 +153,16 @@ int main(int argc, char *argv[])
         QTemporaryDir dir;
         fill(dir.filePath(QStringLiteral("dbReminders.mdb")), count);
         Program program(dir.path());
-        Form1 form(program.platform);
-        form.Form_Load();
+        MainWindow form(program.platform);
+        form.load();
         std::vector<double> select, list, read;
         for (int round = 0; round < 5; ++round) {
             QElapsedTimer t;
             t.start();
-            form.GetLatestReminder();
+            form.selectNextReminder();
             select.push_back(t.nsecsElapsed() / 1e6);
             t.restart();
-            form.listReminders();
+            form.reloadReminders();
             list.push_back(t.nsecsElapsed() / 1e6);
             t.restart();
             form.store().all();

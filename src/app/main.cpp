@@ -1,4 +1,4 @@
-#include "mainwindow/form1.h"
+#include "mainwindow/mainwindow.h"
 #include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/datetext.h"
@@ -51,10 +51,10 @@ int main(int argc, char *argv[])
     Platform platform{clock, dates, settings, messages, shell, placement, skin, files,
                       random, player, fileDialog, tray, autostart};
 
-    Form1 form(platform);
-    if (!form.Form_Load())
+    MainWindow form(platform);
+    if (!form.load())
         return 1;
-    QObject::connect(&guard, &InstanceGuard::anotherStartRequested, &form, &Form1::bringToFront);
+    QObject::connect(&guard, &InstanceGuard::anotherStartRequested, &form, &MainWindow::bringToFront);
     form.showAfterLoad();
     return app.exec();
 }

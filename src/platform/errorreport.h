@@ -24,7 +24,7 @@ QString text(const QString &description, const QString &location, int line);
 class ErrorReport
 {
 public:
-    // location: window, point, procedure, e.g. "Form1.PushButton2_Click".
+    // location: one of the texts of ErrorLocation, e.g. "Form1.PushButton2_Click".
     ErrorReport(MessageBoxes &messages, QString location)
         : mMessages(messages), mLocation(std::move(location)) {}
 

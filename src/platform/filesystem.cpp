@@ -24,7 +24,7 @@ RealFileSystem::RealFileSystem(const QString &programFolder, const QString &exec
 {
 }
 
-bool RealFileSystem::FileExists(const QString &path) const
+bool RealFileSystem::fileExists(const QString &path) const
 {
     if (path.isEmpty())
         return false;

@@ -16,7 +16,7 @@ public:
     virtual QString executablePath() const = 0;
 
     // True when the path's last-modified time can be read; no other test.
-    virtual bool FileExists(const QString &path) const = 0;
+    virtual bool fileExists(const QString &path) const = 0;
     // A plain file that is neither hidden nor a folder.
     virtual bool isPlainFile(const QString &path) const = 0;
     // Names of the plain files in a folder, by name; empty when it is missing.
@@ -32,7 +32,7 @@ public:
 
     QString programFolder() const override { return mFolder; }
     QString executablePath() const override { return mExecutable; }
-    bool FileExists(const QString &path) const override;
+    bool fileExists(const QString &path) const override;
     bool isPlainFile(const QString &path) const override;
     QStringList plainFiles(const QString &folder) const override;
 

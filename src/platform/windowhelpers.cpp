@@ -29,19 +29,19 @@ void fixClientTwips(QWidget &window, int width, int height)
     window.setFixedSize(twips(width), twips(height));
 }
 
-void CenterForm(WindowPlacement &placement, QWidget &window)
+void centerWindow(WindowPlacement &placement, QWidget &window)
 {
     const QSize screen = placement.screenSize();
     const QSize size = window.frameGeometry().size().expandedTo(window.size());
     placement.move(window, (screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2);
 }
 
-void MakeTopmost(WindowPlacement &placement, QWidget &window)
+void makeTopmost(WindowPlacement &placement, QWidget &window)
 {
     placement.makeTopmost(window);
 }
 
-void SetButtonFaceColors(QWidget &window)
+void setButtonFaceColors(QWidget &window)
 {
     const auto recolour = [](QWidget *w) {
         QPalette palette = w->palette();
@@ -105,7 +105,7 @@ void installProgramPointer(QWidget &window, const FileSystem &files)
 {
     const QString path = files.besideProgram(QStringLiteral("HAND-M.CUR"));
     QCursor hand(Qt::ArrowCursor);
-    if (files.FileExists(path))
+    if (files.fileExists(path))
         loadHandCursor(path, hand);
     installPointerRule(window, hand);
 }

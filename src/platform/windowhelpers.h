@@ -21,10 +21,10 @@ void placeTwips(QWidget &widget, int left, int top, int width, int height);
 void fixClientTwips(QWidget &window, int width, int height);
 
 // Centres the window on the screen.
-void CenterForm(WindowPlacement &placement, QWidget &window);
-void MakeTopmost(WindowPlacement &placement, QWidget &window);
+void centerWindow(WindowPlacement &placement, QWidget &window);
+void makeTopmost(WindowPlacement &placement, QWidget &window);
 // Window, option buttons, check boxes, frames and labels take the button-face colour.
-void SetButtonFaceColors(QWidget &window);
+void setButtonFaceColors(QWidget &window);
 // Window font Arial 9 pt bold; push buttons Arial 11.25 pt bold on white.
 void applyProgramFonts(QWidget &window);
 

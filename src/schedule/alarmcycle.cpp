@@ -2,6 +2,7 @@
 
 #include "platform/apperror.h"
 #include "platform/clock.h"
+#include "platform/errorlocations.h"
 #include "platform/errorreport.h"
 #include "platform/platform.h"
 #include "platform/settingsstore.h"
@@ -21,7 +22,7 @@ struct FrequencyRow
     int seconds;
 };
 
-// The rows of ListView2, in list order.
+// The rows of the snooze interval list, in list order.
 constexpr FrequencyRow kFrequencyRows[] = {
     {"Play the alarm every 5 minutes", 300},  {"Play the alarm every 10 minutes", 600},
     {"Play the alarm every 30 minutes", 1800}, {"Play the alarm every 1 hour", 3600},
@@ -44,8 +45,8 @@ AlarmCycle::AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &sett
                        FileSystem &files, MediaPlayer &player, FileDialog &fileDialog,
                        ReminderStore &store, AlarmView &view, QObject *parent)
     : QObject(parent),
-      Timer1(clock, this),
-      Timer2(clock, this),
+      countdownTimer(clock, this),
+      snoozeTimer(clock, this),
       mClock(clock),
       mMessages(messages),
       mSettings(settings),
@@ -53,8 +54,8 @@ AlarmCycle::AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &sett
       mView(view),
       mSound(player, files, fileDialog, messages, 1000, this)
 {
-    Timer1.setHandler([this] { Timer1_Timer(); });
-    Timer2.setHandler([this] { Timer2_Timer(); });
+    countdownTimer.setHandler([this] { countdownTick(); });
+    snoozeTimer.setHandler([this] { snoozeTick(); });
 }
 
 AlarmCycle::AlarmCycle(Platform &platform, ReminderStore &store, AlarmView &view, QObject *parent)
@@ -65,7 +66,7 @@ AlarmCycle::AlarmCycle(Platform &platform, ReminderStore &store, AlarmView &view
 
 // ---- selection ----------------------------------------------------------------------------
 
-void AlarmCycle::GetLatestReminder()
+void AlarmCycle::selectNextReminder()
 {
     mCursor = cursorForNewSelection();
     select(true);
@@ -89,7 +90,7 @@ SelectionCursor AlarmCycle::cursorForNewSelection() const
 
 void AlarmCycle::select(bool reportFailure)
 {
-    ErrorReport report(mMessages, QStringLiteral("Form1.GetLatestReminder"));
+    ErrorReport report(mMessages, ErrorLocation::SelectNextReminder);
     mLastAttempt = mClock.now();
 
     report.step(100, [&] {
@@ -160,12 +161,12 @@ QString AlarmCycle::caption(qint64 countdownSeconds) const
     qint64 shown = countdownSeconds;
     if (const std::optional<qint64> snooze = snoozeSecondsLeft(); snooze && countdownSeconds >= 0)
         shown = std::min(shown, *snooze);
-    return CaptionPrefix + FormatSeconds(shown);
+    return CaptionPrefix + formatCountdown(shown);
 }
 
-void AlarmCycle::Timer1_Timer()
+void AlarmCycle::countdownTick()
 {
-    ErrorReport report(mMessages, QStringLiteral("Form1.Timer1"));
+    ErrorReport report(mMessages, ErrorLocation::CountdownTick);
 
     if (mReadFailed && mLastAttempt.secsTo(mClock.now()) >= kRetrySeconds)
         select(false);
@@ -174,14 +175,14 @@ void AlarmCycle::Timer1_Timer()
         return;
     qint64 count = 0;
     report.step(102, [&] { count = secondsLeft(); });
-    report.step(104, [&] { mView.setFrame1Caption(caption(count)); });
+    report.step(104, [&] { mView.setCountdownCaption(caption(count)); });
     report.step(106, [&] { mView.processPendingEvents(); });
     // A fresh reading: a late tick, or the first after the computer wakes, still rings.
     const bool due = report.test(108, [&] { return countingDown() && secondsLeft() <= 0; });
     if (!due)
         return;
-    report.step(110, [&] { Timer1.setEnabled(false); });
-    report.step(112, [&] { Timer1.setInterval(0); });
+    report.step(110, [&] { countdownTimer.setEnabled(false); });
+    report.step(112, [&] { countdownTimer.setInterval(0); });
     QString text;
     report.step(114, [&] { text = recordRing(); });
     alarmSequence(report, 116, text);
@@ -253,29 +254,29 @@ std::size_t AlarmCycle::leadingSnooze() const
     return best;
 }
 
-void AlarmCycle::Timer2_Timer()
+void AlarmCycle::snoozeTick()
 {
-    ErrorReport report(mMessages, QStringLiteral("Form1.Timer2"));
+    ErrorReport report(mMessages, ErrorLocation::SnoozeTick);
     if (mSnoozes.empty()) {
-        Timer2.setEnabled(false);
+        snoozeTimer.setEnabled(false);
         return;
     }
 
-    report.step(100, [&] { mAlarmSeconds = GetAlarmSeconds(mView.selectedFrequencyText()); });
+    report.step(100, [&] { mAlarmSeconds = snoozeSecondsOf(mView.selectedSnoozeText()); });
     report.step(102, [&] { raiseAlarmCount(); });
-    report.step(104, [&] { mView.setProgressBarMaximum(snoozeInterval()); });
+    report.step(104, [&] { mView.setSnoozeProgressMaximum(snoozeInterval()); });
     if (report.test(106, [&] { return mAlarmCount <= snoozeInterval(); }))
-        report.step(108, [&] { mView.setProgressBarValue(mAlarmCount); });
+        report.step(108, [&] { mView.setSnoozeProgressValue(mAlarmCount); });
     report.step(110, [&] {
-        const bool counting = Timer1.Enabled() && countingDown();
+        const bool counting = countdownTimer.isEnabled() && countingDown();
         const qint64 snoozeLeft = qint64(snoozeInterval()) - mAlarmCount;
-        mView.setFrame1Caption(counting ? caption(secondsLeft()) : CaptionPrefix + FormatSeconds(snoozeLeft));
+        mView.setCountdownCaption(counting ? caption(secondsLeft()) : CaptionPrefix + formatCountdown(snoozeLeft));
     });
     report.step(112, [&] { mView.processPendingEvents(); });
     if (!report.test(114, [&] { return !mSnoozes.empty() && mAlarmCount >= snoozeInterval(); }))
         return;
-    report.step(116, [&] { Timer2.setInterval(0); });
-    report.step(118, [&] { Timer2.setEnabled(false); });
+    report.step(116, [&] { snoozeTimer.setInterval(0); });
+    report.step(118, [&] { snoozeTimer.setEnabled(false); });
     // The one that comes back first; the others keep their counts.
     const std::size_t due = leadingSnooze();
     const QString text = mSnoozes[due].text;
@@ -283,13 +284,13 @@ void AlarmCycle::Timer2_Timer()
     alarmSequence(report, 120, text);
 }
 
-void AlarmCycle::ListView2_Click()
+void AlarmCycle::snoozeIntervalClicked()
 {
-    const int row = mView.selectedFrequencyRow();
+    const int row = mView.selectedSnoozeRow();
     if (row <= 0)
         return;
     mSettings.write(SettingsKeys::OftenIndex, QString::number(row));
-    mAlarmSeconds = GetAlarmSeconds(mView.selectedFrequencyText());
+    mAlarmSeconds = snoozeSecondsOf(mView.selectedSnoozeText());
     restartSnoozeCount();
 }
 
@@ -300,12 +301,12 @@ void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &mes
     mAlerting = true;
     mAlertText = message;
     // No tick runs while the alert is open: what falls due meanwhile rings after it.
-    Timer1.setEnabled(false);
-    Timer2.setEnabled(false);
+    countdownTimer.setEnabled(false);
+    snoozeTimer.setEnabled(false);
     report.step(line, [&] { mSound.setLoop(true); });
     report.step(line + 2, [&] { mSound.close(); });
     report.step(line + 4, [&] { mSound.play(mView.alarmFile()); });
-    // The alert loads with the message, goes topmost and is modal; its buttons set SnoozeActive.
+    // The alert loads with the message, goes topmost and is modal; its buttons set snoozeChosen.
     report.step(line + 6, [&] { mView.showAlert(message); });
     report.step(line + 8, [&] { mSound.close(); });
     mAlerting = false;
@@ -315,38 +316,38 @@ void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &mes
     });
     report.step(line + 12, [&] {
         if (mSnoozes.empty())
-            mView.setProgressBarValue(0);
+            mView.setSnoozeProgressValue(0);
     });
-    if (report.test(line + 14, [&] { return SnoozeActive; })) {
+    if (report.test(line + 14, [&] { return snoozeChosen; })) {
         report.step(line + 16, [&] { mSnoozes.push_back(Snooze{mAlertText, mClock.now(), 0}); });
-        report.step(line + 18, [&] { Timer2.setInterval(1000); });
+        report.step(line + 18, [&] { snoozeTimer.setInterval(1000); });
     }
     // The countdown goes on beside any snooze. The cursor stands on the last alarm's moment:
     // what fell due meanwhile rings next.
     report.step(line + 20, [&] { select(true); });
-    report.step(line + 22, [&] { Timer1.setEnabled(true); });
-    report.step(line + 24, [&] { Timer1.setInterval(1000); });
+    report.step(line + 22, [&] { countdownTimer.setEnabled(true); });
+    report.step(line + 24, [&] { countdownTimer.setInterval(1000); });
     if (!mSnoozes.empty()) {
-        Timer2.setInterval(1000);
-        Timer2.setEnabled(true);
+        snoozeTimer.setInterval(1000);
+        snoozeTimer.setEnabled(true);
     }
 }
 
 void AlarmCycle::start()
 {
-    Timer1.setInterval(1000);
-    Timer1.setEnabled(true);
+    countdownTimer.setInterval(1000);
+    countdownTimer.setEnabled(true);
 }
 
 void AlarmCycle::shutdown()
 {
-    Timer1.setEnabled(false);
-    Timer2.setEnabled(false);
+    countdownTimer.setEnabled(false);
+    snoozeTimer.setEnabled(false);
 }
 
 // ---- helpers ------------------------------------------------------------------------------
 
-int AlarmCycle::GetAlarmSeconds(const QString &selectedRowText)
+int AlarmCycle::snoozeSecondsOf(const QString &selectedRowText)
 {
     for (const FrequencyRow &row : kFrequencyRows) {
         if (selectedRowText == QLatin1String(row.text))
@@ -355,7 +356,7 @@ int AlarmCycle::GetAlarmSeconds(const QString &selectedRowText)
     return 0;
 }
 
-QString AlarmCycle::FormatSeconds(qint64 seconds)
+QString AlarmCycle::formatCountdown(qint64 seconds)
 {
     const quint64 magnitude = seconds < 0 ? quint64(0) - quint64(seconds) : quint64(seconds);
     const quint64 days = magnitude / 86400;

@@ -23,7 +23,7 @@ class SettingsStore;
 struct Platform;
 
 // The main window's scheduler: which reminder rings next, the countdown to it, the alarm with
-// its sound and alert, and the snooze. Form1 owns it, shows what it asks through AlarmView and
+// its sound and alert, and the snooze. MainWindow owns it, shows what it asks through AlarmView and
 // calls the handlers below from its own controls.
 class AlarmCycle : public QObject
 {
@@ -36,19 +36,19 @@ public:
 
     // Selects the reminder that rings next into mNextAlarm and mNextReminder. Called at start-up
     // and after add, edit and delete; the cycle calls it itself after "Stop".
-    void GetLatestReminder();
+    void selectNextReminder();
 
     // The tick handlers of the countdown and the snooze timer.
-    void Timer1_Timer();
-    void Timer2_Timer();
+    void countdownTick();
+    void snoozeTick();
 
     // A click on the alarm-frequency list: stores the row and restarts every running snooze count.
-    void ListView2_Click();
+    void snoozeIntervalClicked();
 
     // Interval of a frequency row's text in seconds; 0 for any other text.
-    static int GetAlarmSeconds(const QString &selectedRowText);
+    static int snoozeSecondsOf(const QString &selectedRowText);
     // "hh:mm:ss" of the magnitude; a day or more shows the whole days first ("3 days 05:00:00").
-    static QString FormatSeconds(qint64 seconds);
+    static QString formatCountdown(qint64 seconds);
 
     // Start-up's last step and shutdown's timer step.
     void start();
@@ -82,9 +82,9 @@ public:
     // Waiting snoozes, oldest first.
     std::vector<Snooze> mSnoozes;
     // How the last alert was closed; the alert window's buttons write it.
-    bool SnoozeActive = false;
-    SecondTimer Timer1;
-    SecondTimer Timer2;
+    bool snoozeChosen = false;
+    SecondTimer countdownTimer;
+    SecondTimer snoozeTimer;
 
     static const QString CaptionPrefix;
     // A snooze row whose text matches no interval would never ring again; this one is used.

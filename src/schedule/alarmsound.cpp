@@ -1,5 +1,6 @@
 #include "schedule/alarmsound.h"
 
+#include "platform/errorlocations.h"
 #include "platform/errorreport.h"
 #include "platform/filedialog.h"
 #include "platform/filesystem.h"
@@ -39,7 +40,7 @@ void AlarmSound::play(const QString &path)
         mPlayer.setURL(path);
         return;
     }
-    if (!mFiles.FileExists(path)) {
+    if (!mFiles.fileExists(path)) {
         playDefault();
         return;
     }
@@ -67,7 +68,7 @@ void AlarmSound::playerFailed()
 void AlarmSound::playDefault()
 {
     const QString fallback = defaultFile();
-    if (!mFiles.FileExists(fallback)) {
+    if (!mFiles.fileExists(fallback)) {
         startBeeping();
         return;
     }
@@ -84,9 +85,9 @@ void AlarmSound::startBeeping()
     mBeepTimer.start();
 }
 
-void AlarmSound::PushButton4_Click(const QString &text2)
+void AlarmSound::test(const QString &text2)
 {
-    ErrorReport report(mMessages, QStringLiteral("Form1.PushButton4_Click"));
+    ErrorReport report(mMessages, ErrorLocation::TestSound);
     if (report.test(100, [&] { return text2.trimmed().isEmpty(); }))
         return;
     // Hidden files and folders do not count as a sound file.
@@ -97,9 +98,9 @@ void AlarmSound::PushButton4_Click(const QString &text2)
     report.step(108, [&] { play(text2); });
 }
 
-std::optional<QString> AlarmSound::PushButton5_Click(QWidget *parent)
+std::optional<QString> AlarmSound::chooseFile(QWidget *parent)
 {
-    ErrorReport report(mMessages, QStringLiteral("Form1.PushButton5_Click"));
+    ErrorReport report(mMessages, ErrorLocation::ChangeSound);
     report.step(100, [&] { mDialog.FileName = QString(); });
     report.step(102, [&] {
         mDialog.DialogTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");

@@ -32,10 +32,10 @@ public:
     // Starts the file at once without waiting; with loop mode on this is an alarm.
     void play(const QString &path);
 
-    // "Test Alarm Sound": plays the file in Text2 once, if it names a plain file.
-    void PushButton4_Click(const QString &text2);
+    // "Test Alarm Sound": plays the file once, if it names a plain file.
+    void test(const QString &text2);
     // "Change Alarm Sound File": the chosen path, or nothing when the dialog was cancelled.
-    std::optional<QString> PushButton5_Click(QWidget *parent);
+    std::optional<QString> chooseFile(QWidget *parent);
 
     State state() const { return mState; }
     QString defaultFile() const;

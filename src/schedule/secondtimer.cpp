@@ -40,7 +40,7 @@ void SecondTimer::arm()
 void SecondTimer::fire()
 {
     // Armed again before the handler runs would let a modal loop inside it tick re-entrantly;
-    // armed after it, the handler's own Enabled changes are respected.
+    // armed after it, the handler's own enabled changes are respected.
     if (mHandler)
         mHandler();
     if (mEnabled && mInterval > 0 && !mTimer.isActive())

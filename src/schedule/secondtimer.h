@@ -7,7 +7,7 @@
 
 class Clock;
 
-// A window timer as the program drives it (Enabled, Interval), whose one-second ticks follow
+// A window timer as the program drives it (enabled, interval), whose one-second ticks follow
 // the clock's seconds: each tick is armed to land just after the next whole second, so a
 // countdown changes when the clock does and an alarm rings within a few milliseconds of its
 // second. One wake-up a second at most, none while disabled.
@@ -20,9 +20,9 @@ public:
 
     explicit SecondTimer(const Clock &clock, QObject *parent = nullptr);
 
-    bool Enabled() const { return mEnabled; }
+    bool isEnabled() const { return mEnabled; }
     void setEnabled(bool enabled);
-    int Interval() const { return mInterval; }
+    int interval() const { return mInterval; }
     void setInterval(int ms);
 
     // What a tick runs; set once by the owner.

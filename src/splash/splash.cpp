@@ -58,27 +58,27 @@ Splash::Splash(SettingsStore &settings, FileSystem &files, WindowPlacement &plac
     setAutoFillBackground(true);
     resize(twips(4560), twips(3030));
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setScaledContents(false);
-    WindowHelpers::placeTwips(*Image1, 120, 240, 1215, 855);
+    pictureLabel = new QLabel(this);
+    pictureLabel->setObjectName(QStringLiteral("pictureLabel"));
+    pictureLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pictureLabel->setScaledContents(false);
+    WindowHelpers::placeTwips(*pictureLabel, 120, 240, 1215, 855);
 
-    Check1 = new QCheckBox(QStringLiteral("Hide this at next startup"), this);
-    Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
-    QPalette checkPalette = Check1->palette();
+    hideNextTimeBox = new QCheckBox(QStringLiteral("Hide this at next startup"), this);
+    hideNextTimeBox->setObjectName(QStringLiteral("hideNextTimeBox"));
+    hideNextTimeBox->setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
+    QPalette checkPalette = hideNextTimeBox->palette();
     checkPalette.setColor(QPalette::Window, Qt::white);
     checkPalette.setColor(QPalette::Button, Qt::white);
-    Check1->setPalette(checkPalette);
-    Check1->setAutoFillBackground(true);
-    WindowHelpers::placeTwips(*Check1, 120, 1200, 4215, 375);
-    connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
+    hideNextTimeBox->setPalette(checkPalette);
+    hideNextTimeBox->setAutoFillBackground(true);
+    WindowHelpers::placeTwips(*hideNextTimeBox, 120, 1200, 4215, 375);
+    connect(hideNextTimeBox, &QCheckBox::clicked, this, [this] { hideNextTimeToggled(); });
 
-    Line1 = makeLine(this, QStringLiteral("Line1"));
-    Line2 = makeLine(this, QStringLiteral("Line2"));
-    Line3 = makeLine(this, QStringLiteral("Line3"));
-    Line4 = makeLine(this, QStringLiteral("Line4"));
+    line1 = makeLine(this, QStringLiteral("line1"));
+    line2 = makeLine(this, QStringLiteral("line2"));
+    line3 = makeLine(this, QStringLiteral("line3"));
+    line4 = makeLine(this, QStringLiteral("line4"));
 }
 
 Splash::~Splash() = default;
@@ -101,12 +101,12 @@ QString Splash::picturePath() const
     return folder + QDir::separator() + names.first();
 }
 
-void Splash::SplashShow()
+void Splash::showSplash()
 {
     if (!showAgain())
         return;
     const QString path = picturePath();
-    if (path.isEmpty() || !mFiles.FileExists(path))
+    if (path.isEmpty() || !mFiles.fileExists(path))
         return;
     // A file that is no picture gives no splash rather than an empty window.
     QImageReader reader(path);
@@ -116,33 +116,33 @@ void Splash::SplashShow()
     const QPixmap picture = QPixmap::fromImage(image);
 
     setWindowTitle(QStringLiteral("Vantrel"));
-    Image1->move(0, 0);
-    Image1->setPixmap(picture);
-    Image1->resize(picture.size() / picture.devicePixelRatio());
+    pictureLabel->move(0, 0);
+    pictureLabel->setPixmap(picture);
+    pictureLabel->resize(picture.size() / picture.devicePixelRatio());
     // The band below the picture carries the check box.
-    Image1->resize(Image1->width(), Image1->height() + twips(BandTwips));
-    setFixedSize(Image1->size());
-    Check1->move(Check1->x(), Image1->height() - Check1->height() - twips(CheckGapTwips));
-    Check1->raise();
+    pictureLabel->resize(pictureLabel->width(), pictureLabel->height() + twips(BandTwips));
+    setFixedSize(pictureLabel->size());
+    hideNextTimeBox->move(hideNextTimeBox->x(), pictureLabel->height() - hideNextTimeBox->height() - twips(CheckGapTwips));
+    hideNextTimeBox->raise();
 
     // The frame along the window's edges, one pixel wide; the long lines are cut by the window.
-    const int widthTwips = Image1->width() * 15;
-    const int heightTwips = Image1->height() * 15;
-    Line1->setGeometry(0, 0, 1, twips(LineTwips));
-    Line2->setGeometry(0, 0, twips(LineTwips), 1);
-    Line3->setGeometry(twips(widthTwips - 10), 0, 1, twips(LineTwips));
-    Line4->setGeometry(0, twips(heightTwips - 10), twips(LineTwips), 1);
-    for (QFrame *line : {Line1, Line2, Line3, Line4})
+    const int widthTwips = pictureLabel->width() * 15;
+    const int heightTwips = pictureLabel->height() * 15;
+    line1->setGeometry(0, 0, 1, twips(LineTwips));
+    line2->setGeometry(0, 0, twips(LineTwips), 1);
+    line3->setGeometry(twips(widthTwips - 10), 0, 1, twips(LineTwips));
+    line4->setGeometry(0, twips(heightTwips - 10), twips(LineTwips), 1);
+    for (QFrame *line : {line1, line2, line3, line4})
         line->raise();
 
-    WindowHelpers::CenterForm(mPlacement, *this);
+    WindowHelpers::centerWindow(mPlacement, *this);
     show();
-    WindowHelpers::CenterForm(mPlacement, *this);
-    WaitSeconds(ShowSeconds);
+    WindowHelpers::centerWindow(mPlacement, *this);
+    waitSeconds(ShowSeconds);
     hide();
 }
 
-void Splash::WaitSeconds(double seconds)
+void Splash::waitSeconds(double seconds)
 {
     const qint64 start = mClock->msecs();
     const auto span = qint64(seconds * 1000);
@@ -155,8 +155,8 @@ void Splash::WaitSeconds(double seconds)
     }
 }
 
-void Splash::Check1_Click()
+void Splash::hideNextTimeToggled()
 {
     mSettings.write(SettingsKeys::ShowAgain,
-                    Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+                    hideNextTimeBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }

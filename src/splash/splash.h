@@ -40,21 +40,21 @@ public:
 
     // Shows the picture, waits and hides the window again; returns at once when there is
     // no splash to show.
-    void SplashShow();
+    void showSplash();
     // Lets messages run until the seconds have gone by.
-    void WaitSeconds(double seconds);
+    void waitSeconds(double seconds);
     // How long the wait lets messages run between two looks at the clock.
     void setPollMs(int ms) { mPollMs = ms; }
 
-    QLabel *Image1;
-    QCheckBox *Check1;
-    QFrame *Line1;
-    QFrame *Line2;
-    QFrame *Line3;
-    QFrame *Line4;
+    QLabel *pictureLabel;
+    QCheckBox *hideNextTimeBox;
+    QFrame *line1;
+    QFrame *line2;
+    QFrame *line3;
+    QFrame *line4;
 
 private:
-    void Check1_Click();
+    void hideNextTimeToggled();
     bool showAgain() const;
     QString picturePath() const;
 

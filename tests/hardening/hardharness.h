@@ -12,7 +12,7 @@
 #include "fakes/fakeskinengine.h"
 #include "fakes/faketrayicon.h"
 #include "fakes/fakewindowplacement.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/mainwindow.h"
 #include "platform/datetext.h"
 #include "platform/errorreport.h"
 #include "platform/filesystem.h"
@@ -87,12 +87,12 @@ struct HardHarness
     void useSettingsAt(const QString &path) { iniSettings = std::make_unique<QtSettingsStore>(path); }
     SettingsStore &settings() { return iniSettings ? static_cast<SettingsStore &>(*iniSettings) : fakeSettings; }
 
-    Form1 &make()
+    MainWindow &make()
     {
         platform.emplace(Platform{clock, dates, settings(), messages, shell, placement,
                                   realSkin ? static_cast<SkinEngine &>(styleSheetSkin) : fakeSkin, files, random,
                                   player, fileDialog, tray, autostart});
-        form = std::make_unique<Form1>(*platform);
+        form = std::make_unique<MainWindow>(*platform);
         form->store().setBusyTimeout(BusyTimeoutMs);
         form->endProgram = [this] { ++ended; };
         // The splash waits on a clock that leaps, so a picture that shows costs no time.
@@ -101,10 +101,10 @@ struct HardHarness
         form->splash->setPollMs(1);
         return *form;
     }
-    Form1 &load()
+    MainWindow &load()
     {
         make();
-        loaded = form->Form_Load();
+        loaded = form->load();
         return *form;
     }
     bool splashShown() const { return splashClock->looks > 0; }
@@ -159,7 +159,7 @@ struct HardHarness
     FakeAutostart autostart;
     std::optional<Platform> platform;
     std::shared_ptr<LeapingClock> splashClock = std::make_shared<LeapingClock>();
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<MainWindow> form;
     bool loaded = false;
     int ended = 0;
 };

@@ -4,8 +4,8 @@
 #include "fakes/testmain.h"
 #include "hardening/hardharness.h"
 
-#include "alert/form2.h"
-#include "editor/form3.h"
+#include "alert/alertdialog.h"
+#include "editor/remindereditor.h"
 #include "schedule/alarmcycle.h"
 
 #include <QApplication>
@@ -236,27 +236,27 @@ private slots:
         } else {
             h.useSettingsFile(content);
         }
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         QVERIFY(h.loaded);
-        QCOMPARE(f.selectedFrequencyRow(), expected.row);
-        QCOMPARE(f.Check4->isChecked(), expected.startWithLogin);
-        QVERIFY(!f.Check8->isChecked());
+        QCOMPARE(f.selectedSnoozeRow(), expected.row);
+        QCOMPARE(f.startAtLoginBox->isChecked(), expected.startWithLogin);
+        QVERIFY(!f.startHiddenBox->isChecked());
         QCOMPARE(h.splashShown(), expected.splash);
         const QString defaultSound = h.files.besideProgram(QStringLiteral("alarm.wav"));
-        QCOMPARE(f.Text2->text(), defaultSound);
+        QCOMPARE(f.soundFileEdit->text(), defaultSound);
         QVERIFY(h.messages.boxes.isEmpty());
 
         // The next start reads what this one stored over the damage.
-        f.ListView2->setCurrentItem(f.ListView2->topLevelItem(5));
+        f.snoozeIntervalList->setCurrentItem(f.snoozeIntervalList->topLevelItem(5));
         h.form.reset();
         h.iniSettings.reset();
         h.useSettingsAt(h.settingsPath());
         *h.splashClock = LeapingClock();
-        Form1 &again = h.load();
+        MainWindow &again = h.load();
         QVERIFY(h.loaded);
-        QCOMPARE(again.Text2->text(), defaultSound);
+        QCOMPARE(again.soundFileEdit->text(), defaultSound);
         if (!QFileInfo(h.settingsPath()).isDir())
-            QCOMPARE(again.selectedFrequencyRow(), 6);
+            QCOMPARE(again.selectedSnoozeRow(), 6);
     }
 };
 
@@ -307,14 +307,14 @@ private slots:
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
         }
         h.fakeSettings.values[SettingsKeys::Alarm] = path;
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         QVERIFY(h.loaded);
         const QString shown = kept ? path : h.files.besideProgram(QStringLiteral("alarm.wav"));
-        QCOMPARE(f.Text2->text(), shown);
+        QCOMPARE(f.soundFileEdit->text(), shown);
         QCOMPARE(h.fakeSettings.values.value(SettingsKeys::Alarm), shown);
 
         // "Test Alarm Sound" plays exactly that file, or nothing when it is no file.
-        QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+        QTest::mouseClick(f.testSoundButton, Qt::LeftButton);
         QVERIFY(h.messages.boxes.isEmpty());
         if (kept && !folder)
             QCOMPARE(h.player.current, path);
@@ -322,7 +322,7 @@ private slots:
             QVERIFY(h.player.current.isEmpty());
         // And the alarm itself never goes silent over it.
         f.alarmCycle().sound().setLoop(true);
-        f.alarmCycle().sound().play(f.Text2->text());
+        f.alarmCycle().sound().play(f.soundFileEdit->text());
         QVERIFY(!h.player.current.isEmpty() || h.player.beeps > 0);
     }
 };
@@ -387,7 +387,7 @@ private slots:
             hugeSparseFile(h, file);
         else
             h.writeFile(file, content);
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         QVERIFY(h.loaded);
         QVERIFY(h.messages.boxes.isEmpty());
         // Shown and laid out, so the style sheet is parsed and the pointers are in use.
@@ -395,10 +395,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f));
 
         if (file == QLatin1String("HAND-M.CUR")) {
-            QCOMPARE(f.PushButton1->cursor().shape(), usable ? Qt::BitmapCursor : Qt::ArrowCursor);
+            QCOMPARE(f.addButton->cursor().shape(), usable ? Qt::BitmapCursor : Qt::ArrowCursor);
             // The editor loads the same file for its own button.
-            Form3 editor(*h.platform, f.store(), {});
-            QCOMPARE(editor.PushButton1->cursor().shape(), usable ? Qt::BitmapCursor : Qt::ArrowCursor);
+            ReminderEditor editor(*h.platform, f.store(), {});
+            QCOMPARE(editor.saveButton->cursor().shape(), usable ? Qt::BitmapCursor : Qt::ArrowCursor);
         } else if (file.startsWith(QLatin1String("Splash/"))) {
             QCOMPARE(h.splashShown(), usable);
             QVERIFY(!f.splash->isVisible());
@@ -406,7 +406,7 @@ private slots:
             QCOMPARE(!f.styleSheet().isEmpty(), usable);
         }
         // The window still works: a reminder goes in and shows.
-        f.PushButton6_Click();
+        f.loadSample();
         QCOMPARE(h.rows(), 1);
         QVERIFY(h.messages.boxes.isEmpty());
     }
@@ -419,25 +419,25 @@ private slots:
         FifoWatch cursor(h.files.besideProgram(QStringLiteral("HAND-M.CUR")));
         FifoWatch sound(h.folder.filePath(QStringLiteral("pipe.wav")));
         h.fakeSettings.values[SettingsKeys::Alarm] = h.folder.filePath(QStringLiteral("pipe.wav"));
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         QVERIFY(h.loaded);
-        QCOMPARE(f.PushButton1->cursor().shape(), Qt::ArrowCursor);
-        Form3 editor(*h.platform, f.store(), {});
-        QCOMPARE(editor.PushButton1->cursor().shape(), Qt::ArrowCursor);
-        Form2 alert(*h.platform, f.alarmCycle().SnoozeActive);
+        QCOMPARE(f.addButton->cursor().shape(), Qt::ArrowCursor);
+        ReminderEditor editor(*h.platform, f.store(), {});
+        QCOMPARE(editor.saveButton->cursor().shape(), Qt::ArrowCursor);
+        AlertDialog alert(*h.platform, f.alarmCycle().snoozeChosen);
         QCOMPARE(alert.findChild<QPushButton *>()->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(cursor.openedForReading(), 0);
 
         // The pipe is kept as the chosen sound (it exists), but the real player refuses it
         // without reading, so the alarm falls back to the program's own sound.
-        QCOMPARE(f.Text2->text(), h.folder.filePath(QStringLiteral("pipe.wav")));
+        QCOMPARE(f.soundFileEdit->text(), h.folder.filePath(QStringLiteral("pipe.wav")));
         QtMediaPlayer player;
         bool failed = false;
         player.setErrorHandler([&] { failed = true; });
         player.setMode(QStringLiteral("loop"), true);
-        player.setURL(f.Text2->text());
+        player.setURL(f.soundFileEdit->text());
         QTRY_VERIFY(failed);
-        QVERIFY(!QtMediaPlayer::looksLikeWave(f.Text2->text()));
+        QVERIFY(!QtMediaPlayer::looksLikeWave(f.soundFileEdit->text()));
         QCOMPARE(sound.openedForReading(), 0);
     }
 
@@ -479,7 +479,7 @@ private slots:
         const QByteArray before = fileHash(database);
         const QStringList filesBefore = QDir(h.folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
 
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         QVERIFY(!h.loaded);
         QCOMPARE(h.messages.boxes.size(), 1);
         QVERIFY2(h.messages.boxes.first().text.contains(QDir::toNativeSeparators(database)),

@@ -5,7 +5,7 @@
 
 #include "hardening/hardharness.h"
 
-#include "editor/form3.h"
+#include "editor/remindereditor.h"
 #include "schedule/alarmcycle.h"
 
 #include <QPlainTextEdit>
@@ -228,14 +228,14 @@ private slots:
         QString why;
         if (fromStart && !blocker.engage(why))
             QSKIP(qPrintable(why));
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         QVERIFY(h.loaded);
         QCOMPARE(h.rows(), 2);
         QVERIFY(h.errors().isEmpty());
         if (!fromStart && !blocker.engage(why))
             QSKIP(qPrintable(why));
 
-        const auto snapshot = [&](Attempt &a, Form3 *editor) {
+        const auto snapshot = [&](Attempt &a, ReminderEditor *editor) {
             a.errors = h.errors();
             a.savedBoxes = h.messages.count(QStringLiteral("Vantrel"));
             try {
@@ -246,7 +246,7 @@ private slots:
             a.list = h.listMessages();
             if (editor) {
                 a.editorOpen = editor->isVisible() && editor->result() != QDialog::Accepted;
-                a.editorText = editor->Text1->toPlainText();
+                a.editorText = editor->messageEdit->toPlainText();
                 a.saved = editor->saved();
             }
         };
@@ -255,34 +255,34 @@ private slots:
 
         if (command == QLatin1String("add") || command == QLatin1String("edit")) {
             f.showModal = [&](QWidget &w) {
-                auto &editor = *qobject_cast<Form3 *>(&w);
+                auto &editor = *qobject_cast<ReminderEditor *>(&w);
                 editor.show();
-                editor.Text1->setPlainText(typed);
-                QTest::mouseClick(editor.PushButton1, Qt::LeftButton);
+                editor.messageEdit->setPlainText(typed);
+                QTest::mouseClick(editor.saveButton, Qt::LeftButton);
                 snapshot(blocked, &editor);
                 blocker.release();
                 blocked.tableAfterRelease = h.table();
                 if (fromStart) {
                     // The engine opened the file read-only and keeps it so: the user is told again.
-                    QTest::mouseClick(editor.PushButton1, Qt::LeftButton);
+                    QTest::mouseClick(editor.saveButton, Qt::LeftButton);
                     snapshot(freed, &editor);
                     editor.reject();
                     return;
                 }
-                QTest::mouseClick(editor.PushButton1, Qt::LeftButton);
+                QTest::mouseClick(editor.saveButton, Qt::LeftButton);
                 snapshot(freed, &editor);
             };
             if (command == QLatin1String("add"))
-                f.PushButton1_Click();
+                f.addReminder();
             else
-                f.PushButton3_Click();
+                f.editReminder();
         } else {
             const auto run = [&] {
                 h.messages.answers = {MsgAnswer::Yes};
                 if (command == QLatin1String("delete"))
-                    f.PushButton2_Click();
+                    f.deleteReminder();
                 else
-                    f.PushButton6_Click();
+                    f.loadSample();
             };
             run();
             snapshot(blocked, nullptr);
@@ -291,7 +291,7 @@ private slots:
             // A list emptied by a failed read has nothing to delete from: it is read again
             // first, as the next start would.
             if (h.rows() == 0)
-                f.listReminders();
+                f.reloadReminders();
             run();
             snapshot(freed, nullptr);
         }
@@ -340,7 +340,7 @@ private slots:
             h.load();
             QVERIFY(h.loaded);
             h.messages.answers = {MsgAnswer::Yes};
-            h.form->PushButton6_Click();
+            h.form->loadSample();
             QVERIFY(h.errors().isEmpty());
             QCOMPARE(h.table().size(), before.size() + 1);
             return;
@@ -393,7 +393,7 @@ private slots:
         QString why;
         QVERIFY2(blocker.engage(why), qPrintable(why));
 
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         if (kind == WriteBlocker::Lock) {
             QVERIFY(h.loaded);
             QVERIFY(h.messages.boxes.isEmpty());

@@ -1,5 +1,6 @@
-#include "editor/form3.h"
-#include "mainwindow/form1harness.h"
+#include "editor/remindereditor.h"
+#include "mainwindow/mainwindowharness.h"
+#include "platform/errorlocations.h"
 #include "platform/errorreport.h"
 #include "schedule/alarmcycle.h"
 
@@ -17,14 +18,14 @@ using Column = ReminderListModel::Column;
 
 namespace {
 
-Form3 &asEditor(QWidget &w)
+ReminderEditor &asEditor(QWidget &w)
 {
-    return *qobject_cast<Form3 *>(&w);
+    return *qobject_cast<ReminderEditor *>(&w);
 }
 
-void select(Form1 &f, int row)
+void select(MainWindow &f, int row)
 {
-    f.ListView1->selectionModel()->setCurrentIndex(f.reminderList().index(row, 0),
+    f.reminderView->selectionModel()->setCurrentIndex(f.reminderList().index(row, 0),
                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -42,7 +43,7 @@ private slots:
         h.addReminder(1, QDate(2011, 2, 1), QTime(9, 30, 15), QStringLiteral("Call #1 [urgent] \"now\""));
         h.execRaw(QStringLiteral("insert into tblReminders ([Option],StartDate,StartTime,Reminder,Weekdays) "
                                  "values (9,'2014-01-01 00:00:00','1899-12-30 07:00:00','Odd code','')"));
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         QCOMPARE(h.rows(), 4);
         // Listing order: by start date, then time.
         QCOMPARE(h.cell(0, Column::Message), QStringLiteral("Call #1 [urgent] \"now\""));
@@ -57,7 +58,7 @@ private slots:
         QCOMPARE(h.cell(3, Column::Option), QString());
         QVERIFY(h.cell(3, Column::ReminderId).toLongLong() > 0);
         // A row is selected after every filling.
-        QCOMPARE(f.ListView1->selectionModel()->selectedRows().value(0).row(), 0);
+        QCOMPARE(f.reminderView->selectionModel()->selectedRows().value(0).row(), 0);
         QVERIFY(h.tp.messages.boxes.isEmpty());
     }
 
@@ -66,9 +67,9 @@ private slots:
         Harness h;
         h.addReminder(1, QDate(2030, 1, 1), QTime(9, 0, 0), QStringLiteral("O'Neil's"));
         h.addReminder(1, QDate(2030, 1, 2), QTime(9, 0, 0), QStringLiteral("Keep me"));
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         h.tp.messages.answers = {MsgAnswer::No};
-        f.PushButton2_Click();
+        f.deleteReminder();
         QCOMPARE(h.tp.messages.boxes.size(), 1);
         QCOMPARE(h.tp.messages.boxes[0].text, QStringLiteral("Are you sure you want to delete O'Neil's?"));
         QCOMPARE(h.tp.messages.boxes[0].title, QStringLiteral("Delete Selected Reminder"));
@@ -77,7 +78,7 @@ private slots:
         QCOMPARE(h.rows(), 2);
 
         h.tp.messages.answers = {MsgAnswer::Yes};
-        f.PushButton2_Click();
+        f.deleteReminder();
         QCOMPARE(h.countInDatabase(), 1);
         QCOMPARE(h.rows(), 1);
         QCOMPARE(h.cell(0, Column::Message), QStringLiteral("Keep me"));
@@ -89,10 +90,10 @@ private slots:
     {
         Harness h;
         h.addReminder(1, QDate(2030, 1, 1), QTime(9, 0, 0), QStringLiteral("Stays"));
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         RawDatabase other(h.tp.databasePath());
         other.exec(QStringLiteral("begin immediate"));
-        f.PushButton2_Click();
+        f.deleteReminder();
         other.exec(QStringLiteral("rollback"));
         QCOMPARE(h.tp.messages.count(QStringLiteral("Application Error")), 1);
         const QString text = h.tp.messages.boxes.last().text;
@@ -105,18 +106,18 @@ private slots:
     void emptyListOrNoSelectionDoesNothing()
     {
         Harness h;
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         int opened = 0;
         f.showModal = [&](QWidget &) { ++opened; };
-        f.PushButton3_Click();
-        f.PushButton2_Click();
+        f.editReminder();
+        f.deleteReminder();
         QCOMPARE(opened, 0);
         QVERIFY(h.tp.messages.boxes.isEmpty());
 
-        f.PushButton6_Click();
-        f.ListView1->selectionModel()->clearSelection();
-        f.PushButton3_Click();
-        f.PushButton2_Click();
+        f.loadSample();
+        f.reminderView->selectionModel()->clearSelection();
+        f.editReminder();
+        f.deleteReminder();
         QCOMPARE(opened, 0);
         QVERIFY(h.tp.messages.boxes.isEmpty());
         QCOMPARE(h.countInDatabase(), 1);
@@ -125,11 +126,11 @@ private slots:
     void sampleTwiceGivesTwoRows()
     {
         Harness h;
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         // Due soon, but written behind the program's back: only a new selection would find it.
         h.addReminder(1, h.tp.clock.now().date().addDays(1), QTime(9, 0, 0), QStringLiteral("Behind its back"));
-        f.PushButton6_Click();
-        f.PushButton6_Click();
+        f.loadSample();
+        f.loadSample();
         for (int c = Column::Message; c < Column::ReminderId; ++c)
             QCOMPARE(h.cell(0, c), h.cell(1, c));
         QVERIFY(h.cell(0, Column::ReminderId) != h.cell(1, Column::ReminderId));
@@ -146,38 +147,38 @@ private slots:
         Harness h;
         for (int day = 1; day <= 3; ++day)
             h.addReminder(1, QDate(2030, 1, day), QTime(9, 0, 0), QStringLiteral("Day %1").arg(day));
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         select(f, 2);
-        f.PushButton6_Click(); // the sample sorts first, pushing the selected row down
-        QCOMPARE(h.cell(f.ListView1->selectionModel()->selectedRows().value(0).row(), Column::Message),
+        f.loadSample(); // the sample sorts first, pushing the selected row down
+        QCOMPARE(h.cell(f.reminderView->selectionModel()->selectedRows().value(0).row(), Column::Message),
                  QStringLiteral("Day 3"));
         h.tp.messages.answers = {MsgAnswer::Yes};
-        f.PushButton2_Click();
-        QCOMPARE(f.ListView1->selectionModel()->selectedRows().value(0).row(), 0);
+        f.deleteReminder();
+        QCOMPARE(f.reminderView->selectionModel()->selectedRows().value(0).row(), 0);
     }
 
     void editOpensTheRowAsStored()
     {
         Harness h;
         h.addReminder(3, QDate(2012, 10, 23), QTime(15, 3, 7), QStringLiteral("Don't forget"), QStringLiteral("Mon, Wed"));
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         bool seen = false;
         f.showModal = [&](QWidget &w) {
-            Form3 &e = asEditor(w);
+            ReminderEditor &e = asEditor(w);
             seen = true;
-            QCOMPARE(e.mRemID.value_or(-1), h.cell(0, Column::ReminderId).toLongLong());
-            QCOMPARE(e.Text1->toPlainText(), QStringLiteral("Don't forget"));
-            QCOMPARE(e.dtpDate->date(), QDate(2012, 10, 23));
-            QCOMPARE(e.dtpTime->time(), QTime(15, 3, 7));
-            QVERIFY(e.Option3->isChecked());
+            QCOMPARE(e.mReminderId.value_or(-1), h.cell(0, Column::ReminderId).toLongLong());
+            QCOMPARE(e.messageEdit->toPlainText(), QStringLiteral("Don't forget"));
+            QCOMPARE(e.dateEdit->date(), QDate(2012, 10, 23));
+            QCOMPARE(e.timeEdit->time(), QTime(15, 3, 7));
+            QVERIFY(e.weeklyOption->isChecked());
             for (int box = 0; box < 7; ++box) {
-                QCOMPARE(e.Check1[box]->isChecked(), box == 0 || box == 2);
-                QVERIFY(e.Check1[box]->isEnabled());
+                QCOMPARE(e.weekdayBoxes[box]->isChecked(), box == 0 || box == 2);
+                QVERIFY(e.weekdayBoxes[box]->isEnabled());
             }
             // Saving unchanged writes the same values back.
-            QTest::mouseClick(e.PushButton1, Qt::LeftButton);
+            QTest::mouseClick(e.saveButton, Qt::LeftButton);
         };
-        f.PushButton3_Click();
+        f.editReminder();
         QVERIFY(seen);
         QCOMPARE(h.countInDatabase(), 1);
         QCOMPARE(h.cell(0, Column::Time), QStringLiteral("3:03:07 PM"));
@@ -190,17 +191,17 @@ private slots:
         Harness h;
         h.execRaw(QStringLiteral("insert into tblReminders ([Option],StartDate,StartTime,Reminder,Weekdays) "
                                  "values (7,'2030-01-01 00:00:00','1899-12-30 07:00:00','Odd','Tue')"));
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         bool seen = false;
         f.showModal = [&](QWidget &w) {
-            Form3 &e = asEditor(w);
+            ReminderEditor &e = asEditor(w);
             seen = true;
-            QVERIFY(e.Option1->isChecked());
-            QVERIFY(e.Check1[1]->isChecked());
-            for (QCheckBox *box : e.Check1)
+            QVERIFY(e.onceOption->isChecked());
+            QVERIFY(e.weekdayBoxes[1]->isChecked());
+            for (QCheckBox *box : e.weekdayBoxes)
                 QVERIFY(box->isEnabled());
         };
-        f.PushButton3_Click();
+        f.editReminder();
         QVERIFY(seen);
     }
 
@@ -211,24 +212,24 @@ private slots:
         Harness h;
         h.execRaw(QStringLiteral("insert into tblReminders ([Option],StartDate,StartTime,Reminder,Weekdays) "
                                  "values (2,'tomorrow','1899-12-30 07:00:00','Odd date','')"));
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         h.tp.messages.boxes.clear();
         bool seen = false;
         f.showModal = [&](QWidget &w) {
-            Form3 &e = asEditor(w);
+            ReminderEditor &e = asEditor(w);
             seen = true;
-            QCOMPARE(e.dtpDate->date(), h.tp.clock.now().date());
-            QCOMPARE(e.dtpTime->time(), QTime(7, 0, 0));
-            QCOMPARE(e.Text1->toPlainText(), QStringLiteral("Odd date"));
-            QVERIFY(e.Option2->isChecked());
+            QCOMPARE(e.dateEdit->date(), h.tp.clock.now().date());
+            QCOMPARE(e.timeEdit->time(), QTime(7, 0, 0));
+            QCOMPARE(e.messageEdit->toPlainText(), QStringLiteral("Odd date"));
+            QVERIFY(e.everyDayOption->isChecked());
         };
-        f.PushButton3_Click();
+        f.editReminder();
         QVERIFY(seen);
         // The time was read; the selection that follows passes the row over again.
         QCOMPARE(h.tp.messages.boxes.size(), 2);
         QCOMPARE(h.tp.messages.boxes[0].text,
                  ErrorReporting::text(QStringLiteral("Type mismatch: \"\" is not a date"),
-                                      QStringLiteral("Form1.PushButton3_Click"), 104));
+                                      ErrorLocation::EditReminder, 104));
         QVERIFY(h.tp.messages.boxes[1].text.contains(QStringLiteral("Form1.GetLatestReminder at line 106")));
     }
 
@@ -237,14 +238,14 @@ private slots:
         Harness h;
         h.tp.dates = DateText(QLocale(QLocale::English, QLocale::UnitedKingdom));
         h.addReminder(1, QDate(2030, 3, 4), QTime(18, 45, 0), QStringLiteral("Fourth of March"));
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         QCOMPARE(h.cell(0, Column::Date), QStringLiteral("04/03/2030"));
         QDate opened;
         f.showModal = [&](QWidget &w) {
-            opened = asEditor(w).dtpDate->date();
-            QCOMPARE(asEditor(w).dtpTime->time(), QTime(18, 45, 0));
+            opened = asEditor(w).dateEdit->date();
+            QCOMPARE(asEditor(w).timeEdit->time(), QTime(18, 45, 0));
         };
-        f.PushButton3_Click();
+        f.editReminder();
         QCOMPARE(opened, QDate(2030, 3, 4));
     }
 
@@ -252,16 +253,16 @@ private slots:
     {
         Harness h;
         h.addReminder(1, QDate(2030, 1, 1), QTime(9, 0, 0), QStringLiteral("First"));
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         f.showModal = [](QWidget &) {};
-        f.PushButton3_Click();
+        f.editReminder();
         f.showModal = [](QWidget &w) {
-            Form3 &e = asEditor(w);
-            QVERIFY(!e.mRemID);
-            QTest::keyClicks(e.Text1, QStringLiteral("Second"));
-            QTest::mouseClick(e.PushButton1, Qt::LeftButton);
+            ReminderEditor &e = asEditor(w);
+            QVERIFY(!e.mReminderId);
+            QTest::keyClicks(e.messageEdit, QStringLiteral("Second"));
+            QTest::mouseClick(e.saveButton, Qt::LeftButton);
         };
-        f.PushButton1_Click();
+        f.addReminder();
         QCOMPARE(h.countInDatabase(), 2);
         QCOMPARE(h.rows(), 2);
         QCOMPARE(h.tp.messages.count(QStringLiteral("Vantrel")), 1); // "Reminder saved."
@@ -270,21 +271,21 @@ private slots:
     void addedReminderIsCountedDownTo()
     {
         Harness h;
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         QVERIFY(!f.alarmCycle().mNextAlarm.isValid());
         f.showModal = [&](QWidget &w) {
-            Form3 &e = asEditor(w);
-            e.dtpDate->setDate(h.tp.clock.now().date());
-            e.dtpTime->setTime(QTime(10, 30, 0));
-            QTest::keyClicks(e.Text1, QStringLiteral("Stand-up"));
-            QTest::mouseClick(e.PushButton1, Qt::LeftButton);
+            ReminderEditor &e = asEditor(w);
+            e.dateEdit->setDate(h.tp.clock.now().date());
+            e.timeEdit->setTime(QTime(10, 30, 0));
+            QTest::keyClicks(e.messageEdit, QStringLiteral("Stand-up"));
+            QTest::mouseClick(e.saveButton, Qt::LeftButton);
         };
-        f.PushButton1_Click();
+        f.addReminder();
         QCOMPARE(f.alarmCycle().mNextReminder, QStringLiteral("Stand-up"));
         QCOMPARE(f.alarmCycle().mNextAlarm, QDateTime(h.tp.clock.now().date(), QTime(10, 30, 0)));
         // Closing the editor without saving still looks again, and changes nothing.
         f.showModal = [](QWidget &) {};
-        f.PushButton1_Click();
+        f.addReminder();
         QCOMPARE(h.countInDatabase(), 1);
     }
 };

@@ -4,7 +4,7 @@
 #include "fakes/rawdatabase.h"
 #include "fakes/testmain.h"
 #include "fakes/testplatform.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/mainwindow.h"
 #include "mainwindow/reminderlistmodel.h"
 #include "store/reminderstore.h"
 
@@ -146,11 +146,11 @@ private slots:
             "(4294967297, '2023-02-29 00:00:00', '2023-02-28 24:00:00', 'Not a day', 'Sun'),"
             "(1,    2.5,                   '1899-12-30 25:00:00', 'Odd hour', 'Mon')"));
 
-        Form1 form(tp.platform);
+        MainWindow form(tp.platform);
         form.endProgram = [] {};
-        QVERIFY(form.Form_Load());
+        QVERIFY(form.load());
         for (const auto &box : tp.messages.boxes)
-            QVERIFY2(!box.text.contains(QLatin1String("listReminders")), qPrintable(box.text));
+            QVERIFY2(!box.text.contains(QLatin1String("reloadReminders")), qPrintable(box.text));
 
         const auto date = [&](int y, int m, int d) { return tp.dates.shortDate(QDate(y, m, d)); };
         const auto time = [&](int h, int m, int s) { return tp.dates.longTime(QTime(h, m, s)); };

@@ -1,5 +1,6 @@
 #include "fakes/fakemessageboxes.h"
 #include "platform/datetext.h"
+#include "platform/errorlocations.h"
 #include "platform/errorreport.h"
 #include "platform/filesystem.h"
 #include "platform/instanceguard.h"
@@ -28,7 +29,7 @@ private slots:
     void errorReportText()
     {
         FakeMessageBoxes boxes;
-        ErrorReport report(boxes, QStringLiteral("Form1.PushButton2_Click"));
+        ErrorReport report(boxes, ErrorLocation::DeleteReminder);
         QVERIFY(!report.step(104, [] { throw AppError(QStringLiteral("Disk I/O error")); }));
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].text,
@@ -42,7 +43,7 @@ private slots:
     void errorReportResumesWithTheNextStep()
     {
         FakeMessageBoxes boxes;
-        ErrorReport report(boxes, QStringLiteral("Form1.Timer1"));
+        ErrorReport report(boxes, ErrorLocation::CountdownTick);
         QStringList ran;
         report.step(100, [&] { ran << "100"; throw std::runtime_error("first"); });
         report.step(102, [&] { ran << "102"; });
@@ -128,10 +129,10 @@ private slots:
         QFile(dir.filePath("a.png")).open(QIODevice::WriteOnly);
         QFile(dir.filePath(".hidden")).open(QIODevice::WriteOnly);
         QDir(dir.path()).mkdir("folder");
-        QVERIFY(files.FileExists(dir.filePath("a.png")));
-        QVERIFY(files.FileExists(dir.filePath("folder")));
-        QVERIFY(!files.FileExists(QString()));
-        QVERIFY(!files.FileExists(dir.filePath("missing")));
+        QVERIFY(files.fileExists(dir.filePath("a.png")));
+        QVERIFY(files.fileExists(dir.filePath("folder")));
+        QVERIFY(!files.fileExists(QString()));
+        QVERIFY(!files.fileExists(dir.filePath("missing")));
         QVERIFY(files.isPlainFile(dir.filePath("a.png")));
         QVERIFY(!files.isPlainFile(dir.filePath(".hidden")));
         QVERIFY(!files.isPlainFile(dir.filePath("folder")));

@@ -26,16 +26,16 @@
 class FakeAlarmView final : public AlarmView
 {
 public:
-    void setFrame1Caption(const QString &caption) override
+    void setCountdownCaption(const QString &caption) override
     {
         if (failCaption)
             throw std::runtime_error("caption refused");
         this->caption = caption;
     }
-    void setProgressBarMaximum(int maximum) override { barMaximum = maximum; }
-    void setProgressBarValue(int value) override { barValue = value; }
-    int selectedFrequencyRow() const override { return row; }
-    QString selectedFrequencyText() const override { return rowText; }
+    void setSnoozeProgressMaximum(int maximum) override { barMaximum = maximum; }
+    void setSnoozeProgressValue(int value) override { barValue = value; }
+    int selectedSnoozeRow() const override { return row; }
+    QString selectedSnoozeText() const override { return rowText; }
     QString alarmFile() const override { return file; }
     void showAlert(const QString &message) override
     {
@@ -114,14 +114,14 @@ struct CycleFixture
         view.journal = &player.calls;
         cycle = std::make_unique<AlarmCycle>(clock, messages, settings, files, player, dialog,
                                              db.store, view);
-        view.onAlert = [this](const QString &) { cycle->SnoozeActive = answers.isEmpty() ? false : answers.takeFirst(); };
+        view.onAlert = [this](const QString &) { cycle->snoozeChosen = answers.isEmpty() ? false : answers.takeFirst(); };
     }
 
     // Start-up's selection and timer.
     void startUp()
     {
-        cycle->SnoozeActive = false;
-        cycle->GetLatestReminder();
+        cycle->snoozeChosen = false;
+        cycle->selectNextReminder();
         cycle->start();
     }
 
@@ -130,12 +130,12 @@ struct CycleFixture
     void tickAt(const QDateTime &moment)
     {
         clock.set(moment);
-        const bool snoozing = cycle->Timer2.Enabled();
+        const bool snoozing = cycle->snoozeTimer.isEnabled();
         const qsizetype rung = view.alerts.size();
-        if (cycle->Timer1.Enabled())
-            cycle->Timer1_Timer();
-        if (snoozing && cycle->Timer2.Enabled() && view.alerts.size() == rung)
-            cycle->Timer2_Timer();
+        if (cycle->countdownTimer.isEnabled())
+            cycle->countdownTick();
+        if (snoozing && cycle->snoozeTimer.isEnabled() && view.alerts.size() == rung)
+            cycle->snoozeTick();
     }
     // Ticks just after each whole second, n times.
     void tickSeconds(int n)

@@ -4,6 +4,7 @@
 
 #include "fakes/testmain.h"
 
+#include "platform/errorlocations.h"
 #include "platform/errorreport.h"
 
 #include <QApplication>
@@ -45,7 +46,7 @@ private slots:
     {
         QFETCH(qint64, seconds);
         QFETCH(QString, text);
-        QCOMPARE(AlarmCycle::FormatSeconds(seconds), text);
+        QCOMPARE(AlarmCycle::formatCountdown(seconds), text);
     }
 
     void nothingDueChangesNothing()
@@ -79,7 +80,7 @@ private slots:
         f.tickAt(f.at(10, 0, 5, 1));
         QCOMPARE(f.view.alerts, QStringList{QStringLiteral("tea")});
         // After "Stop" the next one is selected and the countdown goes on.
-        QVERIFY(f.cycle->Timer1.Enabled());
+        QVERIFY(f.cycle->countdownTimer.isEnabled());
         f.tickAt(f.at(10, 0, 6));
         QCOMPARE(f.view.caption, caption(QStringLiteral("3 days 04:59:54")));
     }
@@ -121,7 +122,7 @@ private slots:
             added = true;
             f.clock.set(f.at(10, 0, 5, 3));
             f.db.add(Repetition::Once, f.at(11, 0, 0, 0), QStringLiteral("added"));
-            f.cycle->GetLatestReminder();
+            f.cycle->selectNextReminder();
         };
         f.tickAt(f.at(10, 0, 4, 995));
         QCOMPARE(f.view.alerts, QStringList{QStringLiteral("due")});
@@ -151,9 +152,9 @@ private slots:
         f.tickSeconds(6);
         QCOMPARE(f.view.alerts.size(), 2);
         f.clock.set(f.at(9, 0, 6));
-        f.cycle->GetLatestReminder();
+        f.cycle->selectNextReminder();
         f.db.add(Repetition::Once, f.at(9, 30, 0, 0), QStringLiteral("added"));
-        f.cycle->GetLatestReminder();
+        f.cycle->selectNextReminder();
         f.tickAt(f.at(9, 29, 59));
         f.tickSeconds(60 * 31);
         QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("daily"), QStringLiteral("once"), QStringLiteral("added")}));
@@ -184,7 +185,7 @@ private slots:
         chosen.close();
         f.db.add(Repetition::Once, f.at(10, 0, 2, 0), QStringLiteral("tea"));
         f.startUp();
-        f.cycle->sound().PushButton4_Click(f.view.file);
+        f.cycle->sound().test(f.view.file);
         f.tickSeconds(2);
         const QString url = QStringLiteral("URL ") + f.view.file;
         QCOMPARE(f.player.calls, (QStringList{QStringLiteral("setMode loop 0"), QStringLiteral("close"), url,
@@ -205,7 +206,7 @@ private slots:
         QVERIFY(!f.cycle->mNextAlarm.isValid());
         QCOMPARE(f.messages.boxes.size(), 1);
         QCOMPARE(f.messages.boxes[0].text,
-                 ErrorReporting::text(reason, QStringLiteral("Form1.GetLatestReminder"), 102));
+                 ErrorReporting::text(reason, ErrorLocation::SelectNextReminder, 102));
         QCOMPARE(f.messages.boxes[0].style, MsgStyle::Exclamation);
         f.tickSeconds(20);
         QCOMPARE(f.messages.boxes.size(), 1); // retries are quiet
@@ -223,7 +224,7 @@ private slots:
         f.startUp();
         f.view.failCaption = true;
         f.view.onAlert = [&](const QString &) {
-            f.cycle->SnoozeActive = false;
+            f.cycle->snoozeChosen = false;
             f.db.refuseReads();
         };
         f.tickSeconds(2);
@@ -231,7 +232,7 @@ private slots:
         QCOMPARE(f.messages.boxes.size(), 3);
         QVERIFY(f.messages.boxes[0].text.contains(QStringLiteral("Form1.Timer1 at line 104")));
         QVERIFY(f.messages.boxes[2].text.contains(QStringLiteral("Form1.GetLatestReminder at line 102")));
-        QVERIFY(f.cycle->Timer1.Enabled());
+        QVERIFY(f.cycle->countdownTimer.isEnabled());
         f.view.failCaption = false;
         f.db.allowReads();
         f.tickSeconds(AlarmCycle::kRetrySeconds);
@@ -271,8 +272,8 @@ private slots:
         f.startUp();
         f.tickSeconds(1);
         QCOMPARE(f.view.alerts.size(), 1);
-        QVERIFY(f.cycle->Timer2.Enabled());
-        QVERIFY(f.cycle->Timer1.Enabled());
+        QVERIFY(f.cycle->snoozeTimer.isEnabled());
+        QVERIFY(f.cycle->countdownTimer.isEnabled());
         f.tickSeconds(1);
         QCOMPARE(f.view.caption, caption(QStringLiteral("00:04:59")));
         QCOMPARE(f.view.barMaximum, 300);
@@ -284,7 +285,7 @@ private slots:
         QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("tea"), QStringLiteral("tea")}));
         QCOMPARE(f.view.barValue, 0);
         QCOMPARE(f.cycle->mAlarmCount, 0);
-        QVERIFY(f.cycle->Timer1.Enabled());
+        QVERIFY(f.cycle->countdownTimer.isEnabled());
     }
 
     void frequencyClickRestartsTheCount()
@@ -297,7 +298,7 @@ private slots:
         QCOMPARE(f.cycle->mAlarmCount, 200);
         f.view.row = 4;
         f.view.rowText = kOneHour;
-        f.cycle->ListView2_Click();
+        f.cycle->snoozeIntervalClicked();
         QCOMPARE(f.settings.values.value(SettingsKeys::OftenIndex), QStringLiteral("4"));
         QCOMPARE(f.cycle->mAlarmSeconds, std::optional<int>(3600));
         QCOMPARE(f.cycle->mAlarmCount, 0);
@@ -313,7 +314,7 @@ private slots:
         f.view.row = 0;
         f.view.rowText.clear();
         f.settings.writes = 0;
-        f.cycle->ListView2_Click();
+        f.cycle->snoozeIntervalClicked();
         QCOMPARE(f.settings.writes, 0);
         QCOMPARE(f.cycle->mAlarmSeconds, std::optional<int>(3600));
     }
@@ -358,7 +359,7 @@ private slots:
         QStringList ringTimes;
         f.view.onAlert = [&](const QString &message) {
             ringTimes << message + f.clock.now().toString(QStringLiteral(" hh:mm:ss"));
-            f.cycle->SnoozeActive = f.answers.isEmpty() ? false : f.answers.takeFirst();
+            f.cycle->snoozeChosen = f.answers.isEmpty() ? false : f.answers.takeFirst();
         };
         f.startUp();
         f.tickSeconds(30);
@@ -369,8 +370,8 @@ private slots:
                                          QStringLiteral("third 10:02:00"), QStringLiteral("first 10:05:01"),
                                          QStringLiteral("second 10:06:00")}));
         QVERIFY(f.cycle->mSnoozes.empty());
-        QVERIFY(!f.cycle->Timer2.Enabled());
-        QVERIFY(f.cycle->Timer1.Enabled());
+        QVERIFY(!f.cycle->snoozeTimer.isEnabled());
+        QVERIFY(f.cycle->countdownTimer.isEnabled());
     }
 
     void overflowIsReportedAndTheCountStays()
@@ -386,7 +387,7 @@ private slots:
         f.tickSeconds(1);
         QCOMPARE(f.messages.boxes.size(), 1);
         QCOMPARE(f.messages.boxes[0].text,
-                 ErrorReporting::text(QStringLiteral("Overflow"), QStringLiteral("Form1.Timer2"), 102));
+                 ErrorReporting::text(QStringLiteral("Overflow"), ErrorLocation::SnoozeTick, 102));
         // The count stays, past the interval, so the alarm comes back in the same tick.
         QCOMPARE(f.view.alerts.size(), 2);
         QCOMPARE(countAtAlert, std::numeric_limits<qint32>::max());

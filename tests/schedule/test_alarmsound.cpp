@@ -126,7 +126,7 @@ private slots:
         QVERIFY(makeFile(f.chosen));
         QVERIFY(makeFile(f.fallback));
         f.player.failing.insert(f.chosen);
-        f.sound.PushButton4_Click(f.chosen);
+        f.sound.test(f.chosen);
         QCOMPARE(f.player.calls, (QStringList{"setMode loop 0", "close", "URL " + f.chosen}));
         QVERIFY(f.player.fail());
         QCOMPARE(f.player.calls.size(), 3);
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(makeFile(f.folder.filePath(QStringLiteral(".hidden.wav"))));
         QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("folder.wav")));
         const QString text = name.trimmed().isEmpty() ? name : f.folder.filePath(name);
-        f.sound.PushButton4_Click(text);
+        f.sound.test(text);
         QCOMPARE(!f.player.calls.isEmpty(), plays);
         QVERIFY(f.messages.boxes.isEmpty());
     }
@@ -163,13 +163,13 @@ private slots:
         SoundFixture f;
         f.dialog.FileName = QStringLiteral("/left/over.wav");
         f.dialog.answer = QStringLiteral("/home/me/bell.wav");
-        QCOMPARE(f.sound.PushButton5_Click(nullptr), std::optional<QString>(QStringLiteral("/home/me/bell.wav")));
+        QCOMPARE(f.sound.chooseFile(nullptr), std::optional<QString>(QStringLiteral("/home/me/bell.wav")));
         QCOMPARE(f.dialog.shownFileName, QString());
         QCOMPARE(f.dialog.shownTitle, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
         QCOMPARE(f.dialog.shownFilter, QStringLiteral("Wav Files (*.wav)|*.wav|"));
 
         f.dialog.cancel = true;
-        QCOMPARE(f.sound.PushButton5_Click(nullptr), std::optional<QString>());
+        QCOMPARE(f.sound.chooseFile(nullptr), std::optional<QString>());
         QCOMPARE(f.dialog.opened, 2);
     }
 

@@ -200,8 +200,8 @@ private slots:
             const bool finishing = now > end;
             f.clock.advanceMs(finishing ? uniform(200, 3000) : uniform(500, 90000));
             open.push_back({now, f.clock.now()});
-            f.cycle->SnoozeActive = !finishing && snoozesInEpisode[row] < kMaxSnoozes && chance(0.25);
-            if (f.cycle->SnoozeActive) {
+            f.cycle->snoozeChosen = !finishing && snoozesInEpisode[row] < kMaxSnoozes && chance(0.25);
+            if (f.cycle->snoozeChosen) {
                 ++snoozesInEpisode[row];
                 pending.push_back(f.clock.now());
             }
@@ -219,7 +219,7 @@ private slots:
             s.lowerBound = wholeSecond(f.clock.now());
             addRow(s);
             ++added;
-            f.cycle->GetLatestReminder();
+            f.cycle->selectNextReminder();
         };
 
         f.startUp();
@@ -231,8 +231,8 @@ private slots:
             const qint64 last = f.clock.now().toMSecsSinceEpoch();
             const qint64 at = std::max(target + uniform(-kJitterMs, kJitterMs), last + 1);
             f.clock.set(QDateTime::fromMSecsSinceEpoch(at));
-            QVERIFY2(f.cycle->Timer1.Enabled(), "the countdown runs between alerts");
-            QVERIFY2(f.cycle->Timer2.Enabled() == !f.cycle->mSnoozes.empty(),
+            QVERIFY2(f.cycle->countdownTimer.isEnabled(), "the countdown runs between alerts");
+            QVERIFY2(f.cycle->snoozeTimer.isEnabled() == !f.cycle->mSnoozes.empty(),
                      "the snooze timer runs while a snooze waits");
             f.tickAt(f.clock.now());
             ++ticks;
@@ -253,7 +253,7 @@ private slots:
                 target -= back;
                 ++nextStepBack;
             }
-            const bool settled = f.cycle->Timer1.Enabled() && f.cycle->mSnoozes.empty()
+            const bool settled = f.cycle->countdownTimer.isEnabled() && f.cycle->mSnoozes.empty()
                                  && (!f.cycle->mNextAlarm.isValid() || f.cycle->mNextAlarm > f.clock.now());
             if (f.clock.now() > end && settled)
                 break;

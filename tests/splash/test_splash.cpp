@@ -78,7 +78,7 @@ struct Seen
 };
 }
 
-class TestSplashShow : public QObject
+class TestShowSplash : public QObject
 {
     Q_OBJECT
 private slots:
@@ -101,10 +101,10 @@ private slots:
         Seen seen;
         rig.clock->onRead = [&](qint64) {
             if (!seen.visible && rig.splash.isVisible())
-                seen = {true, rig.splash.geometry(), rig.splash.Check1->isChecked()};
+                seen = {true, rig.splash.geometry(), rig.splash.hideNextTimeBox->isChecked()};
         };
 
-        rig.splash.SplashShow();
+        rig.splash.showSplash();
 
         QVERIFY(seen.visible);
         QVERIFY(!seen.ticked);
@@ -112,17 +112,17 @@ private slots:
         QCOMPARE(seen.geometry.size(), QSize(300, 220));
         QCOMPARE(seen.geometry.topLeft(), QPoint((1280 - 300) / 2, (1024 - 220) / 2));
         QCOMPARE(rig.splash.windowTitle(), QStringLiteral("Vantrel"));
-        QCOMPARE(rig.splash.Image1->pos(), QPoint(0, 0));
-        QCOMPARE(rig.splash.Image1->pixmap().size(), QSize(300, 200));
+        QCOMPARE(rig.splash.pictureLabel->pos(), QPoint(0, 0));
+        QCOMPARE(rig.splash.pictureLabel->pixmap().size(), QSize(300, 200));
         // The check box sits in the band, 20 twips above the bottom edge.
-        const QRect check = rig.splash.Check1->geometry();
+        const QRect check = rig.splash.hideNextTimeBox->geometry();
         QCOMPARE(check.bottom() + 1, 220 - WindowHelpers::twips(20));
         QCOMPARE(check.left(), WindowHelpers::twips(120));
         // The frame runs along all four edges.
-        QCOMPARE(rig.splash.Line1->geometry().intersected(rig.splash.rect()), QRect(0, 0, 1, 220));
-        QCOMPARE(rig.splash.Line2->geometry().intersected(rig.splash.rect()), QRect(0, 0, 300, 1));
-        QCOMPARE(rig.splash.Line3->geometry().intersected(rig.splash.rect()), QRect(299, 0, 1, 220));
-        QCOMPARE(rig.splash.Line4->geometry().intersected(rig.splash.rect()), QRect(0, 219, 300, 1));
+        QCOMPARE(rig.splash.line1->geometry().intersected(rig.splash.rect()), QRect(0, 0, 1, 220));
+        QCOMPARE(rig.splash.line2->geometry().intersected(rig.splash.rect()), QRect(0, 0, 300, 1));
+        QCOMPARE(rig.splash.line3->geometry().intersected(rig.splash.rect()), QRect(299, 0, 1, 220));
+        QCOMPARE(rig.splash.line4->geometry().intersected(rig.splash.rect()), QRect(0, 219, 300, 1));
 
         // Hidden after the wait, kept, and nothing written unless the user clicks.
         QVERIFY(rig.splash.isHidden());
@@ -136,8 +136,8 @@ private slots:
     {
         QTest::addColumn<QString>("showAgain");
         QTest::addColumn<QString>("layout");
-        QTest::newRow("ShowAgain 1") << QStringLiteral("1") << QStringLiteral("picture");
-        QTest::newRow("ShowAgain -1") << QStringLiteral("-1") << QStringLiteral("picture");
+        QTest::newRow("ShowAgain 1") << QStringLiteral("1") << QStringLiteral("pictureLabel");
+        QTest::newRow("ShowAgain -1") << QStringLiteral("-1") << QStringLiteral("pictureLabel");
         QTest::newRow("no folder") << QStringLiteral("0") << QStringLiteral("none");
         QTest::newRow("empty folder") << QStringLiteral("0") << QStringLiteral("empty");
         QTest::newRow("only a sub-folder") << QStringLiteral("0") << QStringLiteral("subfolder");
@@ -167,7 +167,7 @@ private slots:
         }
         mShown = false;
         rig.splash.installEventFilter(this);
-        rig.splash.SplashShow();
+        rig.splash.showSplash();
         QVERIFY(!mShown);
         QCOMPARE(rig.clock->reads, 0);
         QCOMPARE(rig.settings.writes, 0);
@@ -181,7 +181,7 @@ private slots:
         QVERIFY(rig.addPicture(QStringLiteral("c.png"), QSize(20, 10)));
         QSize shown;
         rig.clock->onRead = [&](qint64) { shown = rig.splash.size(); };
-        rig.splash.SplashShow();
+        rig.splash.showSplash();
         QCOMPARE(shown, QSize(64, 48 + 20));
     }
 
@@ -212,13 +212,13 @@ private slots:
             // Click once past one second and once past two, as a user would within four.
             if ((clicks == 0 && now - start >= 1000) || (clicks == 1 && now - start >= 2000)) {
                 ++clicks;
-                QTimer::singleShot(0, rig.splash.Check1, [&] {
-                    QTest::mouseClick(rig.splash.Check1, Qt::LeftButton, {},
-                                      QPoint(8, rig.splash.Check1->height() / 2));
+                QTimer::singleShot(0, rig.splash.hideNextTimeBox, [&] {
+                    QTest::mouseClick(rig.splash.hideNextTimeBox, Qt::LeftButton, {},
+                                      QPoint(8, rig.splash.hideNextTimeBox->height() / 2));
                 });
             }
         };
-        rig.splash.SplashShow();
+        rig.splash.showSplash();
         QCOMPARE(clicks, 2);
         QCOMPARE(rig.settings.writtenKeys, (QStringList{"ShowAgain", "ShowAgain"}));
         QCOMPARE(rig.settings.values.value(QStringLiteral("ShowAgain")), QStringLiteral("0"));
@@ -242,7 +242,7 @@ private slots:
         int delivered = 0;
         QTimer::singleShot(0, this, [&] { ++delivered; });
 
-        rig.splash.WaitSeconds(seconds);
+        rig.splash.waitSeconds(seconds);
 
         QCOMPARE(delivered, 1);
         const qint64 waited = readings.last() - readings.first();
@@ -254,7 +254,7 @@ private slots:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    TestSplashShow show;
+    TestShowSplash show;
     TestSplashWait wait;
     return QTest::qExec(&show, argc, argv) | QTest::qExec(&wait, argc, argv);
 }

@@ -1,7 +1,7 @@
-#include "alert/form2.h"
-#include "editor/form3.h"
-#include "mainwindow/form1harness.h"
-#include "mainwindow/form1.h"
+#include "alert/alertdialog.h"
+#include "editor/remindereditor.h"
+#include "mainwindow/mainwindowharness.h"
+#include "mainwindow/mainwindow.h"
 #include "platform/windowhelpers.h"
 #include "schedule/alarmcycle.h"
 
@@ -71,19 +71,19 @@ private slots:
     void freshUserDefaults()
     {
         Harness h;
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         QVERIFY(h.loaded);
         QCOMPARE(f.windowTitle(), QStringLiteral("Vantrel"));
-        QVERIFY(!f.Check4->isChecked());
-        QVERIFY(!f.Check8->isChecked());
-        QVERIFY(f.Check8->isHidden());
+        QVERIFY(!f.startAtLoginBox->isChecked());
+        QVERIFY(!f.startHiddenBox->isChecked());
+        QVERIFY(f.startHiddenBox->isHidden());
         const QString defaultSound = h.tp.files.besideProgram(QStringLiteral("alarm.wav"));
-        QCOMPARE(f.Text2->text(), defaultSound);
+        QCOMPARE(f.soundFileEdit->text(), defaultSound);
         QCOMPARE(h.tp.settings.values.value(QStringLiteral("Alarm")), defaultSound);
-        QCOMPARE(f.selectedFrequencyRow(), 1);
+        QCOMPARE(f.selectedSnoozeRow(), 1);
         QVERIFY(!h.tp.settings.values.contains(QStringLiteral("OftenIndex")));
-        QVERIFY(f.alarmCycle().Timer1.Enabled());
-        QVERIFY(!f.alarmCycle().SnoozeActive);
+        QVERIFY(f.alarmCycle().countdownTimer.isEnabled());
+        QVERIFY(!f.alarmCycle().snoozeChosen);
         QVERIFY(h.tp.tray.visible);
         QCOMPARE(h.tp.tray.toolTip, QStringLiteral("Vantrel"));
         QCOMPARE(h.tp.tray.icon.pixmap(16).toImage(), WindowHelpers::programIcon().pixmap(16).toImage());
@@ -116,20 +116,20 @@ private slots:
         Harness h;
         h.tp.settings.values[QStringLiteral("Windows Startup")] = startup;
         h.tp.settings.values[QStringLiteral("Minimized")] = minimized;
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         QVERIFY(h.loaded);
-        QCOMPARE(f.Check4->isChecked(), check4);
-        QCOMPARE(!f.Check8->isHidden(), check8Visible);
+        QCOMPARE(f.startAtLoginBox->isChecked(), check4);
+        QCOMPARE(!f.startHiddenBox->isHidden(), check8Visible);
         f.showAfterLoad();
         QCOMPARE(!f.isVisible(), hidden);
-        QCOMPARE(f.HiddenInTray, hidden);
+        QCOMPARE(f.hiddenInTray, hidden);
         // The entry is the user's to change; start-up never rewrites it.
         QVERIFY(h.tp.autostart.calls.isEmpty());
         QCOMPARE(h.tp.settings.values.value(QStringLiteral("Windows Startup")), startup);
         if (hidden) {
             h.tp.tray.click();
             QVERIFY(f.isVisible());
-            QVERIFY(!f.HiddenInTray);
+            QVERIFY(!f.hiddenInTray);
         }
     }
 
@@ -139,12 +139,12 @@ private slots:
         h.tp.tray.available = false;
         h.tp.settings.values[QStringLiteral("Windows Startup")] = QStringLiteral("On");
         h.tp.settings.values[QStringLiteral("Minimized")] = QStringLiteral("On");
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         f.showAfterLoad();
         QVERIFY(f.isVisible());
         f.setWindowState(Qt::WindowMinimized);
         QCoreApplication::sendPostedEvents(&f, QEvent::MetaCall);
-        QVERIFY(!f.HiddenInTray);
+        QVERIFY(!f.hiddenInTray);
         QVERIFY(f.isVisible());
     }
 
@@ -152,16 +152,16 @@ private slots:
     {
         Harness h;
         h.tp.settings.values[QStringLiteral("Alarm")] = h.tp.folder.filePath(QStringLiteral("gone.wav"));
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         const QString defaultSound = h.tp.files.besideProgram(QStringLiteral("alarm.wav"));
-        QCOMPARE(f.Text2->text(), defaultSound);
+        QCOMPARE(f.soundFileEdit->text(), defaultSound);
         QCOMPARE(h.tp.settings.values.value(QStringLiteral("Alarm")), defaultSound);
 
         Harness kept;
         const QString own = kept.tp.folder.filePath(QStringLiteral("mine.wav"));
         QFile(own).open(QIODevice::WriteOnly);
         kept.tp.settings.values[QStringLiteral("Alarm")] = own;
-        QCOMPARE(kept.load().Text2->text(), own);
+        QCOMPARE(kept.load().soundFileEdit->text(), own);
     }
 
     void oftenIndex_data()
@@ -184,8 +184,8 @@ private slots:
         QFETCH(int, row);
         Harness h;
         h.tp.settings.values[QStringLiteral("OftenIndex")] = stored;
-        Form1 &f = h.load();
-        QCOMPARE(f.selectedFrequencyRow(), row);
+        MainWindow &f = h.load();
+        QCOMPARE(f.selectedSnoozeRow(), row);
         // Choosing the row from code is no click: nothing written back.
         QVERIFY(!h.tp.settings.writtenKeys.contains(QStringLiteral("OftenIndex")));
         QVERIFY(!f.alarmCycle().mAlarmSeconds.has_value());
@@ -196,15 +196,15 @@ private slots:
     void clickOnTheSelectedIntervalRestartsTheSnooze()
     {
         Harness h;
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         AlarmCycle &cycle = f.alarmCycle();
         cycle.mSnoozes.push_back({QStringLiteral("tea"), h.tp.clock.now().addSecs(-100), 100});
         cycle.mAlarmCount = 100;
-        QTreeWidgetItem *row = f.ListView2->currentItem();
+        QTreeWidgetItem *row = f.snoozeIntervalList->currentItem();
         QVERIFY(row && row->isSelected());
-        QTest::mouseClick(f.ListView2->viewport(), Qt::LeftButton, {}, f.ListView2->visualItemRect(row).center());
+        QTest::mouseClick(f.snoozeIntervalList->viewport(), Qt::LeftButton, {}, f.snoozeIntervalList->visualItemRect(row).center());
         QCOMPARE(cycle.mSnoozes.front().count, 0);
         QCOMPARE(cycle.mAlarmCount, 0);
         QCOMPARE(h.tp.settings.values.value(QStringLiteral("OftenIndex")), QStringLiteral("1"));
@@ -213,60 +213,60 @@ private slots:
     void minimiseHidesAndTheTrayBringsItBack()
     {
         Harness h;
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         f.showAfterLoad();
         for (int round = 0; round < 2; ++round) {
             f.setWindowState(Qt::WindowMinimized);
             // Hidden once the state change is over, never in the middle of it.
             QVERIFY(f.isVisible());
             QTRY_VERIFY(!f.isVisible());
-            QVERIFY(f.HiddenInTray);
+            QVERIFY(f.hiddenInTray);
             h.tp.tray.click();
             QVERIFY(f.isVisible());
             QVERIFY(!f.isMinimized());
-            QVERIFY(!f.HiddenInTray);
+            QVERIFY(!f.hiddenInTray);
         }
     }
 
     void closeEndsTheProgram()
     {
         Harness h;
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         f.showAfterLoad();
         QVERIFY(f.store().isOpen());
         QVERIFY(f.close());
         QCOMPARE(h.ended, 1);
         QVERIFY(!f.store().isOpen());
         QVERIFY(!h.tp.tray.visible);
-        QVERIFY(!f.alarmCycle().Timer1.Enabled());
+        QVERIFY(!f.alarmCycle().countdownTimer.isEnabled());
     }
 
     void layoutAndCaptions()
     {
         Harness h;
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         QCOMPARE(f.size(), QSize(WindowHelpers::twips(8040), WindowHelpers::twips(8115)));
-        QCOMPARE(f.PushButton1->geometry(), QRect(8, 231, 256, 27));
-        QCOMPARE(f.PushButton6->text(), QStringLiteral("Load Sample/Example Reminder"));
-        QCOMPARE(f.Frame1->title(), QStringLiteral("Next alarm will play in"));
-        QCOMPARE(f.Check4->text(), QStringLiteral("Load this software on Windows startup"));
+        QCOMPARE(f.addButton->geometry(), QRect(8, 231, 256, 27));
+        QCOMPARE(f.sampleButton->text(), QStringLiteral("Load Sample/Example Reminder"));
+        QCOMPARE(f.countdownBox->title(), QStringLiteral("Next alarm will play in"));
+        QCOMPARE(f.startAtLoginBox->text(), QStringLiteral("Load this software on Windows startup"));
         const QStringList headers = {"Reminder(s)", "Option", "Date", "Time", "Weekdays", "Reminder ID"};
         for (int c = 0; c < headers.size(); ++c)
             QCOMPARE(f.reminderList().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c]);
         // Every visible column fits in the list, the message column at least as wide as stored.
         int total = 0;
         for (int c = 0; c < 6; ++c)
-            total += f.ListView1->columnWidth(c);
-        QVERIFY(total <= f.ListView1->width());
-        QVERIFY(f.ListView1->columnWidth(0) >= WindowHelpers::twips(1500));
-        QCOMPARE(f.ListView1->columnWidth(5), 0);
-        QCOMPARE(f.ListView2->topLevelItemCount(), 6);
-        QCOMPARE(f.ListView2->topLevelItem(3)->text(0), QStringLiteral("Play the alarm every 1 hour"));
-        QCOMPARE(f.ListView2->headerItem()->text(0), QStringLiteral("How often would you like to play the alarm?"));
+            total += f.reminderView->columnWidth(c);
+        QVERIFY(total <= f.reminderView->width());
+        QVERIFY(f.reminderView->columnWidth(0) >= WindowHelpers::twips(1500));
+        QCOMPARE(f.reminderView->columnWidth(5), 0);
+        QCOMPARE(f.snoozeIntervalList->topLevelItemCount(), 6);
+        QCOMPARE(f.snoozeIntervalList->topLevelItem(3)->text(0), QStringLiteral("Play the alarm every 1 hour"));
+        QCOMPARE(f.snoozeIntervalList->headerItem()->text(0), QStringLiteral("How often would you like to play the alarm?"));
         // Every control can be found by its name, and has a name a screen reader can say.
-        for (const char *name : {"Frame1", "Frame2", "Frame3", "Text2", "PushButton1", "PushButton2", "PushButton3",
-                                 "PushButton4", "PushButton5", "PushButton6", "ListView1", "ListView2", "Check4",
-                                 "Check8", "ProgressBar1"}) {
+        for (const char *name : {"countdownBox", "soundBox", "startupBox", "soundFileEdit", "addButton", "deleteButton", "editButton",
+                                 "testSoundButton", "changeSoundButton", "sampleButton", "reminderView", "snoozeIntervalList", "startAtLoginBox",
+                                 "startHiddenBox", "snoozeProgress"}) {
             QWidget *w = f.findChild<QWidget *>(QString::fromLatin1(name));
             QVERIFY2(w, name);
             QVERIFY2(!w->accessibleName().isEmpty(), name);
@@ -286,9 +286,9 @@ private slots:
         // Started hidden in the tray: the main window has never been on screen.
         h.tp.settings.values[QStringLiteral("Windows Startup")] = QStringLiteral("On");
         h.tp.settings.values[QStringLiteral("Minimized")] = QStringLiteral("On");
-        Form1 &f = h.load();
+        MainWindow &f = h.load();
         f.showAfterLoad();
-        QVERIFY(f.HiddenInTray);
+        QVERIFY(f.hiddenInTray);
         // A skin is the main window's alone: the message stays red.
         f.setStyleSheet(QStringLiteral("QPlainTextEdit { color: black; }"));
 
@@ -298,41 +298,41 @@ private slots:
         // Acts once the alert is up (the tick also lets events run before it rings).
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, &f, [&] {
-            Form2 *alert = f.openAlert();
+            AlertDialog *alert = f.openAlert();
             if (!alert || !alert->isVisible())
                 return;
             user.stop();
-            shown = alert->Text1->toPlainText();
-            shownIn = alert->Text1->palette().color(QPalette::Text);
+            shown = alert->messageView->toPlainText();
+            shownIn = alert->messageView->palette().color(QPalette::Text);
             // A click on the tray icon shows the window behind the alert; the alert stays, and
             // the window takes no clicks while it is open.
             h.tp.tray.click();
             const int rows = f.reminderList().rowCount();
             // Through the window, as the window system delivers it: that is where modality acts.
             QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {},
-                              f.PushButton6->mapTo(&f, f.PushButton6->rect().center()));
+                              f.sampleButton->mapTo(&f, f.sampleButton->rect().center()));
             stayedOpen = alert->isVisible() && QApplication::activeModalWidget() == alert
                          && f.reminderList().rowCount() == rows;
-            QTest::mouseClick(alert->PushButton2, Qt::LeftButton);
+            QTest::mouseClick(alert->stopButton, Qt::LeftButton);
         });
         user.start(5);
         h.tp.clock.advanceSecs(1);
-        f.alarmCycle().Timer1_Timer();
+        f.alarmCycle().countdownTick();
         QVERIFY(!f.openAlert());
         h.tp.clock.advanceSecs(1);
-        f.alarmCycle().Timer1_Timer();
+        f.alarmCycle().countdownTick();
         QCOMPARE(shown, QStringLiteral("Take the cake out"));
         QCOMPARE(shownIn, QColor(0xFF, 0x00, 0x00));
         QVERIFY(stayedOpen);
         QVERIFY(f.isVisible());
         QVERIFY(!f.openAlert());
-        QVERIFY(!f.alarmCycle().SnoozeActive);
+        QVERIFY(!f.alarmCycle().snoozeChosen);
         const QString sound = h.tp.files.besideProgram(QStringLiteral("alarm.wav"));
         QCOMPARE(h.tp.player.calls,
                  (QStringList{QStringLiteral("setMode loop 1"), QStringLiteral("close"), QStringLiteral("URL ") + sound,
                               QStringLiteral("close")}));
-        QVERIFY(h.tp.placement.topmost.contains(QStringLiteral("Form2")));
-        QVERIFY(f.alarmCycle().Timer1.Enabled());
+        QVERIFY(h.tp.placement.topmost.contains(QStringLiteral("AlertDialog")));
+        QVERIFY(f.alarmCycle().countdownTimer.isEnabled());
     }
 
     void homePageByChance()
@@ -369,27 +369,27 @@ private slots:
     void handPointerOverButtons()
     {
         Harness plain;
-        Form1 &a = plain.load();
-        QCOMPARE(a.PushButton1->cursor().shape(), Qt::ArrowCursor);
+        MainWindow &a = plain.load();
+        QCOMPARE(a.addButton->cursor().shape(), Qt::ArrowCursor);
 
         Harness hand;
         QImage cursor(32, 32, QImage::Format_ARGB32);
         cursor.fill(Qt::black);
         QVERIFY(cursor.save(hand.tp.folder.filePath(QStringLiteral("HAND-M.CUR")), "PNG"));
-        Form1 &b = hand.load();
-        QCOMPARE(b.PushButton1->cursor().shape(), Qt::BitmapCursor);
-        QCOMPARE(b.ListView1->cursor().shape(), Qt::ArrowCursor);
+        MainWindow &b = hand.load();
+        QCOMPARE(b.addButton->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(b.reminderView->cursor().shape(), Qt::ArrowCursor);
 
         Harness broken;
         QFile junk(broken.tp.folder.filePath(QStringLiteral("HAND-M.CUR")));
         junk.open(QIODevice::WriteOnly);
         junk.write("not a cursor");
         junk.close();
-        Form1 &c = broken.load();
+        MainWindow &c = broken.load();
         QVERIFY(broken.loaded);
-        QCOMPARE(c.PushButton1->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(c.addButton->cursor().shape(), Qt::ArrowCursor);
     }
 };
 
 QTEST_MAIN(TestForm1)
-#include "test_form1.moc"
+#include "test_mainwindow.moc"

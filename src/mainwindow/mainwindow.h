@@ -2,7 +2,7 @@
 
 #include "mainwindow/reminderlistmodel.h"
 #include "schedule/alarmview.h"
-#include "alert/form2.h"
+#include "alert/alertdialog.h"
 #include "store/reminderstore.h"
 
 #include <QPointer>
@@ -25,47 +25,47 @@ struct Platform;
 
 // The main window: the reminder list and its commands, the alarm sound, the snooze
 // interval, the start-up options and the countdown. Loading it starts the program.
-class Form1 : public QWidget, public AlarmView
+class MainWindow : public QWidget, public AlarmView
 {
     Q_OBJECT
 public:
-    explicit Form1(Platform &platform, QWidget *parent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(Platform &platform, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The start-up sequence. False when the program must end (no usable database).
-    bool Form_Load();
+    bool load();
     // Closes the database, removes the tray icon, stops the countdown, ends the program.
-    void Form_QueryUnload();
-    void Form_Resize();
+    void shutdown();
+    void windowStateChanged();
     // Shows the window as start-up leaves it (not at all when it starts hidden).
     void showAfterLoad();
     // A click on the tray icon, or another start of the program: the window comes forward
     // (an open alert stays in front of it).
     void bringToFront();
 
-    void ApplySkin();
-    void OpenHomePageByChance();
+    void applySkin();
+    void openHomePageByChance();
 
-    void listReminders();
-    void GetLatestReminder();
+    void reloadReminders();
+    void selectNextReminder();
 
-    void PushButton1_Click(); // Add
-    void PushButton2_Click(); // Delete
-    void PushButton3_Click(); // Edit
-    void PushButton4_Click(); // Test the alarm sound
-    void PushButton5_Click(); // Change the alarm sound
-    void PushButton6_Click(); // Load the sample
-    void Check4_Click();
-    void Check8_Click();
-    void ListView2_Click();
-    void Text2_Change();
+    void addReminder(); // Add
+    void deleteReminder(); // Delete
+    void editReminder(); // Edit
+    void testSound(); // Test the alarm sound
+    void changeSound(); // Change the alarm sound
+    void loadSample(); // Load the sample
+    void startAtLoginToggled();
+    void startHiddenToggled();
+    void snoozeIntervalClicked();
+    void soundFileChanged();
 
     // AlarmView
-    void setFrame1Caption(const QString &caption) override;
-    void setProgressBarMaximum(int maximum) override;
-    void setProgressBarValue(int value) override;
-    int selectedFrequencyRow() const override;
-    QString selectedFrequencyText() const override;
+    void setCountdownCaption(const QString &caption) override;
+    void setSnoozeProgressMaximum(int maximum) override;
+    void setSnoozeProgressValue(int value) override;
+    int selectedSnoozeRow() const override;
+    QString selectedSnoozeText() const override;
     QString alarmFile() const override;
     void showAlert(const QString &message) override;
     void processPendingEvents() override;
@@ -76,30 +76,30 @@ public:
     std::function<void(QWidget &editor)> showModal;
 
     // Controls, named as the program's code names them.
-    QGroupBox *Frame1 = nullptr;
-    QGroupBox *Frame2 = nullptr;
-    QGroupBox *Frame3 = nullptr;
-    QLineEdit *Text2 = nullptr;
-    QPushButton *PushButton1 = nullptr;
-    QPushButton *PushButton2 = nullptr;
-    QPushButton *PushButton3 = nullptr;
-    QPushButton *PushButton4 = nullptr;
-    QPushButton *PushButton5 = nullptr;
-    QPushButton *PushButton6 = nullptr;
-    QTreeView *ListView1 = nullptr;
-    QTreeWidget *ListView2 = nullptr;
-    QCheckBox *Check4 = nullptr;
-    QCheckBox *Check8 = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
+    QGroupBox *countdownBox = nullptr;
+    QGroupBox *soundBox = nullptr;
+    QGroupBox *startupBox = nullptr;
+    QLineEdit *soundFileEdit = nullptr;
+    QPushButton *addButton = nullptr;
+    QPushButton *deleteButton = nullptr;
+    QPushButton *editButton = nullptr;
+    QPushButton *testSoundButton = nullptr;
+    QPushButton *changeSoundButton = nullptr;
+    QPushButton *sampleButton = nullptr;
+    QTreeView *reminderView = nullptr;
+    QTreeWidget *snoozeIntervalList = nullptr;
+    QCheckBox *startAtLoginBox = nullptr;
+    QCheckBox *startHiddenBox = nullptr;
+    QProgressBar *snoozeProgress = nullptr;
     Splash *splash = nullptr;
 
     ReminderListModel &reminderList() { return mList; }
     ReminderStore &store() { return mStore; }
     AlarmCycle &alarmCycle() { return *mCycle; }
-    Form2 *openAlert() const { return mAlert; }
+    AlertDialog *openAlert() const { return mAlert; }
 
     bool mLoading = false;
-    bool HiddenInTray = false;
+    bool hiddenInTray = false;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -119,7 +119,7 @@ private:
     ReminderListModel mList;
     std::unique_ptr<AlarmCycle> mCycle;
     std::unique_ptr<StartAtLogin> mStartAtLogin;
-    QPointer<Form2> mAlert;
+    QPointer<AlertDialog> mAlert;
     bool mStartHidden = false;
     bool mFrequencyPressCounted = false;
     bool mUnloading = false;

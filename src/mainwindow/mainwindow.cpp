@@ -1,10 +1,11 @@
-#include "mainwindow/form1.h"
+#include "mainwindow/mainwindow.h"
 
-#include "alert/form2.h"
-#include "editor/form3.h"
+#include "alert/alertdialog.h"
+#include "editor/remindereditor.h"
 #include "mainwindow/startatlogin.h"
 #include "platform/clock.h"
 #include "platform/datetext.h"
+#include "platform/errorlocations.h"
 #include "platform/errorreport.h"
 #include "platform/filesystem.h"
 #include "platform/messageboxes.h"
@@ -64,7 +65,7 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
 
 } // namespace
 
-Form1::Form1(Platform &platform, QWidget *parent)
+MainWindow::MainWindow(Platform &platform, QWidget *parent)
     : QWidget(parent), mPlatform(platform)
 {
     buildControls();
@@ -77,39 +78,39 @@ Form1::Form1(Platform &platform, QWidget *parent)
             dialog->exec();
     };
 
-    connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
-    connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
-    connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
-    connect(PushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
-    connect(PushButton5, &QPushButton::clicked, this, &Form1::PushButton5_Click);
-    connect(PushButton6, &QPushButton::clicked, this, &Form1::PushButton6_Click);
+    connect(addButton, &QPushButton::clicked, this, &MainWindow::addReminder);
+    connect(deleteButton, &QPushButton::clicked, this, &MainWindow::deleteReminder);
+    connect(editButton, &QPushButton::clicked, this, &MainWindow::editReminder);
+    connect(testSoundButton, &QPushButton::clicked, this, &MainWindow::testSound);
+    connect(changeSoundButton, &QPushButton::clicked, this, &MainWindow::changeSound);
+    connect(sampleButton, &QPushButton::clicked, this, &MainWindow::loadSample);
     // A tick from code runs the reaction just as a click does.
-    connect(Check4, &QCheckBox::toggled, this, &Form1::Check4_Click);
-    connect(Check8, &QCheckBox::toggled, this, &Form1::Check8_Click);
-    connect(Text2, &QLineEdit::textChanged, this, &Form1::Text2_Change);
+    connect(startAtLoginBox, &QCheckBox::toggled, this, &MainWindow::startAtLoginToggled);
+    connect(startHiddenBox, &QCheckBox::toggled, this, &MainWindow::startHiddenToggled);
+    connect(soundFileEdit, &QLineEdit::textChanged, this, &MainWindow::soundFileChanged);
     // Every click counts, also on the row already selected; arrow keys count through the
     // selection change. A press that changes the selection is counted there, not twice.
-    connect(ListView2, &QTreeWidget::itemSelectionChanged, this, [this] {
+    connect(snoozeIntervalList, &QTreeWidget::itemSelectionChanged, this, [this] {
         mFrequencyPressCounted = QApplication::mouseButtons() != Qt::NoButton;
-        ListView2_Click();
+        snoozeIntervalClicked();
     });
-    connect(ListView2, &QTreeWidget::itemClicked, this, [this] {
+    connect(snoozeIntervalList, &QTreeWidget::itemClicked, this, [this] {
         if (!std::exchange(mFrequencyPressCounted, false))
-            ListView2_Click();
+            snoozeIntervalClicked();
     });
-    connect(ListView1, &QTreeView::doubleClicked, this, &Form1::PushButton3_Click);
-    connect(&platform.tray, &TrayIcon::clicked, this, &Form1::bringToFront);
+    connect(reminderView, &QTreeView::doubleClicked, this, &MainWindow::editReminder);
+    connect(&platform.tray, &TrayIcon::clicked, this, &MainWindow::bringToFront);
 }
 
-Form1::~Form1()
+MainWindow::~MainWindow()
 {
     delete splash;
 }
 
-void Form1::buildControls()
+void MainWindow::buildControls()
 {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("MainWindow"));
     // Fixed single border with a minimise button and no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -119,68 +120,68 @@ void Form1::buildControls()
     setPalette(white);
     setAutoFillBackground(true);
 
-    Frame2 = named(new QGroupBox(QStringLiteral("Alarm Sound File"), this), QStringLiteral("Frame2"),
+    soundBox = named(new QGroupBox(QStringLiteral("Alarm Sound File"), this), QStringLiteral("soundBox"),
                    QStringLiteral("Alarm Sound File"));
-    placeTwips(*Frame2, 120, 120, 7800, 1335);
-    Text2 = named(new QLineEdit(Frame2), QStringLiteral("Text2"), QStringLiteral("Alarm sound file"));
-    Text2->setReadOnly(true);
-    placeTwips(*Text2, 240, 300, 7335, 345);
-    PushButton5 = button(Frame2, QStringLiteral("PushButton5"), QStringLiteral("Change Alarm Sound File"));
-    placeTwips(*PushButton5, 240, 750, 3600, 405);
-    PushButton4 = button(Frame2, QStringLiteral("PushButton4"), QStringLiteral("Test Alarm Sound"));
-    placeTwips(*PushButton4, 3960, 750, 3600, 405);
+    placeTwips(*soundBox, 120, 120, 7800, 1335);
+    soundFileEdit = named(new QLineEdit(soundBox), QStringLiteral("soundFileEdit"), QStringLiteral("Alarm sound file"));
+    soundFileEdit->setReadOnly(true);
+    placeTwips(*soundFileEdit, 240, 300, 7335, 345);
+    changeSoundButton = button(soundBox, QStringLiteral("changeSoundButton"), QStringLiteral("Change Alarm Sound File"));
+    placeTwips(*changeSoundButton, 240, 750, 3600, 405);
+    testSoundButton = button(soundBox, QStringLiteral("testSoundButton"), QStringLiteral("Test Alarm Sound"));
+    placeTwips(*testSoundButton, 3960, 750, 3600, 405);
 
-    ListView1 = named(new QTreeView(this), QStringLiteral("ListView1"), QStringLiteral("Reminders"));
-    ListView1->setModel(&mList);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setAllColumnsShowFocus(true);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setTextElideMode(Qt::ElideRight);
-    ListView1->header()->setStretchLastSection(false);
-    placeTwips(*ListView1, 120, 1545, 7800, 1815);
+    reminderView = named(new QTreeView(this), QStringLiteral("reminderView"), QStringLiteral("Reminders"));
+    reminderView->setModel(&mList);
+    reminderView->setRootIsDecorated(false);
+    reminderView->setUniformRowHeights(true);
+    reminderView->setAllColumnsShowFocus(true);
+    reminderView->setSelectionMode(QAbstractItemView::SingleSelection);
+    reminderView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    reminderView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    reminderView->setTextElideMode(Qt::ElideRight);
+    reminderView->header()->setStretchLastSection(false);
+    placeTwips(*reminderView, 120, 1545, 7800, 1815);
     // Rows in the regular weight: five columns must share the list's width and stay readable.
     QFont listFont(QStringLiteral("Arial"), 9, QFont::Normal);
-    ListView1->setFont(listFont);
+    reminderView->setFont(listFont);
 
-    PushButton1 = button(this, QStringLiteral("PushButton1"), QStringLiteral("Add New Reminder"));
-    placeTwips(*PushButton1, 120, 3465, 3840, 405);
-    PushButton3 = button(this, QStringLiteral("PushButton3"), QStringLiteral("Edit Selected Reminder"));
-    placeTwips(*PushButton3, 4080, 3465, 3840, 405);
-    PushButton2 = button(this, QStringLiteral("PushButton2"), QStringLiteral("Delete Selected Reminder"));
-    placeTwips(*PushButton2, 120, 3960, 3840, 405);
-    PushButton6 = button(this, QStringLiteral("PushButton6"), QStringLiteral("Load Sample/Example Reminder"));
-    placeTwips(*PushButton6, 4080, 3960, 3840, 405);
+    addButton = button(this, QStringLiteral("addButton"), QStringLiteral("Add New Reminder"));
+    placeTwips(*addButton, 120, 3465, 3840, 405);
+    editButton = button(this, QStringLiteral("editButton"), QStringLiteral("Edit Selected Reminder"));
+    placeTwips(*editButton, 4080, 3465, 3840, 405);
+    deleteButton = button(this, QStringLiteral("deleteButton"), QStringLiteral("Delete Selected Reminder"));
+    placeTwips(*deleteButton, 120, 3960, 3840, 405);
+    sampleButton = button(this, QStringLiteral("sampleButton"), QStringLiteral("Load Sample/Example Reminder"));
+    placeTwips(*sampleButton, 4080, 3960, 3840, 405);
 
-    ListView2 = named(new QTreeWidget(this), QStringLiteral("ListView2"), QStringLiteral("Alarm frequency"));
-    ListView2->setRootIsDecorated(false);
-    ListView2->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView2->header()->setStretchLastSection(false);
-    placeTwips(*ListView2, 120, 4470, 7800, 1815);
+    snoozeIntervalList = named(new QTreeWidget(this), QStringLiteral("snoozeIntervalList"), QStringLiteral("Alarm frequency"));
+    snoozeIntervalList->setRootIsDecorated(false);
+    snoozeIntervalList->setSelectionMode(QAbstractItemView::SingleSelection);
+    snoozeIntervalList->header()->setStretchLastSection(false);
+    placeTwips(*snoozeIntervalList, 120, 4470, 7800, 1815);
 
-    Frame3 = named(new QGroupBox(QStringLiteral("Startup Option"), this), QStringLiteral("Frame3"),
+    startupBox = named(new QGroupBox(QStringLiteral("Startup Option"), this), QStringLiteral("startupBox"),
                    QStringLiteral("Startup Option"));
-    placeTwips(*Frame3, 120, 6345, 7800, 735);
-    Check4 = named(new QCheckBox(QStringLiteral("Load this software on Windows startup"), Frame3),
-                   QStringLiteral("Check4"), QStringLiteral("Load this software on Windows startup"));
-    placeTwips(*Check4, 240, 300, 3930, 285);
-    Check8 = named(new QCheckBox(QStringLiteral("Minimized to system tray"), Frame3), QStringLiteral("Check8"),
+    placeTwips(*startupBox, 120, 6345, 7800, 735);
+    startAtLoginBox = named(new QCheckBox(QStringLiteral("Load this software on Windows startup"), startupBox),
+                   QStringLiteral("startAtLoginBox"), QStringLiteral("Load this software on Windows startup"));
+    placeTwips(*startAtLoginBox, 240, 300, 3930, 285);
+    startHiddenBox = named(new QCheckBox(QStringLiteral("Minimized to system tray"), startupBox), QStringLiteral("startHiddenBox"),
                    QStringLiteral("Minimized to system tray"));
-    placeTwips(*Check8, 4320, 300, 2580, 285);
-    Check8->setVisible(false);
+    placeTwips(*startHiddenBox, 4320, 300, 2580, 285);
+    startHiddenBox->setVisible(false);
 
-    Frame1 = named(new QGroupBox(QStringLiteral("Next alarm will play in"), this), QStringLiteral("Frame1"),
+    countdownBox = named(new QGroupBox(QStringLiteral("Next alarm will play in"), this), QStringLiteral("countdownBox"),
                    QStringLiteral("Next alarm"));
-    placeTwips(*Frame1, 120, 7140, 7800, 855);
-    ProgressBar1 = named(new QProgressBar(Frame1), QStringLiteral("ProgressBar1"), QStringLiteral("Snooze progress"));
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    placeTwips(*ProgressBar1, 240, 300, 7320, 405);
+    placeTwips(*countdownBox, 120, 7140, 7800, 855);
+    snoozeProgress = named(new QProgressBar(countdownBox), QStringLiteral("snoozeProgress"), QStringLiteral("Snooze progress"));
+    snoozeProgress->setTextVisible(false);
+    snoozeProgress->setRange(0, 100);
+    snoozeProgress->setValue(0);
+    placeTwips(*snoozeProgress, 240, 300, 7320, 405);
 
-    for (QGroupBox *frame : {Frame1, Frame2, Frame3}) {
+    for (QGroupBox *frame : {countdownBox, soundBox, startupBox}) {
         QPalette p = frame->palette();
         p.setColor(QPalette::Window, Qt::white);
         frame->setPalette(p);
@@ -189,11 +190,11 @@ void Form1::buildControls()
     WindowHelpers::applyProgramFonts(*this);
 }
 
-bool Form1::Form_Load()
+bool MainWindow::load()
 {
     FileSystem &files = mPlatform.files;
     // 1
-    ApplySkin();
+    applySkin();
     // 2: nothing may be written anywhere before this check passes.
     const QString database = files.besideProgram(DatabaseName);
     if (!files.isPlainFile(database)) {
@@ -204,13 +205,13 @@ bool Form1::Form_Load()
     // 3
     mLoading = true;
     // 4
-    WindowHelpers::CenterForm(mPlatform.placement, *this);
+    WindowHelpers::centerWindow(mPlatform.placement, *this);
     // 5
     WindowHelpers::installProgramPointer(*this, files);
     // 6
-    OpenHomePageByChance();
+    openHomePageByChance();
     // 7
-    splash->SplashShow();
+    splash->showSplash();
     // 8
     setWindowTitle(QStringLiteral("Vantrel"));
     // 9
@@ -220,13 +221,13 @@ bool Form1::Form_Load()
                       QStringLiteral("Time"), QStringLiteral("Weekdays"), QStringLiteral("Reminder ID")});
     const int widths[] = {2000, 2500, 1500, 1400, 1000, 1};
     for (int column = 0; column < ReminderListModel::ColumnCount; ++column)
-        ListView1->setColumnWidth(column, twips(widths[column]));
+        reminderView->setColumnWidth(column, twips(widths[column]));
     fitReminderColumns();
     // 11
-    ListView2->setHeaderLabels({QStringLiteral("How often would you like to play the alarm?")});
-    ListView2->setColumnWidth(0, twips(7400));
+    snoozeIntervalList->setHeaderLabels({QStringLiteral("How often would you like to play the alarm?")});
+    snoozeIntervalList->setColumnWidth(0, twips(7400));
     for (const QString &text : FrequencyRows)
-        new QTreeWidgetItem(ListView2, QStringList{text});
+        new QTreeWidgetItem(snoozeIntervalList, QStringList{text});
     // 12: a file that is there but cannot be used ends the program with the reason.
     try {
         mStore.open(database);
@@ -238,39 +239,39 @@ bool Form1::Form_Load()
     }
     // 13
     const QString defaultSound = files.besideProgram(QStringLiteral("alarm.wav"));
-    Text2->setText(mPlatform.settings.read(SettingsKeys::Alarm, defaultSound));
-    if (!files.FileExists(Text2->text()))
-        Text2->setText(defaultSound);
+    soundFileEdit->setText(mPlatform.settings.read(SettingsKeys::Alarm, defaultSound));
+    if (!files.fileExists(soundFileEdit->text()))
+        soundFileEdit->setText(defaultSound);
     // 14: a row chosen from code is not a click.
     bool isNumber = false;
     int often = mPlatform.settings.read(SettingsKeys::OftenIndex, QStringLiteral("1")).trimmed().toShort(&isNumber);
     if (!isNumber || often < 1 || often > FrequencyRows.size())
         often = 1;
     {
-        const QSignalBlocker blocker(ListView2);
-        ListView2->setCurrentItem(ListView2->topLevelItem(often - 1));
+        const QSignalBlocker blocker(snoozeIntervalList);
+        snoozeIntervalList->setCurrentItem(snoozeIntervalList->topLevelItem(often - 1));
     }
     // 15
     mPlatform.tray.setIcon(WindowHelpers::programIcon());
     mPlatform.tray.setToolTip(QStringLiteral("Vantrel"));
     mPlatform.tray.show();
     // 16
-    Check4->setChecked(mPlatform.settings.read(SettingsKeys::WindowsStartup, SettingsKeys::Off) == SettingsKeys::On);
-    Check8->setChecked(mPlatform.settings.read(SettingsKeys::Minimized, SettingsKeys::Off) == SettingsKeys::On);
+    startAtLoginBox->setChecked(mPlatform.settings.read(SettingsKeys::WindowsStartup, SettingsKeys::Off) == SettingsKeys::On);
+    startHiddenBox->setChecked(mPlatform.settings.read(SettingsKeys::Minimized, SettingsKeys::Off) == SettingsKeys::On);
     // 17: without a notification area the window could never come back, so it starts shown.
-    if (Check4->isChecked()) {
-        Check8->setVisible(true);
-        mStartHidden = Check8->isChecked() && trayAvailable();
+    if (startAtLoginBox->isChecked()) {
+        startHiddenBox->setVisible(true);
+        mStartHidden = startHiddenBox->isChecked() && trayAvailable();
     } else {
-        Check8->setVisible(false);
+        startHiddenBox->setVisible(false);
         mStartHidden = false;
     }
     // 18
-    listReminders();
+    reloadReminders();
     // 19
-    mCycle->SnoozeActive = false;
+    mCycle->snoozeChosen = false;
     // 20
-    GetLatestReminder();
+    selectNextReminder();
     // 21
     mLoading = false;
     // 22
@@ -278,20 +279,20 @@ bool Form1::Form_Load()
     return true;
 }
 
-void Form1::showAfterLoad()
+void MainWindow::showAfterLoad()
 {
     if (mStartHidden) {
-        HiddenInTray = true;
+        hiddenInTray = true;
         return;
     }
     show();
 }
 
-void Form1::bringToFront()
+void MainWindow::bringToFront()
 {
     // showNormal() clears the minimised state and shows in one step: clearing it alone on a
     // hidden window maps the window unpainted.
-    HiddenInTray = false;
+    hiddenInTray = false;
     showNormal();
     raise();
     // An open alert stays in front of the window it belongs to, and keeps the focus: it is modal.
@@ -303,12 +304,12 @@ void Form1::bringToFront()
     activateWindow();
 }
 
-void Form1::ApplySkin()
+void MainWindow::applySkin()
 {
     const QString skin = mPlatform.files.besideProgram(QStringLiteral("x/o.cjs"));
     if (!mPlatform.files.isPlainFile(skin))
         return;
-    WindowHelpers::SetButtonFaceColors(*this);
+    WindowHelpers::setButtonFaceColors(*this);
     SkinEngine &engine = mPlatform.skin;
     engine.loadSkin(skin, QString());
     engine.setOptions(engine.options() | 1);
@@ -316,7 +317,7 @@ void Form1::ApplySkin()
     engine.applyWindow(*this);
 }
 
-void Form1::OpenHomePageByChance()
+void MainWindow::openHomePageByChance()
 {
     RandomSource &random = mPlatform.random;
     random.seed(std::uint32_t(mPlatform.clock.now().time().msecsSinceStartOfDay() / 1000));
@@ -325,49 +326,49 @@ void Form1::OpenHomePageByChance()
         mPlatform.shell.run(QStringLiteral("xdg-open"), {HomePage});
 }
 
-bool Form1::trayAvailable() const
+bool MainWindow::trayAvailable() const
 {
     return mPlatform.tray.isAvailable();
 }
 
-void Form1::changeEvent(QEvent *event)
+void MainWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        Form_Resize();
+        windowStateChanged();
     // The window takes no input while the alert is open, so the focus belongs there. The window
     // manager gives it to this window when it maps it, after bringToFront has already asked.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && mAlert)
         mAlert->activateWindow();
 }
 
-void Form1::Form_Resize()
+void MainWindow::windowStateChanged()
 {
     // Without a notification area a hidden window could not be brought back: minimise as usual.
-    if (!(windowState() & Qt::WindowMinimized) || HiddenInTray || !trayAvailable())
+    if (!(windowState() & Qt::WindowMinimized) || hiddenInTray || !trayAvailable())
         return;
     // The window manager is still iconifying the window while this state change is delivered;
     // a window hidden in the middle of that is mapped again behind the widget's back.
-    QMetaObject::invokeMethod(this, &Form1::hideToTray, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &MainWindow::hideToTray, Qt::QueuedConnection);
 }
 
-void Form1::hideToTray()
+void MainWindow::hideToTray()
 {
     // Restored (or already hidden) before this came round: nothing to do.
-    if (!(windowState() & Qt::WindowMinimized) || HiddenInTray || !isVisible())
+    if (!(windowState() & Qt::WindowMinimized) || hiddenInTray || !isVisible())
         return;
-    HiddenInTray = true;
+    hiddenInTray = true;
     // The minimised state stays until the tray brings the window back with showNormal().
     hide();
 }
 
-void Form1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
-    Form_QueryUnload();
+    shutdown();
     event->accept();
 }
 
-void Form1::Form_QueryUnload()
+void MainWindow::shutdown()
 {
     if (mUnloading)
         return;
@@ -388,50 +389,50 @@ void Form1::Form_QueryUnload()
     endProgram();
 }
 
-void Form1::fitReminderColumns()
+void MainWindow::fitReminderColumns()
 {
     // The stored widths add up to more than the list is wide, which pushed the weekdays out of
     // sight: the fixed-form columns take what their longest text needs, the message the rest.
-    const QFontMetrics metrics(ListView1->font());
+    const QFontMetrics metrics(reminderView->font());
     const int pad = metrics.horizontalAdvance(QStringLiteral("M"));
     const QDate sampleDate(2026, 12, 28);
     const QTime sampleTime(22, 58, 58);
     const int fitted[] = {
-        qMax(metrics.horizontalAdvance(ReminderListModel::repetitionText(Repetition::Once)), metrics.horizontalAdvance(ListView1->model()->headerData(1, Qt::Horizontal).toString())),
+        qMax(metrics.horizontalAdvance(ReminderListModel::repetitionText(Repetition::Once)), metrics.horizontalAdvance(reminderView->model()->headerData(1, Qt::Horizontal).toString())),
         qMax(metrics.horizontalAdvance(mPlatform.dates.shortDate(sampleDate)), metrics.horizontalAdvance(QStringLiteral("Date"))),
         qMax(metrics.horizontalAdvance(mPlatform.dates.longTime(sampleTime)), metrics.horizontalAdvance(QStringLiteral("Time"))),
         metrics.horizontalAdvance(QStringLiteral("Mon,Tue, Wed")),
     };
     int used = 0;
     for (int i = 0; i < 4; ++i) {
-        ListView1->setColumnWidth(i + 1, fitted[i] + pad);
+        reminderView->setColumnWidth(i + 1, fitted[i] + pad);
         used += fitted[i] + pad;
     }
-    const int available = ListView1->viewport()->width() > 0 ? ListView1->width() - ListView1->verticalScrollBar()->sizeHint().width() - 2 * ListView1->frameWidth()
+    const int available = reminderView->viewport()->width() > 0 ? reminderView->width() - reminderView->verticalScrollBar()->sizeHint().width() - 2 * reminderView->frameWidth()
                                                               : twips(7800);
-    ListView1->setColumnWidth(ReminderListModel::Message, qMax(twips(1500), available - used));
-    ListView1->setColumnWidth(ReminderListModel::ReminderId, 0);
+    reminderView->setColumnWidth(ReminderListModel::Message, qMax(twips(1500), available - used));
+    reminderView->setColumnWidth(ReminderListModel::ReminderId, 0);
 }
 
-int Form1::selectedReminderRow() const
+int MainWindow::selectedReminderRow() const
 {
-    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    const QModelIndexList rows = reminderView->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void Form1::selectReminderRow(int row)
+void MainWindow::selectReminderRow(int row)
 {
     if (row < 0 || row >= mList.rowCount())
         return;
     const QModelIndex index = mList.index(row, 0);
-    ListView1->selectionModel()->setCurrentIndex(
+    reminderView->selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    ListView1->scrollTo(index);
+    reminderView->scrollTo(index);
 }
 
-void Form1::listReminders()
+void MainWindow::reloadReminders()
 {
-    ErrorReport report(mPlatform.messages, QStringLiteral("Form1.listReminders"));
+    ErrorReport report(mPlatform.messages, ErrorLocation::ReloadReminders);
     const int selected = selectedReminderRow();
     const qint64 selectedId = selected >= 0 ? mList.reminder(selected).id : 0;
     // 104: a listing that cannot be read leaves the list empty.
@@ -443,26 +444,26 @@ void Form1::listReminders()
     selectReminderRow(again >= 0 ? again : 0);
 }
 
-void Form1::GetLatestReminder()
+void MainWindow::selectNextReminder()
 {
-    mCycle->GetLatestReminder();
+    mCycle->selectNextReminder();
 }
 
-void Form1::PushButton1_Click()
+void MainWindow::addReminder()
 {
-    ErrorReport report(mPlatform.messages, QStringLiteral("Form1.PushButton1_Click"));
+    ErrorReport report(mPlatform.messages, ErrorLocation::AddReminder);
     // 100
     report.step(100, [&] {
-        Form3 editor(mPlatform, mStore, [this] { listReminders(); }, this);
+        ReminderEditor editor(mPlatform, mStore, [this] { reloadReminders(); }, this);
         showModal(editor);
     });
     // 102
-    report.step(102, [&] { GetLatestReminder(); });
+    report.step(102, [&] { selectNextReminder(); });
 }
 
-void Form1::PushButton3_Click()
+void MainWindow::editReminder()
 {
-    ErrorReport report(mPlatform.messages, QStringLiteral("Form1.PushButton3_Click"));
+    ErrorReport report(mPlatform.messages, ErrorLocation::EditReminder);
     // 100: with rows but none selected there is nothing to edit either.
     const int selected = selectedReminderRow();
     if (mList.rowCount() == 0 || selected < 0)
@@ -470,7 +471,7 @@ void Form1::PushButton3_Click()
     const Reminder reminder = mList.reminder(selected);
     // 102 to 142: the editor takes the reminder as stored. A date or time that could not be read
     // shows as empty text in the list; the editor keeps its own then, and the user is told.
-    Form3 editor(mPlatform, mStore, [this] { listReminders(); }, this);
+    ReminderEditor editor(mPlatform, mStore, [this] { reloadReminders(); }, this);
     editor.setReminder(reminder);
     report.step(104, [&] {
         if (!reminder.date.isValid())
@@ -485,12 +486,12 @@ void Form1::PushButton3_Click()
     // 144
     report.step(144, [&] { showModal(editor); });
     // 146
-    report.step(146, [&] { GetLatestReminder(); });
+    report.step(146, [&] { selectNextReminder(); });
 }
 
-void Form1::PushButton2_Click()
+void MainWindow::deleteReminder()
 {
-    ErrorReport report(mPlatform.messages, QStringLiteral("Form1.PushButton2_Click"));
+    ErrorReport report(mPlatform.messages, ErrorLocation::DeleteReminder);
     // 100
     const int selected = selectedReminderRow();
     if (mList.rowCount() == 0 || selected < 0)
@@ -508,103 +509,103 @@ void Form1::PushButton2_Click()
     // 104
     report.step(104, [&] { mStore.remove(reminder.id); });
     // 106
-    report.step(106, [&] { listReminders(); });
+    report.step(106, [&] { reloadReminders(); });
     // 108
-    report.step(108, [&] { GetLatestReminder(); });
+    report.step(108, [&] { selectNextReminder(); });
 }
 
-void Form1::PushButton6_Click()
+void MainWindow::loadSample()
 {
-    ErrorReport report(mPlatform.messages, QStringLiteral("Form1.PushButton6_Click"));
+    ErrorReport report(mPlatform.messages, ErrorLocation::LoadSample);
     // 100
     report.step(100, [&] { mStore.addSample(); });
     // 102
-    report.step(102, [&] { listReminders(); });
+    report.step(102, [&] { reloadReminders(); });
 }
 
-void Form1::PushButton4_Click()
+void MainWindow::testSound()
 {
-    mCycle->sound().PushButton4_Click(Text2->text());
+    mCycle->sound().test(soundFileEdit->text());
 }
 
-void Form1::PushButton5_Click()
+void MainWindow::changeSound()
 {
-    if (const std::optional<QString> chosen = mCycle->sound().PushButton5_Click(this))
-        Text2->setText(*chosen);
+    if (const std::optional<QString> chosen = mCycle->sound().chooseFile(this))
+        soundFileEdit->setText(*chosen);
 }
 
-void Form1::Text2_Change()
+void MainWindow::soundFileChanged()
 {
-    mPlatform.settings.write(SettingsKeys::Alarm, Text2->text());
+    mPlatform.settings.write(SettingsKeys::Alarm, soundFileEdit->text());
 }
 
-void Form1::Check4_Click()
+void MainWindow::startAtLoginToggled()
 {
     if (mLoading)
         return;
-    if (Check4->isChecked()) {
-        Check8->setVisible(true);
+    if (startAtLoginBox->isChecked()) {
+        startHiddenBox->setVisible(true);
         mPlatform.settings.write(SettingsKeys::WindowsStartup, SettingsKeys::On);
         mStartAtLogin->enable();
     } else {
-        Check8->setChecked(false);
-        Check8->setVisible(false);
+        startHiddenBox->setChecked(false);
+        startHiddenBox->setVisible(false);
         mPlatform.settings.write(SettingsKeys::WindowsStartup, SettingsKeys::Off);
         mStartAtLogin->disable();
     }
 }
 
-void Form1::Check8_Click()
+void MainWindow::startHiddenToggled()
 {
-    mPlatform.settings.write(SettingsKeys::Minimized, Check8->isChecked() ? SettingsKeys::On : SettingsKeys::Off);
+    mPlatform.settings.write(SettingsKeys::Minimized, startHiddenBox->isChecked() ? SettingsKeys::On : SettingsKeys::Off);
 }
 
-void Form1::ListView2_Click()
+void MainWindow::snoozeIntervalClicked()
 {
-    mCycle->ListView2_Click();
+    mCycle->snoozeIntervalClicked();
 }
 
-void Form1::setFrame1Caption(const QString &caption)
+void MainWindow::setCountdownCaption(const QString &caption)
 {
-    Frame1->setTitle(caption);
+    countdownBox->setTitle(caption);
 }
 
-void Form1::setProgressBarMaximum(int maximum)
+void MainWindow::setSnoozeProgressMaximum(int maximum)
 {
-    ProgressBar1->setMaximum(maximum);
+    snoozeProgress->setMaximum(maximum);
 }
 
-void Form1::setProgressBarValue(int value)
+void MainWindow::setSnoozeProgressValue(int value)
 {
-    ProgressBar1->setValue(value);
+    snoozeProgress->setValue(value);
 }
 
-int Form1::selectedFrequencyRow() const
+int MainWindow::selectedSnoozeRow() const
 {
-    const QTreeWidgetItem *item = ListView2->currentItem();
+    const QTreeWidgetItem *item = snoozeIntervalList->currentItem();
     if (!item || !item->isSelected())
         return 0;
-    return ListView2->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item)) + 1;
+    return snoozeIntervalList->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item)) + 1;
 }
 
-QString Form1::selectedFrequencyText() const
+QString MainWindow::selectedSnoozeText() const
 {
-    const QTreeWidgetItem *item = ListView2->currentItem();
+    const QTreeWidgetItem *item = snoozeIntervalList->currentItem();
     return item && item->isSelected() ? item->text(0) : QString();
 }
 
-QString Form1::alarmFile() const
+QString MainWindow::alarmFile() const
 {
-    return Text2->text();
+    return soundFileEdit->text();
 }
 
-void Form1::showAlert(const QString &message)
+void MainWindow::showAlert(const QString &message)
 {
     // A fresh window for every alarm: centred, with its load-time look, whatever became of the last.
-    auto alert = std::make_unique<Form2>(mPlatform, mCycle->SnoozeActive);
-    alert->Text1->setPlainText(message);
-    WindowHelpers::CenterForm(mPlatform.placement, *alert);
-    WindowHelpers::MakeTopmost(mPlatform.placement, *alert);
+    auto alert = std::make_unique<AlertDialog>(mPlatform, mCycle->snoozeChosen);
+    alert->messageView->setPlainText(message);
+    WindowHelpers::centerWindow(mPlatform.placement, *alert);
+    WindowHelpers::makeTopmost(mPlatform.placement, *alert);
     // Modal to this window only: an application-modal alert would also block the tray icon's
     // window, and a click there must still bring this window up behind the alert. The link is
     // between the native windows alone, so the skin of this window stays off the alert. Both
@@ -618,7 +619,7 @@ void Form1::showAlert(const QString &message)
     mAlert = nullptr;
 }
 
-void Form1::processPendingEvents()
+void MainWindow::processPendingEvents()
 {
     QCoreApplication::processEvents();
 }

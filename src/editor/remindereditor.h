@@ -19,37 +19,37 @@ struct Platform;
 class ReminderStore;
 struct Reminder;
 
-// The editor in which a reminder is written (no mRemID) or changed (mRemID its ID). Created
+// The editor in which a reminder is written (no mReminderId) or changed (mReminderId its ID). Created
 // afresh for every opening and shown modally; Edit hands it the reminder before exec().
-class Form3 : public QDialog
+class ReminderEditor : public QDialog
 {
     Q_OBJECT
 
 public:
-    Form3(Platform &platform, ReminderStore &store, std::function<void()> listReminders,
+    ReminderEditor(Platform &platform, ReminderStore &store, std::function<void()> listReminders,
           QWidget *parent = nullptr);
 
     // Shows a stored reminder for changing; saving then writes that row. A date or time that
     // could not be read leaves the editor's own.
     void setReminder(const Reminder &reminder);
 
-    std::optional<qint64> mRemID;
+    std::optional<qint64> mReminderId;
 
-    QPlainTextEdit *Text1 = nullptr;
-    QDateEdit *dtpDate = nullptr;
-    QTimeEdit *dtpTime = nullptr;
-    QRadioButton *Option1 = nullptr;
-    QRadioButton *Option2 = nullptr;
-    QRadioButton *Option3 = nullptr;
-    std::array<QCheckBox *, 7> Check1{};
-    QPushButton *PushButton1 = nullptr;
-    QGroupBox *Frame1 = nullptr;
-    QGroupBox *Frame2 = nullptr;
-    std::array<QLabel *, 2> Label1{};
+    QPlainTextEdit *messageEdit = nullptr;
+    QDateEdit *dateEdit = nullptr;
+    QTimeEdit *timeEdit = nullptr;
+    QRadioButton *onceOption = nullptr;
+    QRadioButton *everyDayOption = nullptr;
+    QRadioButton *weeklyOption = nullptr;
+    std::array<QCheckBox *, 7> weekdayBoxes{};
+    QPushButton *saveButton = nullptr;
+    QGroupBox *repetitionBox = nullptr;
+    QGroupBox *weekdaysBox = nullptr;
+    std::array<QLabel *, 2> labels{};
 
-    void EnableCheckboxes(bool enabled);
+    void setWeekdaysEnabled(bool enabled);
     // "Save Reminder".
-    void PushButton1_Click();
+    void save();
     // Whether the last save wrote the reminder.
     bool saved() const { return mSaved; }
 
@@ -58,7 +58,7 @@ protected:
 
 private:
     void createControls();
-    void Form_Load();
+    void setUpWindow();
     // The message exactly as typed: line breaks as "\n", nothing else converted.
     QString message() const;
 

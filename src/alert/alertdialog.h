@@ -6,24 +6,24 @@ class QPlainTextEdit;
 class QPushButton;
 struct Platform;
 
-// The alert shown when a reminder falls due. Its only output is SnoozeActive, written by
-// its two buttons; the owner creates one for every alarm, fills Text1, makes it topmost,
+// The alert shown when a reminder falls due. Its only output is snoozeChosen, written by
+// its two buttons; the owner creates one for every alarm, fills messageView, makes it topmost,
 // runs exec() and destroys it when exec() returns.
-class Form2 : public QDialog
+class AlertDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    Form2(Platform &platform, bool &SnoozeActive, QWidget *parent = nullptr);
-    ~Form2() override;
+    AlertDialog(Platform &platform, bool &snoozeChosen, QWidget *parent = nullptr);
+    ~AlertDialog() override;
 
-    QPlainTextEdit *Text1 = nullptr;
-    QPushButton *PushButton1 = nullptr; // "Snooze"
-    QPushButton *PushButton2 = nullptr; // "Stop"
+    QPlainTextEdit *messageView = nullptr;
+    QPushButton *snoozeButton = nullptr; // "Snooze"
+    QPushButton *stopButton = nullptr; // "Stop"
 
-    void Form_Load();
-    void PushButton1_Click();
-    void PushButton2_Click();
+    void setUpWindow();
+    void snooze();
+    void stop();
 
     // Escape and the window manager's close: ignored while the program runs.
     void reject() override;

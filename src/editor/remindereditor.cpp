@@ -1,7 +1,8 @@
-#include "editor/form3.h"
+#include "editor/remindereditor.h"
 
 #include "platform/clock.h"
 #include "platform/datetext.h"
+#include "platform/errorlocations.h"
 #include "platform/errorreport.h"
 #include "platform/filesystem.h"
 #include "platform/messageboxes.h"
@@ -82,7 +83,7 @@ void fitCaption(QWidget &control)
 
 } // namespace
 
-Form3::Form3(Platform &platform, ReminderStore &store, std::function<void()> listReminders,
+ReminderEditor::ReminderEditor(Platform &platform, ReminderStore &store, std::function<void()> listReminders,
              QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -91,12 +92,12 @@ Form3::Form3(Platform &platform, ReminderStore &store, std::function<void()> lis
       mListReminders(std::move(listReminders))
 {
     createControls();
-    Form_Load();
+    setUpWindow();
 }
 
-void Form3::createControls()
+void ReminderEditor::createControls()
 {
-    setObjectName(QStringLiteral("Form3"));
+    setObjectName(QStringLiteral("ReminderEditor"));
     setWindowTitle(QStringLiteral("Reminder"));
     setAccessibleName(QStringLiteral("Reminder"));
     fixClientTwips(*this, 8040, 5385);
@@ -106,126 +107,126 @@ void Form3::createControls()
         w->setAccessibleName(accessible);
     };
 
-    Label1[0] = new QLabel(QStringLiteral("Date:"), this);
-    name(Label1[0], QStringLiteral("Label1(0)"), QStringLiteral("Date:"));
-    placeTwips(*Label1[0], 135, 225, 435, 225);
+    labels[0] = new QLabel(QStringLiteral("Date:"), this);
+    name(labels[0], QStringLiteral("labels(0)"), QStringLiteral("Date:"));
+    placeTwips(*labels[0], 135, 225, 435, 225);
 
-    dtpDate = new QDateEdit(this);
-    name(dtpDate, QStringLiteral("dtpDate"), QStringLiteral("Date"));
-    placeTwips(*dtpDate, 675, 135, 1590, 375);
-    dtpDate->setCalendarPopup(true);
-    Label1[0]->setBuddy(dtpDate);
+    dateEdit = new QDateEdit(this);
+    name(dateEdit, QStringLiteral("dateEdit"), QStringLiteral("Date"));
+    placeTwips(*dateEdit, 675, 135, 1590, 375);
+    dateEdit->setCalendarPopup(true);
+    labels[0]->setBuddy(dateEdit);
 
-    Label1[1] = new QLabel(QStringLiteral("Time:"), this);
-    name(Label1[1], QStringLiteral("Label1(1)"), QStringLiteral("Time:"));
-    placeTwips(*Label1[1], 2565, 225, 465, 225);
+    labels[1] = new QLabel(QStringLiteral("Time:"), this);
+    name(labels[1], QStringLiteral("labels(1)"), QStringLiteral("Time:"));
+    placeTwips(*labels[1], 2565, 225, 465, 225);
 
-    dtpTime = new QTimeEdit(this);
-    name(dtpTime, QStringLiteral("dtpTime"), QStringLiteral("Time"));
-    placeTwips(*dtpTime, 3060, 135, 1410, 375);
-    Label1[1]->setBuddy(dtpTime);
+    timeEdit = new QTimeEdit(this);
+    name(timeEdit, QStringLiteral("timeEdit"), QStringLiteral("Time"));
+    placeTwips(*timeEdit, 3060, 135, 1410, 375);
+    labels[1]->setBuddy(timeEdit);
 
     const QLocale &locale = mPlatform.dates.locale();
-    dtpDate->setLocale(locale);
-    dtpTime->setLocale(locale);
-    dtpDate->setDisplayFormat(dateDisplayFormat(locale, mPlatform.dates.shortDateFormat()));
-    dtpTime->setDisplayFormat(timeDisplayFormat(locale));
+    dateEdit->setLocale(locale);
+    timeEdit->setLocale(locale);
+    dateEdit->setDisplayFormat(dateDisplayFormat(locale, mPlatform.dates.shortDateFormat()));
+    timeEdit->setDisplayFormat(timeDisplayFormat(locale));
 
-    Frame2 = new QGroupBox(QStringLiteral("Reminder Option"), this);
-    name(Frame2, QStringLiteral("Frame2"), QStringLiteral("Reminder Option"));
-    placeTwips(*Frame2, 120, 600, 7800, 1815);
+    weekdaysBox = new QGroupBox(QStringLiteral("Reminder Option"), this);
+    name(weekdaysBox, QStringLiteral("weekdaysBox"), QStringLiteral("Reminder Option"));
+    placeTwips(*weekdaysBox, 120, 600, 7800, 1815);
 
-    Option1 = new QRadioButton(QStringLiteral("Remind just this one time"), Frame2);
-    name(Option1, QStringLiteral("Option1"), Option1->text());
-    placeTwips(*Option1, 240, 300, 2775, 225);
-    Option1->setChecked(true);
+    onceOption = new QRadioButton(QStringLiteral("Remind just this one time"), weekdaysBox);
+    name(onceOption, QStringLiteral("onceOption"), onceOption->text());
+    placeTwips(*onceOption, 240, 300, 2775, 225);
+    onceOption->setChecked(true);
 
-    Option2 = new QRadioButton(QStringLiteral("Remind every day"), Frame2);
-    name(Option2, QStringLiteral("Option2"), Option2->text());
-    placeTwips(*Option2, 240, 650, 2775, 225);
+    everyDayOption = new QRadioButton(QStringLiteral("Remind every day"), weekdaysBox);
+    name(everyDayOption, QStringLiteral("everyDayOption"), everyDayOption->text());
+    placeTwips(*everyDayOption, 240, 650, 2775, 225);
 
-    Option3 = new QRadioButton(QStringLiteral("Remind every week"), Frame2);
-    name(Option3, QStringLiteral("Option3"), Option3->text());
-    placeTwips(*Option3, 240, 1000, 2055, 225);
+    weeklyOption = new QRadioButton(QStringLiteral("Remind every week"), weekdaysBox);
+    name(weeklyOption, QStringLiteral("weeklyOption"), weeklyOption->text());
+    placeTwips(*weeklyOption, 240, 1000, 2055, 225);
 
     static constexpr std::array<int, 7> lefts{600, 1440, 2280, 3240, 4080, 4800, 5560};
-    for (std::size_t i = 0; i < Check1.size(); ++i) {
+    for (std::size_t i = 0; i < weekdayBoxes.size(); ++i) {
         const QString caption = Weekdays::Captions.at(int(i));
-        Check1[i] = new QCheckBox(caption, Frame2);
-        name(Check1[i], QStringLiteral("Check1(%1)").arg(i), caption.trimmed());
-        placeTwips(*Check1[i], lefts[i], 1260, 735, 345);
+        weekdayBoxes[i] = new QCheckBox(caption, weekdaysBox);
+        name(weekdayBoxes[i], QStringLiteral("weekdayBoxes(%1)").arg(i), caption.trimmed());
+        placeTwips(*weekdayBoxes[i], lefts[i], 1260, 735, 345);
     }
 
-    Frame1 = new QGroupBox(QStringLiteral("Message"), this);
-    name(Frame1, QStringLiteral("Frame1"), QStringLiteral("Message"));
-    placeTwips(*Frame1, 120, 2490, 7800, 2265);
+    repetitionBox = new QGroupBox(QStringLiteral("Message"), this);
+    name(repetitionBox, QStringLiteral("repetitionBox"), QStringLiteral("Message"));
+    placeTwips(*repetitionBox, 120, 2490, 7800, 2265);
 
-    Text1 = new QPlainTextEdit(Frame1);
-    name(Text1, QStringLiteral("Text1"), QStringLiteral("Message"));
-    placeTwips(*Text1, 255, 300, 7300, 1815);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    messageEdit = new QPlainTextEdit(repetitionBox);
+    name(messageEdit, QStringLiteral("messageEdit"), QStringLiteral("Message"));
+    placeTwips(*messageEdit, 255, 300, 7300, 1815);
+    messageEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    messageEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    messageEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Tab moves on through the window; Enter starts a new line.
-    Text1->setTabChangesFocus(true);
+    messageEdit->setTabChangesFocus(true);
 
-    PushButton1 = new QPushButton(QStringLiteral("Save Reminder"), this);
-    name(PushButton1, QStringLiteral("PushButton1"), QStringLiteral("Save Reminder"));
-    placeTwips(*PushButton1, 120, 4880, 7800, 405);
+    saveButton = new QPushButton(QStringLiteral("Save Reminder"), this);
+    name(saveButton, QStringLiteral("saveButton"), QStringLiteral("Save Reminder"));
+    placeTwips(*saveButton, 120, 4880, 7800, 405);
 
     applyProgramFonts(*this);
-    for (QWidget *caption : std::initializer_list<QWidget *>{Label1[0], Label1[1], Option1, Option2, Option3})
+    for (QWidget *caption : std::initializer_list<QWidget *>{labels[0], labels[1], onceOption, everyDayOption, weeklyOption})
         fitCaption(*caption);
     // Taller options push the weekday row down rather than overlap it.
-    const int belowOptions = Option3->geometry().bottom() + 1;
-    for (QCheckBox *box : Check1)
+    const int belowOptions = weeklyOption->geometry().bottom() + 1;
+    for (QCheckBox *box : weekdayBoxes)
         if (box->y() < belowOptions)
             box->move(box->x(), belowOptions);
     // The weekday boxes sit close together (Friday's place even reaches into Saturday's):
     // each ends where the next begins.
-    for (std::size_t i = 0; i < Check1.size(); ++i) {
-        fitCaption(*Check1[i]);
-        if (i + 1 < Check1.size()) {
-            const int room = Check1[i + 1]->x() - Check1[i]->x();
-            if (Check1[i]->width() > room)
-                Check1[i]->resize(std::max(room, Check1[i]->sizeHint().width()), Check1[i]->height());
+    for (std::size_t i = 0; i < weekdayBoxes.size(); ++i) {
+        fitCaption(*weekdayBoxes[i]);
+        if (i + 1 < weekdayBoxes.size()) {
+            const int room = weekdayBoxes[i + 1]->x() - weekdayBoxes[i]->x();
+            if (weekdayBoxes[i]->width() > room)
+                weekdayBoxes[i]->resize(std::max(room, weekdayBoxes[i]->sizeHint().width()), weekdayBoxes[i]->height());
         }
     }
 
-    QWidget *order[] = {Text1, dtpDate, dtpTime, PushButton1, Option1, Option2, Option3};
+    QWidget *order[] = {messageEdit, dateEdit, timeEdit, saveButton, onceOption, everyDayOption, weeklyOption};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-    setTabOrder(Option3, Check1[0]);
-    for (std::size_t i = 1; i < Check1.size(); ++i)
-        setTabOrder(Check1[i - 1], Check1[i]);
-    Text1->setFocus();
-    for (QRadioButton *option : {Option1, Option2, Option3})
+    setTabOrder(weeklyOption, weekdayBoxes[0]);
+    for (std::size_t i = 1; i < weekdayBoxes.size(); ++i)
+        setTabOrder(weekdayBoxes[i - 1], weekdayBoxes[i]);
+    messageEdit->setFocus();
+    for (QRadioButton *option : {onceOption, everyDayOption, weeklyOption})
         option->installEventFilter(this);
 
-    connect(PushButton1, &QPushButton::clicked, this, &Form3::PushButton1_Click);
+    connect(saveButton, &QPushButton::clicked, this, &ReminderEditor::save);
     // Selecting an option, by a click or from code, sets which weekday boxes apply.
-    connect(Option1, &QRadioButton::toggled, this, [this](bool on) { if (on) EnableCheckboxes(false); });
-    connect(Option2, &QRadioButton::toggled, this, [this](bool on) { if (on) EnableCheckboxes(false); });
-    connect(Option3, &QRadioButton::toggled, this, [this](bool on) { if (on) EnableCheckboxes(true); });
+    connect(onceOption, &QRadioButton::toggled, this, [this](bool on) { if (on) setWeekdaysEnabled(false); });
+    connect(everyDayOption, &QRadioButton::toggled, this, [this](bool on) { if (on) setWeekdaysEnabled(false); });
+    connect(weeklyOption, &QRadioButton::toggled, this, [this](bool on) { if (on) setWeekdaysEnabled(true); });
 }
 
-void Form3::Form_Load()
+void ReminderEditor::setUpWindow()
 {
     const QDateTime now = mPlatform.clock.now();
-    dtpDate->setDate(now.date());
+    dateEdit->setDate(now.date());
     // The time the user sees is the time saved: whole minutes.
-    dtpTime->setTime(QTime(now.time().hour(), now.time().minute(), 0));
-    SetButtonFaceColors(*this);
+    timeEdit->setTime(QTime(now.time().hour(), now.time().minute(), 0));
+    setButtonFaceColors(*this);
     // Styles may tint a frame's panel; the controls inside show that panel rather than
     // patches of their own over it (their colour is still the button face).
-    for (QWidget *inFrame : Frame2->findChildren<QWidget *>())
+    for (QWidget *inFrame : weekdaysBox->findChildren<QWidget *>())
         inFrame->setAutoFillBackground(false);
     setWindowIcon(programIcon());
     installProgramPointer(*this, mPlatform.files);
-    CenterForm(mPlatform.placement, *this);
+    centerWindow(mPlatform.placement, *this);
 }
 
-bool Form3::eventFilter(QObject *watched, QEvent *event)
+bool ReminderEditor::eventFilter(QObject *watched, QEvent *event)
 {
     // The options are one keyboard stop (arrows move within them); Tab lands on the
     // selected one, not on whichever comes first.
@@ -233,7 +234,7 @@ bool Form3::eventFilter(QObject *watched, QEvent *event)
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         auto *option = qobject_cast<QRadioButton *>(watched);
         if (option && !option->isChecked() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
-            for (QRadioButton *selected : {Option1, Option2, Option3}) {
+            for (QRadioButton *selected : {onceOption, everyDayOption, weeklyOption}) {
                 if (selected->isChecked()) {
                     selected->setFocus(reason);
                     break;
@@ -244,51 +245,51 @@ bool Form3::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void Form3::setReminder(const Reminder &reminder)
+void ReminderEditor::setReminder(const Reminder &reminder)
 {
-    mRemID = reminder.id;
+    mReminderId = reminder.id;
     if (reminder.date.isValid())
-        dtpDate->setDate(reminder.date);
+        dateEdit->setDate(reminder.date);
     if (reminder.time.isValid())
-        dtpTime->setTime(reminder.time);
-    Text1->setPlainText(reminder.message);
+        timeEdit->setTime(reminder.time);
+    messageEdit->setPlainText(reminder.message);
     // A code the editor does not know keeps the first option, with every weekday box usable.
     switch (reminder.repetition) {
     case Repetition::Once:
-        Option1->setChecked(true);
-        EnableCheckboxes(false);
+        onceOption->setChecked(true);
+        setWeekdaysEnabled(false);
         break;
     case Repetition::EveryDay:
-        Option2->setChecked(true);
-        EnableCheckboxes(false);
+        everyDayOption->setChecked(true);
+        setWeekdaysEnabled(false);
         break;
     case Repetition::Weekly:
-        Option3->setChecked(true);
-        EnableCheckboxes(true);
+        weeklyOption->setChecked(true);
+        setWeekdaysEnabled(true);
         break;
     }
     const QStringList days = reminder.weekdays.split(QLatin1Char(','));
-    for (std::size_t box = 0; box < Check1.size(); ++box)
-        Check1[box]->setChecked(days.contains(Weekdays::Captions.at(int(box))));
+    for (std::size_t box = 0; box < weekdayBoxes.size(); ++box)
+        weekdayBoxes[box]->setChecked(days.contains(Weekdays::Captions.at(int(box))));
 }
 
-void Form3::EnableCheckboxes(bool enabled)
+void ReminderEditor::setWeekdaysEnabled(bool enabled)
 {
-    for (QCheckBox *box : Check1)
+    for (QCheckBox *box : weekdayBoxes)
         box->setEnabled(enabled);
 }
 
-QString Form3::message() const
+QString ReminderEditor::message() const
 {
     // toPlainText() would turn no-break spaces into blanks; the raw text keeps them.
-    QString text = Text1->document()->toRawText();
+    QString text = messageEdit->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return text;
 }
 
-void Form3::PushButton1_Click()
+void ReminderEditor::save()
 {
-    ErrorReport report(mPlatform.messages, QStringLiteral("Form3.PushButton1_Click"));
+    ErrorReport report(mPlatform.messages, ErrorLocation::SaveReminder);
     mSaved = false;
     const QString text = message();
 
@@ -301,30 +302,30 @@ void Form3::PushButton1_Click()
             mPlatform.messages.show(QStringLiteral("Please fill out a message."), MsgStyle::OkOnly,
                                     QString());
         });
-        Text1->setFocus();
+        messageEdit->setFocus();
         return;
     }
 
     Reminder reminder;
-    reminder.id = mRemID.value_or(0);
-    if (Option2->isChecked())
+    reminder.id = mReminderId.value_or(0);
+    if (everyDayOption->isChecked())
         reminder.repetition = Repetition::EveryDay;
-    else if (Option3->isChecked())
+    else if (weeklyOption->isChecked())
         reminder.repetition = Repetition::Weekly;
     else
         reminder.repetition = Repetition::Once;
 
     // Every ticked box counts, whatever the option and whether enabled.
     std::array<bool, 7> ticked{};
-    for (std::size_t i = 0; i < Check1.size(); ++i)
-        ticked[i] = Check1[i]->isChecked();
+    for (std::size_t i = 0; i < weekdayBoxes.size(); ++i)
+        ticked[i] = weekdayBoxes[i]->isChecked();
     reminder.weekdays = Weekdays::Text(ticked);
-    reminder.date = dtpDate->date();
-    reminder.time = dtpTime->time();
+    reminder.date = dateEdit->date();
+    reminder.time = timeEdit->time();
     reminder.message = text;
 
     bool written = false;
-    if (mRemID)
+    if (mReminderId)
         written = report.step(130, [&] { mStore.update(reminder); });
     else
         written = report.step(132, [&] { mStore.add(reminder); });

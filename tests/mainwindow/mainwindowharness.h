@@ -2,7 +2,7 @@
 
 #include "fakes/rawdatabase.h"
 #include "fakes/testplatform.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/mainwindow.h"
 #include "store/reminderstore.h"
 
 #include <memory>
@@ -12,18 +12,18 @@ struct Harness
 {
     explicit Harness(bool withDatabase = true) : tp(withDatabase) {}
 
-    Form1 &make()
+    MainWindow &make()
     {
-        form = std::make_unique<Form1>(tp.platform);
+        form = std::make_unique<MainWindow>(tp.platform);
         // Another process's lock is given up on soon.
         form->store().setBusyTimeout(50);
         form->endProgram = [this] { ++ended; };
         return *form;
     }
-    Form1 &load()
+    MainWindow &load()
     {
         make();
-        loaded = form->Form_Load();
+        loaded = form->load();
         return *form;
     }
     qint64 addReminder(int option, const QDate &date, const QTime &time, const QString &message,
@@ -43,7 +43,7 @@ struct Harness
     QString cell(int row, int column) const { return form->reminderList().row(row)[std::size_t(column)]; }
 
     TestPlatform tp;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<MainWindow> form;
     bool loaded = false;
     int ended = 0;
 };

@@ -1,4 +1,4 @@
-#include "alert/form2.h"
+#include "alert/alertdialog.h"
 
 #include "fakes/testplatform.h"
 
@@ -14,7 +14,7 @@
 
 // Runs the alert modally, as the main window does, with `during` acting inside the modal
 // loop. A guard ends a loop that would hang, returning -1, so a broken close fails the test.
-static int runModal(Form2 &form, const std::function<void()> &during)
+static int runModal(AlertDialog &form, const std::function<void()> &during)
 {
     QTimer::singleShot(0, &form, [&form, during] {
         if (QTest::qWaitForWindowActive(&form))
@@ -27,7 +27,7 @@ static int runModal(Form2 &form, const std::function<void()> &during)
     return form.exec();
 }
 
-// The buttons, and Enter: their effect on SnoozeActive and on the window.
+// The buttons, and Enter: their effect on snoozeChosen and on the window.
 class Form2Buttons : public QObject
 {
     Q_OBJECT
@@ -54,22 +54,22 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, after);
         TestPlatform t;
-        bool SnoozeActive = before;
-        Form2 form(t.platform, SnoozeActive);
-        form.Text1->setPlainText(message);
+        bool snoozeChosen = before;
+        AlertDialog form(t.platform, snoozeChosen);
+        form.messageView->setPlainText(message);
         bool active = false;
         const int result = runModal(form, [&] {
-            active = QApplication::activeWindow() == &form && QApplication::focusWidget() == form.Text1;
+            active = QApplication::activeWindow() == &form && QApplication::focusWidget() == form.messageView;
             if (press == QLatin1String("Enter"))
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             else
-                QTest::mouseClick(press == QLatin1String("Snooze") ? form.PushButton1 : form.PushButton2,
+                QTest::mouseClick(press == QLatin1String("Snooze") ? form.snoozeButton : form.stopButton,
                                   Qt::LeftButton);
         });
         QVERIFY(active);
         QCOMPARE(result, int(QDialog::Accepted));
         QVERIFY(!form.isVisible());
-        QCOMPARE(SnoozeActive, after);
+        QCOMPARE(snoozeChosen, after);
         QVERIFY(t.messages.boxes.isEmpty());
     }
 };
@@ -91,8 +91,8 @@ private slots:
     {
         QFETCH(bool, before);
         TestPlatform t;
-        bool SnoozeActive = before;
-        Form2 form(t.platform, SnoozeActive);
+        bool snoozeChosen = before;
+        AlertDialog form(t.platform, snoozeChosen);
         bool refused = false, stillOpen = false, flagKept = false;
         const int result = runModal(form, [&] {
             refused = !form.close();
@@ -100,8 +100,8 @@ private slots:
             QCloseEvent windowManagerClose; // Alt+F4, or a close from the task bar
             QCoreApplication::sendEvent(form.windowHandle(), &windowManagerClose);
             stillOpen = form.isVisible();
-            flagKept = SnoozeActive == before;
-            QTest::mouseClick(form.PushButton2, Qt::LeftButton);
+            flagKept = snoozeChosen == before;
+            QTest::mouseClick(form.stopButton, Qt::LeftButton);
         });
         QVERIFY(refused);
         QVERIFY(stillOpen);
@@ -113,14 +113,14 @@ private slots:
     void minimisedComesBack()
     {
         TestPlatform t;
-        bool SnoozeActive = false;
-        Form2 form(t.platform, SnoozeActive);
+        bool snoozeChosen = false;
+        AlertDialog form(t.platform, snoozeChosen);
         bool minimised = false, back = false;
         runModal(form, [&] {
             form.setWindowState(Qt::WindowMinimized);
             minimised = form.isMinimized();
             back = QTest::qWaitFor([&] { return form.isVisible() && !form.isMinimized(); }, 2000);
-            form.PushButton2_Click();
+            form.stop();
         });
         QVERIFY(minimised);
         QVERIFY(back);
@@ -130,15 +130,15 @@ private slots:
     void sessionEndClosesAndKeepsFlag()
     {
         TestPlatform t;
-        bool SnoozeActive = true;
-        Form2 form(t.platform, SnoozeActive);
+        bool snoozeChosen = true;
+        AlertDialog form(t.platform, snoozeChosen);
         const int result = runModal(form, [] {
             QEvent quit(QEvent::Quit);
             QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
         });
         QCOMPARE(result, int(QDialog::Rejected)); // closed by the quit, not by the guard
         QVERIFY(!form.isVisible());
-        QVERIFY(SnoozeActive);
+        QVERIFY(snoozeChosen);
     }
 };
 
@@ -151,8 +151,8 @@ private slots:
     void captionAndPlace()
     {
         TestPlatform t;
-        bool SnoozeActive = false;
-        Form2 form(t.platform, SnoozeActive);
+        bool snoozeChosen = false;
+        AlertDialog form(t.platform, snoozeChosen);
         QCOMPARE(form.windowTitle(), QStringLiteral(" Reminder"));
         QCOMPARE(form.pos(), QPoint((1280 - form.width()) / 2, (1024 - form.height()) / 2));
         QVERIFY(!form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
@@ -163,38 +163,38 @@ private slots:
     void longMessageScrollsAndIsReadOnly()
     {
         TestPlatform t;
-        bool SnoozeActive = false;
-        Form2 form(t.platform, SnoozeActive);
+        bool snoozeChosen = false;
+        AlertDialog form(t.platform, snoozeChosen);
         QStringList lines;
         for (int i = 1; i <= 80; ++i)
             lines << QStringLiteral("Line %1 of a reminder that goes on and on").arg(i);
         const QString message = lines.join(QLatin1Char('\n'));
-        form.Text1->setPlainText(message);
+        form.messageView->setPlainText(message);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(form.Text1->verticalScrollBar()->isVisible());
-        QVERIFY(form.Text1->verticalScrollBar()->maximum() > 0);
+        QVERIFY(form.messageView->verticalScrollBar()->isVisible());
+        QVERIFY(form.messageView->verticalScrollBar()->maximum() > 0);
 
-        QTest::keyClicks(form.Text1, QStringLiteral("typed"));
-        QTest::keyClick(form.Text1, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(form.Text1, Qt::Key_Delete);
-        QCOMPARE(form.Text1->toPlainText(), message);
+        QTest::keyClicks(form.messageView, QStringLiteral("typed"));
+        QTest::keyClick(form.messageView, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form.messageView, Qt::Key_Delete);
+        QCOMPARE(form.messageView->toPlainText(), message);
         QGuiApplication::clipboard()->clear();
-        QTest::keyClick(form.Text1, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(form.messageView, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), message);
-        form.PushButton2_Click();
+        form.stop();
     }
 
     void textIsPureRed()
     {
         TestPlatform t;
-        bool SnoozeActive = false;
-        Form2 form(t.platform, SnoozeActive);
-        form.Text1->setPlainText(QStringLiteral("MMMMMMMM WWWWWWWW"));
+        bool snoozeChosen = false;
+        AlertDialog form(t.platform, snoozeChosen);
+        form.messageView->setPlainText(QStringLiteral("MMMMMMMM WWWWWWWW"));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.PushButton1->setFocus(); // no caret in the picture
-        const QImage image = form.Text1->viewport()->grab().toImage();
+        form.snoozeButton->setFocus(); // no caret in the picture
+        const QImage image = form.messageView->viewport()->grab().toImage();
         int red = 0, grey = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
@@ -205,7 +205,7 @@ private slots:
         }
         QVERIFY(red > 20);
         QCOMPARE(grey, 0);
-        form.PushButton2_Click();
+        form.stop();
     }
 
     void handPointer_data()
@@ -224,11 +224,11 @@ private slots:
         TestPlatform t;
         if (cursorFile)
             t.writeCursorFile(cursorFile == 1);
-        bool SnoozeActive = false;
-        Form2 form(t.platform, SnoozeActive); // an unreadable file must not stop the alert
+        bool snoozeChosen = false;
+        AlertDialog form(t.platform, snoozeChosen); // an unreadable file must not stop the alert
         const Qt::CursorShape expected = hand ? Qt::BitmapCursor : Qt::ArrowCursor;
-        QCOMPARE(form.PushButton1->cursor().shape(), expected);
-        QCOMPARE(form.PushButton2->cursor().shape(), expected);
+        QCOMPARE(form.snoozeButton->cursor().shape(), expected);
+        QCOMPARE(form.stopButton->cursor().shape(), expected);
         QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     }
 };
@@ -246,4 +246,4 @@ int main(int argc, char **argv)
     return failures;
 }
 
-#include "test_form2.moc"
+#include "test_alertdialog.moc"

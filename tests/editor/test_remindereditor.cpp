@@ -1,5 +1,5 @@
 #include "fakes/testmain.h"
-#include "editor/form3.h"
+#include "editor/remindereditor.h"
 
 #include "fakes/rawdatabase.h"
 #include "fakes/testplatform.h"
@@ -31,7 +31,7 @@ struct Editor
     {
         t.clock.set(OpenedAt);
         store.open(t.databasePath());
-        form = std::make_unique<Form3>(t.platform, store, [this] { ++listCalls; });
+        form = std::make_unique<ReminderEditor>(t.platform, store, [this] { ++listCalls; });
         form->show();
         shown = QTest::qWaitForWindowActive(form.get());
     }
@@ -45,7 +45,7 @@ struct Editor
         QTest::mouseClick(w, Qt::LeftButton);
     }
 
-    void save() { QTest::mouseClick(form->PushButton1, Qt::LeftButton); }
+    void save() { QTest::mouseClick(form->saveButton, Qt::LeftButton); }
 
     QStringList boxTexts() const
     {
@@ -59,7 +59,7 @@ struct Editor
     // Another process's lock is given up on soon.
     ReminderStore store{50};
     int listCalls = 0;
-    std::unique_ptr<Form3> form;
+    std::unique_ptr<ReminderEditor> form;
     bool shown = false;
 };
 
@@ -92,7 +92,7 @@ private slots:
     {
         Editor e;
         QVERIFY(e.shown);
-        QTest::keyClicks(e.form->Text1, QStringLiteral("Buy milk"));
+        QTest::keyClicks(e.form->messageEdit, QStringLiteral("Buy milk"));
         e.save();
 
         const auto rows = e.rows();
@@ -120,14 +120,14 @@ private slots:
         QTest::addColumn<QString>("weekdays");
         QTest::addColumn<bool>("boxesEnabled");
         QTest::newRow("every day keeps a tick made before")
-            << QStringList{"Check1(0)", "Option3", "Option2"} << 2 << "Mon" << false;
+            << QStringList{"weekdayBoxes(0)", "weeklyOption", "everyDayOption"} << 2 << "Mon" << false;
         QTest::newRow("weekly Wednesday and Friday")
-            << QStringList{"Option3", "Check1(2)", "Check1(4)"} << 3 << " Wed,Fri" << true;
+            << QStringList{"weeklyOption", "weekdayBoxes(2)", "weekdayBoxes(4)"} << 3 << " Wed,Fri" << true;
         QTest::newRow("once with every day ticked at creation")
-            << QStringList{"Check1(0)", "Check1(1)", "Check1(2)", "Check1(3)", "Check1(4)", "Check1(5)", "Check1(6)"}
+            << QStringList{"weekdayBoxes(0)", "weekdayBoxes(1)", "weekdayBoxes(2)", "weekdayBoxes(3)", "weekdayBoxes(4)", "weekdayBoxes(5)", "weekdayBoxes(6)"}
             << 1 << "Mon,Tue, Wed,Thu,Fri,Sat,Sun" << true;
-        QTest::newRow("weekly with no day") << QStringList{"Option3"} << 3 << "" << true;
-        QTest::newRow("back to once") << QStringList{"Option3", "Check1(6)", "Option1"} << 1 << "Sun" << false;
+        QTest::newRow("weekly with no day") << QStringList{"weeklyOption"} << 3 << "" << true;
+        QTest::newRow("back to once") << QStringList{"weeklyOption", "weekdayBoxes(6)", "onceOption"} << 1 << "Sun" << false;
     }
 
     void repetition()
@@ -137,10 +137,10 @@ private slots:
         QFETCH(QString, weekdays);
         QFETCH(bool, boxesEnabled);
         Editor e;
-        QTest::keyClicks(e.form->Text1, QStringLiteral("Stretch"));
+        QTest::keyClicks(e.form->messageEdit, QStringLiteral("Stretch"));
         for (const QString &name : clicks)
             e.click(name);
-        for (QCheckBox *box : e.form->Check1)
+        for (QCheckBox *box : e.form->weekdayBoxes)
             QCOMPARE(box->isEnabled(), boxesEnabled);
         e.save();
         const auto rows = e.rows();
@@ -169,9 +169,9 @@ private slots:
         QFETCH(bool, typed);
         Editor e;
         if (typed)
-            type(e.form->Text1, message);
+            type(e.form->messageEdit, message);
         else
-            e.form->Text1->insertPlainText(message); // Tab moves the focus, so tabs are pasted
+            e.form->messageEdit->insertPlainText(message); // Tab moves the focus, so tabs are pasted
         e.save();
         const auto rows = e.rows();
         QCOMPARE(rows.size(), std::size_t(1));
@@ -198,7 +198,7 @@ private slots:
     {
         QFETCH(QString, message);
         Editor e;
-        QTest::keyClicks(e.form->Text1, message);
+        QTest::keyClicks(e.form->messageEdit, message);
         e.save();
         QCOMPARE(e.boxTexts(), QStringList{QStringLiteral("Please fill out a message.")});
         QCOMPARE(e.t.messages.boxes[0].style, 0);
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(e.listCalls, 0);
         QVERIFY(!e.form->saved());
         QVERIFY(e.form->isVisible());
-        QCOMPARE(e.form->Text1->toPlainText(), message);
+        QCOMPARE(e.form->messageEdit->toPlainText(), message);
     }
 
 };
@@ -236,11 +236,11 @@ private slots:
             insertRow(e.store, 1, QDate(2026, 12, 24), QTime(18, 0, 0), QStringLiteral("Carols"), QString());
             before = e.rows()[0];
             e.form->setReminder(before);
-            e.form->Text1->selectAll();
+            e.form->messageEdit->selectAll();
         }
-        QTest::keyClicks(e.form->Text1, QStringLiteral("Pay rent"));
-        e.click(QStringLiteral("Option3"));
-        e.click(QStringLiteral("Check1(1)"));
+        QTest::keyClicks(e.form->messageEdit, QStringLiteral("Pay rent"));
+        e.click(QStringLiteral("weeklyOption"));
+        e.click(QStringLiteral("weekdayBoxes(1)"));
         // Another process writing holds the database locked.
         RawDatabase other(e.t.databasePath());
         other.exec(QStringLiteral("begin immediate"));
@@ -257,9 +257,9 @@ private slots:
         QCOMPARE(e.listCalls, 0);
         QVERIFY(!e.form->saved());
         QVERIFY(e.form->isVisible());
-        QCOMPARE(e.form->Text1->toPlainText(), QStringLiteral("Pay rent"));
-        QVERIFY(e.form->Option3->isChecked());
-        QVERIFY(e.form->Check1[1]->isChecked());
+        QCOMPARE(e.form->messageEdit->toPlainText(), QStringLiteral("Pay rent"));
+        QVERIFY(e.form->weeklyOption->isChecked());
+        QVERIFY(e.form->weekdayBoxes[1]->isChecked());
         const auto unchanged = e.rows();
         QCOMPARE(unchanged.size(), std::size_t(edit ? 1 : 0));
         if (edit)
@@ -292,11 +292,11 @@ private slots:
         const qint64 second = insertRow(e.store, 2, QDate(2026, 2, 6), QTime(9, 30, 0), QStringLiteral("Walk"), QString());
         const auto before = e.rows();
         e.form->setReminder(before[1]);
-        QCOMPARE(e.form->mRemID.value_or(-1), second);
-        QTest::keyClick(e.form->Text1, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(e.form->Text1, QStringLiteral(" the dog"));
-        e.click(QStringLiteral("Option3"));
-        e.click(QStringLiteral("Check1(5)"));
+        QCOMPARE(e.form->mReminderId.value_or(-1), second);
+        QTest::keyClick(e.form->messageEdit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(e.form->messageEdit, QStringLiteral(" the dog"));
+        e.click(QStringLiteral("weeklyOption"));
+        e.click(QStringLiteral("weekdayBoxes(5)"));
         e.save();
 
         const auto after = e.rows();
@@ -320,10 +320,10 @@ private slots:
                   QStringLiteral("Mon, Wed"));
         const Reminder stored = e.rows()[0];
         e.form->setReminder(stored);
-        QCOMPARE(e.form->dtpTime->text(), QStringLiteral("03:03 PM"));
-        QVERIFY(e.form->Option3->isChecked());
-        QVERIFY(e.form->Check1[0]->isChecked() && e.form->Check1[2]->isChecked());
-        QVERIFY(e.form->Check1[2]->isEnabled());
+        QCOMPARE(e.form->timeEdit->text(), QStringLiteral("03:03 PM"));
+        QVERIFY(e.form->weeklyOption->isChecked());
+        QVERIFY(e.form->weekdayBoxes[0]->isChecked() && e.form->weekdayBoxes[2]->isChecked());
+        QVERIFY(e.form->weekdayBoxes[2]->isEnabled());
         e.save();
 
         const auto rows = e.rows();
@@ -346,13 +346,13 @@ private slots:
     void startsWithDefaults()
     {
         Editor e;
-        Form3 &f = *e.form;
-        QVERIFY(f.Option1->isChecked());
-        for (QCheckBox *box : f.Check1)
-            QVERIFY(!box->isChecked() && box->isEnabled()); // enabled although Option1 is selected
-        QCOMPARE(f.dtpDate->date(), OpenedAt.date());
-        QCOMPARE(f.dtpTime->time(), QTime(14, 37, 0, 0));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.Text1));
+        ReminderEditor &f = *e.form;
+        QVERIFY(f.onceOption->isChecked());
+        for (QCheckBox *box : f.weekdayBoxes)
+            QVERIFY(!box->isChecked() && box->isEnabled()); // enabled although onceOption is selected
+        QCOMPARE(f.dateEdit->date(), OpenedAt.date());
+        QCOMPARE(f.timeEdit->time(), QTime(14, 37, 0, 0));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.messageEdit));
         QVERIFY(!f.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!f.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     }
@@ -370,8 +370,8 @@ private slots:
     void tabWalk_data()
     {
         QTest::addColumn<QString>("option");
-        QTest::newRow("first option") << "Option1";
-        QTest::newRow("third option") << "Option3";
+        QTest::newRow("first option") << "onceOption";
+        QTest::newRow("third option") << "weeklyOption";
     }
 
     void tabWalk()
@@ -379,10 +379,10 @@ private slots:
         QFETCH(QString, option);
         Editor e;
         e.form->findChild<QRadioButton *>(option)->setChecked(true);
-        e.form->Text1->setFocus();
+        e.form->messageEdit->setFocus();
         QStringList visited;
         QWidget *w = QApplication::focusWidget();
-        for (int i = 0; i < 30 && w && visited.count(QStringLiteral("Text1")) < 2; ++i) {
+        for (int i = 0; i < 30 && w && visited.count(QStringLiteral("messageEdit")) < 2; ++i) {
             const QString name = controlName(w);
             if (visited.isEmpty() || visited.last() != name)
                 visited << name;
@@ -390,8 +390,8 @@ private slots:
             w = QApplication::focusWidget();
         }
         QCOMPARE(visited.join(QLatin1Char(' ')),
-                 QStringLiteral("Text1 dtpDate dtpTime PushButton1 %1 Check1(0) Check1(1) Check1(2) "
-                                "Check1(3) Check1(4) Check1(5) Check1(6) Text1").arg(option));
+                 QStringLiteral("messageEdit dateEdit timeEdit saveButton %1 weekdayBoxes(0) weekdayBoxes(1) weekdayBoxes(2) "
+                                "weekdayBoxes(3) weekdayBoxes(4) weekdayBoxes(5) weekdayBoxes(6) messageEdit").arg(option));
     }
 
     // Every caption fits its control, and no two controls cover each other.
@@ -407,7 +407,7 @@ private slots:
                      qPrintable(QStringLiteral("%1 needs %2, has %3").arg(w->objectName()).arg(w->sizeHint().width()).arg(w->width())));
             QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(w->objectName()));
         }
-        for (QGroupBox *frame : {e.form->Frame1, e.form->Frame2})
+        for (QGroupBox *frame : {e.form->repetitionBox, e.form->weekdaysBox})
             QVERIFY2(frame->minimumSizeHint().width() <= frame->width(), qPrintable(frame->objectName()));
         QList<QWidget *> named;
         for (QWidget *w : controls)
@@ -446,11 +446,11 @@ private slots:
         QFETCH(QString, dateText);
         QFETCH(QString, timeText);
         Editor e{QLocale(locale)};
-        QCOMPARE(e.form->dtpDate->text(), dateText);
-        QCOMPARE(e.form->dtpTime->text(), timeText);
+        QCOMPARE(e.form->dateEdit->text(), dateText);
+        QCOMPARE(e.form->timeEdit->text(), timeText);
         // A day that could pass for a month must not be swapped on its way to the table.
-        e.form->dtpDate->setDate(QDate(2027, 2, 3));
-        QTest::keyClicks(e.form->Text1, QStringLiteral("Bins"));
+        e.form->dateEdit->setDate(QDate(2027, 2, 3));
+        QTest::keyClicks(e.form->messageEdit, QStringLiteral("Bins"));
         e.save();
         const auto rows = e.rows();
         QCOMPARE(rows.size(), std::size_t(1));
@@ -464,4 +464,4 @@ int main(int argc, char *argv[])
     return runTestClasses<QApplication, Form3Saving, Form3Refusal, Form3Failure, Form3Editing, Form3Window, Form3Locale>(argc, argv);
 }
 
-#include "test_form3.moc"
+#include "test_remindereditor.moc"
