@@ -6,7 +6,9 @@ start_app
 box=$(wait_window '^Database Not Found$' 15) || fail "no Database Not Found box"
 pass "Database Not Found box shown"
 wait_window '^Vantrel$' 1 >/dev/null && fail "main window shown without a database"
-xdotool key --window "$box" Return
+# Typed through the server (XTEST), not sent to the box: the box is gone before a sent release
+# arrives, xdotool dies on that, and Return stays held for every later window of the session.
+xdotool windowactivate --sync "$box" key Return
 for _ in $(seq 50); do app_running || break; sleep 0.1; done
 app_running && fail "program still running after the box"
 wait "$APP_PID"; status=$?
