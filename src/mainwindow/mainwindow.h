@@ -49,12 +49,12 @@ public:
     void reloadReminders();
     void selectNextReminder();
 
-    void addReminder(); // Add
-    void deleteReminder(); // Delete
-    void editReminder(); // Edit
-    void testSound(); // Test the alarm sound
-    void changeSound(); // Change the alarm sound
-    void loadSample(); // Load the sample
+    void addReminder();
+    void deleteReminder();
+    void editReminder();
+    void testSound();
+    void changeSound();
+    void loadSample();
     void startAtLoginToggled();
     void startHiddenToggled();
     void snoozeIntervalClicked();
