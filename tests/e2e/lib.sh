@@ -163,18 +163,6 @@ painted() {
   awk -v s="$stats" 'BEGIN { split(s, v, " "); exit !(v[1] > 16 && v[2] > 0.2) }'
 }
 
-# Is window $1 above window $2 in the window manager's stacking order?
-stacked_above() {
-  local order above=-1 below=-1 i=0 w
-  order=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/^[^#]*#//; s/,/ /g')
-  for w in $order; do
-    [ $((w)) -eq "$1" ] && above=$i
-    [ $((w)) -eq "$2" ] && below=$i
-    i=$((i + 1))
-  done
-  [ "$above" -ge 0 ] && [ "$below" -ge 0 ] && [ "$above" -gt "$below" ]
-}
-
 # Holds for every check over $1 seconds (polled), not just once.
 holds_for() {
   local deadline=$((SECONDS + $1))

@@ -15,5 +15,5 @@ click_in "$icon" 4 4
 win=$(wait_window '^Vantrel$' 5) || fail "tray click during the alert did not show the main window"
 pass "tray click shows the main window"
 viewable "$alert" || fail "alert gone after the tray click"
-wait_until 5 stacked_above "$alert" "$win" || fail "main window came up above the alert"
+wait_until 5 above "$alert" "$win" || fail "main window came up above the alert"
 pass "alert stays above the main window"
