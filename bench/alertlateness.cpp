@@ -28,11 +28,11 @@ namespace {
 class PrintedMessages final : public MessageBoxes
 {
 public:
-    int show(const QString &text, int, const QString &title) override
+    MessageAnswer show(const QString &text, MessageIcon, MessageButtons, const QString &title) override
     {
         std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
         ++shown;
-        return MsgAnswer::Ok;
+        return MessageAnswer::Ok;
     }
     int shown = 0;
 };
@@ -47,7 +47,7 @@ public:
     void setSnoozeProgressMaximum(int) override {}
     void setSnoozeProgressValue(int) override {}
     int selectedSnoozeRow() const override { return 1; }
-    QString selectedSnoozeText() const override { return QStringLiteral("Play the alarm every 5 minutes"); }
+    int selectedSnoozeSeconds() const override { return 300; }
     QString alarmFile() const override { return mSound; }
     void showAlert(const QString &) override
     {

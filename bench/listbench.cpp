@@ -36,10 +36,10 @@ namespace {
 // Nothing may block a measurement: no box, no sound, no dialog.
 struct SilentBoxes final : MessageBoxes
 {
-    int show(const QString &text, int, const QString &) override
+    MessageAnswer show(const QString &text, MessageIcon, MessageButtons, const QString &) override
     {
         std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return MsgAnswer::Ok;
+        return MessageAnswer::Ok;
     }
 };
 struct SilentPlayer final : MediaPlayer

@@ -299,8 +299,7 @@ void ReminderEditor::save()
         })) {
         // 140
         report.step(140, [&] {
-            mPlatform.messages.show(QStringLiteral("Please fill out a message."), MsgStyle::OkOnly,
-                                    QString());
+            mPlatform.messages.tell(QStringLiteral("Please fill out a message."), MessageIcon::None);
         });
         messageEdit->setFocus();
         return;
@@ -336,7 +335,7 @@ void ReminderEditor::save()
     mSaved = true;
 
     report.step(134, [&] {
-        mPlatform.messages.show(QStringLiteral("Reminder saved."), MsgStyle::OkOnly, QString());
+        mPlatform.messages.tell(QStringLiteral("Reminder saved."), MessageIcon::None);
     });
     report.step(136, [&] {
         if (mListReminders)

@@ -44,12 +44,6 @@ namespace {
 const QString HomePage = QStringLiteral("https://www.kestrum.com/");
 const QString DatabaseName = QStringLiteral("dbReminders.mdb");
 
-const QStringList FrequencyRows = {
-    QStringLiteral("Play the alarm every 5 minutes"), QStringLiteral("Play the alarm every 10 minutes"),
-    QStringLiteral("Play the alarm every 30 minutes"), QStringLiteral("Play the alarm every 1 hour"),
-    QStringLiteral("Play the alarm every 2 hours"),   QStringLiteral("Play the alarm every 4 hours"),
-};
-
 template <typename W>
 W *named(W *widget, const QString &name, const QString &accessible)
 {
@@ -198,7 +192,7 @@ bool MainWindow::load()
     // 2: nothing may be written anywhere before this check passes.
     const QString database = files.besideProgram(DatabaseName);
     if (!files.isPlainFile(database)) {
-        mPlatform.messages.show(database + QStringLiteral(" not found"), MsgStyle::Exclamation,
+        mPlatform.messages.tell(database + QStringLiteral(" not found"), MessageIcon::Warning,
                                 QStringLiteral("Database Not Found"));
         return false;
     }
@@ -226,15 +220,17 @@ bool MainWindow::load()
     // 11
     snoozeIntervalList->setHeaderLabels({QStringLiteral("How often would you like to play the alarm?")});
     snoozeIntervalList->setColumnWidth(0, twips(7400));
-    for (const QString &text : FrequencyRows)
-        new QTreeWidgetItem(snoozeIntervalList, QStringList{text});
+    for (const SnoozeInterval &interval : SnoozeIntervals) {
+        auto *row = new QTreeWidgetItem(snoozeIntervalList, QStringList{QString::fromUtf8(interval.text)});
+        row->setData(0, Qt::UserRole, interval.seconds);
+    }
     // 12: a file that is there but cannot be used ends the program with the reason.
     try {
         mStore.open(database);
     } catch (const AppError &e) {
-        mPlatform.messages.show(QStringLiteral("The reminder database %1 cannot be opened:\r\n%2")
+        mPlatform.messages.tell(QStringLiteral("The reminder database %1 cannot be opened:\r\n%2")
                                     .arg(database, e.description()),
-                                MsgStyle::Exclamation, QStringLiteral("Vantrel"));
+                                MessageIcon::Warning, QStringLiteral("Vantrel"));
         return false;
     }
     // 13
@@ -245,7 +241,7 @@ bool MainWindow::load()
     // 14: a row chosen from code is not a click.
     bool isNumber = false;
     int often = mPlatform.settings.read(SettingsKeys::OftenIndex, QStringLiteral("1")).trimmed().toShort(&isNumber);
-    if (!isNumber || often < 1 || often > FrequencyRows.size())
+    if (!isNumber || often < 1 || often > int(std::size(SnoozeIntervals)))
         often = 1;
     {
         const QSignalBlocker blocker(snoozeIntervalList);
@@ -499,11 +495,9 @@ void MainWindow::deleteReminder()
     const Reminder reminder = mList.reminder(selected);
     // 102
     if (report.test(102, [&] {
-            return mPlatform.messages.show(QStringLiteral("Are you sure you want to delete ")
-                                               + reminder.message + QStringLiteral("?"),
-                                           MsgStyle::Question | MsgStyle::YesNo,
-                                           QStringLiteral("Delete Selected Reminder"))
-                   != MsgAnswer::Yes;
+            return !mPlatform.messages.confirm(QStringLiteral("Are you sure you want to delete ")
+                                                  + reminder.message + QStringLiteral("?"),
+                                              QStringLiteral("Delete Selected Reminder"));
         }))
         return;
     // 104
@@ -588,10 +582,10 @@ int MainWindow::selectedSnoozeRow() const
     return snoozeIntervalList->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item)) + 1;
 }
 
-QString MainWindow::selectedSnoozeText() const
+int MainWindow::selectedSnoozeSeconds() const
 {
     const QTreeWidgetItem *item = snoozeIntervalList->currentItem();
-    return item && item->isSelected() ? item->text(0) : QString();
+    return item && item->isSelected() ? item->data(0, Qt::UserRole).toInt() : 0;
 }
 
 QString MainWindow::alarmFile() const

@@ -65,7 +65,7 @@ public:
     void setSnoozeProgressMaximum(int maximum) override;
     void setSnoozeProgressValue(int value) override;
     int selectedSnoozeRow() const override;
-    QString selectedSnoozeText() const override;
+    int selectedSnoozeSeconds() const override;
     QString alarmFile() const override;
     void showAlert(const QString &message) override;
     void processPendingEvents() override;

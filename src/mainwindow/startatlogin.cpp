@@ -34,5 +34,5 @@ bool StartAtLogin::disable()
 
 void StartAtLogin::warn(const QString &text)
 {
-    mMessages.show(text, MsgStyle::Exclamation, QStringLiteral("Vantrel"));
+    mMessages.tell(text, MessageIcon::Warning, QStringLiteral("Vantrel"));
 }

@@ -12,6 +12,6 @@ QString ErrorReporting::text(const QString &description, const QString &location
 void ErrorReport::report(int line, const QString &description)
 {
     ++mReports;
-    mMessages.show(ErrorReporting::text(description, mLocation, line), MsgStyle::Exclamation,
+    mMessages.tell(ErrorReporting::text(description, mLocation, line), MessageIcon::Warning,
                    ErrorReporting::Title);
 }

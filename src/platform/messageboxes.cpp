@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
-int QtMessageBoxes::show(const QString &text, int style, const QString &title)
+MessageAnswer QtMessageBoxes::show(const QString &text, MessageIcon icon, MessageButtons buttons,
+                                   const QString &title)
 {
     QMessageBox box;
     box.setWindowTitle(title.isEmpty() ? QStringLiteral("Vantrel") : title);
@@ -11,14 +12,12 @@ int QtMessageBoxes::show(const QString &text, int style, const QString &title)
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(shown);
-    switch (style & 0x70) {
-    case MsgStyle::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case MsgStyle::Question: box.setIcon(QMessageBox::Question); break;
-    case 16: box.setIcon(QMessageBox::Critical); break;
-    case 64: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+    switch (icon) {
+    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     }
-    if ((style & 0x0F) == MsgStyle::YesNo) {
+    if (buttons == MessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
     } else {
@@ -28,8 +27,8 @@ int QtMessageBoxes::show(const QString &text, int style, const QString &title)
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     const int answer = box.exec();
     if (answer == QMessageBox::Yes)
-        return MsgAnswer::Yes;
+        return MessageAnswer::Yes;
     if (answer == QMessageBox::No)
-        return MsgAnswer::No;
-    return MsgAnswer::Ok;
+        return MessageAnswer::No;
+    return MessageAnswer::Ok;
 }

@@ -2,31 +2,31 @@
 
 #include <QString>
 
-class QWidget;
-
-// Message boxes by style value, as the program's texts give them.
-namespace MsgStyle {
-constexpr int OkOnly = 0;
-constexpr int YesNo = 4;
-constexpr int Question = 32;
-constexpr int Exclamation = 48;
-}
-namespace MsgAnswer {
-constexpr int Ok = 1;
-constexpr int Yes = 6;
-constexpr int No = 7;
-}
+enum class MessageIcon { None, Warning, Question };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
 
 class MessageBoxes
 {
 public:
     virtual ~MessageBoxes() = default;
     // Modal; returns the answer. An empty title means the program's title, "Vantrel".
-    virtual int show(const QString &text, int style, const QString &title) = 0;
+    virtual MessageAnswer show(const QString &text, MessageIcon icon, MessageButtons buttons,
+                               const QString &title) = 0;
+
+    MessageAnswer tell(const QString &text, MessageIcon icon, const QString &title = QString())
+    {
+        return show(text, icon, MessageButtons::Ok, title);
+    }
+    bool confirm(const QString &text, const QString &title)
+    {
+        return show(text, MessageIcon::Question, MessageButtons::YesNo, title) == MessageAnswer::Yes;
+    }
 };
 
 class QtMessageBoxes final : public MessageBoxes
 {
 public:
-    int show(const QString &text, int style, const QString &title) override;
+    MessageAnswer show(const QString &text, MessageIcon icon, MessageButtons buttons,
+                       const QString &title) override;
 };

@@ -16,19 +16,6 @@
 
 namespace {
 
-struct FrequencyRow
-{
-    const char *text;
-    int seconds;
-};
-
-// The rows of the snooze interval list, in list order.
-constexpr FrequencyRow kFrequencyRows[] = {
-    {"Play the alarm every 5 minutes", 300},  {"Play the alarm every 10 minutes", 600},
-    {"Play the alarm every 30 minutes", 1800}, {"Play the alarm every 1 hour", 3600},
-    {"Play the alarm every 2 hours", 7200},   {"Play the alarm every 4 hours", 14400},
-};
-
 QString idList(const QList<qint64> &ids)
 {
     QStringList texts;
@@ -214,7 +201,7 @@ QString AlarmCycle::alertText(const QString &message, int missed)
 int AlarmCycle::snoozeInterval() const
 {
     const int seconds = mAlarmSeconds.value_or(0);
-    return seconds > 0 ? seconds : kFallbackSnoozeSeconds;
+    return seconds > 0 ? seconds : kUnselectedSnoozeSeconds;
 }
 
 void AlarmCycle::restartSnoozeCount()
@@ -262,7 +249,7 @@ void AlarmCycle::snoozeTick()
         return;
     }
 
-    report.step(100, [&] { mAlarmSeconds = snoozeSecondsOf(mView.selectedSnoozeText()); });
+    report.step(100, [&] { mAlarmSeconds = mView.selectedSnoozeSeconds(); });
     report.step(102, [&] { raiseAlarmCount(); });
     report.step(104, [&] { mView.setSnoozeProgressMaximum(snoozeInterval()); });
     if (report.test(106, [&] { return mAlarmCount <= snoozeInterval(); }))
@@ -290,7 +277,7 @@ void AlarmCycle::snoozeIntervalClicked()
     if (row <= 0)
         return;
     mSettings.write(SettingsKeys::OftenIndex, QString::number(row));
-    mAlarmSeconds = snoozeSecondsOf(mView.selectedSnoozeText());
+    mAlarmSeconds = mView.selectedSnoozeSeconds();
     restartSnoozeCount();
 }
 
@@ -346,15 +333,6 @@ void AlarmCycle::shutdown()
 }
 
 // ---- helpers ------------------------------------------------------------------------------
-
-int AlarmCycle::snoozeSecondsOf(const QString &selectedRowText)
-{
-    for (const FrequencyRow &row : kFrequencyRows) {
-        if (selectedRowText == QLatin1String(row.text))
-            return row.seconds;
-    }
-    return 0;
-}
 
 QString AlarmCycle::formatCountdown(qint64 seconds)
 {

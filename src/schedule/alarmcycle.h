@@ -3,6 +3,7 @@
 #include "schedule/alarmsound.h"
 #include "schedule/nextdue.h"
 #include "schedule/secondtimer.h"
+#include "schedule/snoozeintervals.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -45,8 +46,6 @@ public:
     // A click on the alarm-frequency list: stores the row and restarts every running snooze count.
     void snoozeIntervalClicked();
 
-    // Interval of a frequency row's text in seconds; 0 for any other text.
-    static int snoozeSecondsOf(const QString &selectedRowText);
     // "hh:mm:ss" of the magnitude; a day or more shows the whole days first ("3 days 05:00:00").
     static QString formatCountdown(qint64 seconds);
 
@@ -87,8 +86,8 @@ public:
     SecondTimer snoozeTimer;
 
     static const QString CaptionPrefix;
-    // A snooze row whose text matches no interval would never ring again; this one is used.
-    static constexpr int kFallbackSnoozeSeconds = 300;
+    // With no row selected a snooze would never ring again; the first row's interval is used.
+    static constexpr int kUnselectedSnoozeSeconds = SnoozeIntervals[0].seconds;
     // How often a selection that could not read the rows is tried again, quietly.
     static constexpr int kRetrySeconds = 15;
 

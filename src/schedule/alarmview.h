@@ -13,9 +13,9 @@ public:
     // The snooze progress bar.
     virtual void setSnoozeProgressMaximum(int maximum) = 0;
     virtual void setSnoozeProgressValue(int value) = 0;
-    // The snooze interval list: the selected row, 1..6, 0 when none; and its text (empty when none).
+    // The snooze interval list: the selected row, 1..6, and its interval in seconds; 0 when none.
     virtual int selectedSnoozeRow() const = 0;
-    virtual QString selectedSnoozeText() const = 0;
+    virtual int selectedSnoozeSeconds() const = 0;
     // The alarm sound file's path.
     virtual QString alarmFile() const = 0;
     // Loads a fresh AlertDialog with the message, makes it topmost and shows it modally;

@@ -105,7 +105,7 @@ private slots:
 
         QCOMPARE(e.t.messages.boxes.size(), 1);
         QCOMPARE(e.t.messages.boxes[0].text, QStringLiteral("Reminder saved."));
-        QCOMPARE(e.t.messages.boxes[0].style, 0);
+        QCOMPARE(e.t.messages.boxes[0].icon, MessageIcon::None);
         QCOMPARE(e.t.messages.boxes[0].title, QStringLiteral("Vantrel"));
         QCOMPARE(e.listCalls, 1);
         QVERIFY(e.form->saved());
@@ -201,7 +201,7 @@ private slots:
         QTest::keyClicks(e.form->messageEdit, message);
         e.save();
         QCOMPARE(e.boxTexts(), QStringList{QStringLiteral("Please fill out a message.")});
-        QCOMPARE(e.t.messages.boxes[0].style, 0);
+        QCOMPARE(e.t.messages.boxes[0].icon, MessageIcon::None);
         QCOMPARE(e.t.messages.boxes[0].title, QStringLiteral("Vantrel"));
         QVERIFY(e.rows().empty());
         QCOMPARE(e.listCalls, 0);
@@ -249,7 +249,7 @@ private slots:
         QCOMPARE(e.t.messages.boxes.size(), 1);
         const auto &box = e.t.messages.boxes[0];
         QCOMPARE(box.title, QStringLiteral("Application Error"));
-        QCOMPARE(box.style, 48);
+        QCOMPARE(box.icon, MessageIcon::Warning);
         QVERIFY2(box.text.contains(QStringLiteral("database is locked")), qPrintable(box.text));
         QVERIFY2(box.text.contains(QStringLiteral("in Vantrel11/7/2013.Form3.PushButton1_Click at line %1\r\r").arg(line)),
                  qPrintable(box.text));

@@ -14,18 +14,20 @@ public:
     struct Box
     {
         QString text;
-        int style;
+        MessageIcon icon;
+        MessageButtons buttons;
         QString title;
     };
 
-    int show(const QString &text, int style, const QString &title) override
+    MessageAnswer show(const QString &text, MessageIcon icon, MessageButtons buttons,
+                       const QString &title) override
     {
-        boxes.append({text, style, title.isEmpty() ? QStringLiteral("Vantrel") : title});
+        boxes.append({text, icon, buttons, title.isEmpty() ? QStringLiteral("Vantrel") : title});
         if (onShow)
             onShow(boxes.last());
         if (!answers.isEmpty())
             return answers.takeFirst();
-        return (style & MsgStyle::YesNo) == MsgStyle::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+        return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
     }
 
     int count(const QString &title) const
@@ -37,6 +39,6 @@ public:
     }
 
     QList<Box> boxes;
-    QList<int> answers;
+    QList<MessageAnswer> answers;
     std::function<void(const Box &)> onShow;
 };

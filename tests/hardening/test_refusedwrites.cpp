@@ -278,7 +278,7 @@ private slots:
                 f.editReminder();
         } else {
             const auto run = [&] {
-                h.messages.answers = {MsgAnswer::Yes};
+                h.messages.answers = {MessageAnswer::Yes};
                 if (command == QLatin1String("delete"))
                     f.deleteReminder();
                 else
@@ -299,7 +299,7 @@ private slots:
         // Told, where and why; nothing written.
         QVERIFY(!blocked.errors.isEmpty());
         const QString text = blocked.errors.first().text;
-        QCOMPARE(blocked.errors.first().style, MsgStyle::Exclamation);
+        QCOMPARE(blocked.errors.first().icon, MessageIcon::Warning);
         QVERIFY2(text.contains(QStringLiteral("\r\nin Vantrel11/7/2013.") + location(command) + QStringLiteral("\r\r")),
                  qPrintable(text));
         QVERIFY2(text.section(QStringLiteral("\r\n"), 0, 0).contains(QRegularExpression(reason, QRegularExpression::CaseInsensitiveOption)),
@@ -339,7 +339,7 @@ private slots:
             h.messages.boxes.clear();
             h.load();
             QVERIFY(h.loaded);
-            h.messages.answers = {MsgAnswer::Yes};
+            h.messages.answers = {MessageAnswer::Yes};
             h.form->loadSample();
             QVERIFY(h.errors().isEmpty());
             QCOMPARE(h.table().size(), before.size() + 1);

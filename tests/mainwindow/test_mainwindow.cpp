@@ -45,7 +45,7 @@ private slots:
         QCOMPARE(h.tp.messages.boxes[0].text,
                  QDir::toNativeSeparators(h.tp.folder.path()) + QStringLiteral("/dbReminders.mdb not found"));
         QCOMPARE(h.tp.messages.boxes[0].title, QStringLiteral("Database Not Found"));
-        QCOMPARE(h.tp.messages.boxes[0].style, 48);
+        QCOMPARE(h.tp.messages.boxes[0].icon, MessageIcon::Warning);
         QCOMPARE(h.tp.settings.writes, 0);
         QVERIFY(!h.tp.tray.visible);
         QVERIFY(!h.form->isVisible());
@@ -63,7 +63,7 @@ private slots:
         QVERIFY(!h.loaded);
         QCOMPARE(h.tp.messages.boxes.size(), 1);
         QVERIFY(h.tp.messages.boxes[0].text.contains(h.tp.databasePath()));
-        QCOMPARE(h.tp.messages.boxes[0].style, 48);
+        QCOMPARE(h.tp.messages.boxes[0].icon, MessageIcon::Warning);
         QCOMPARE(fileHash(h.tp.databasePath()), before);
         QVERIFY(!h.tp.tray.visible);
     }

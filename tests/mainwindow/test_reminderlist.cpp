@@ -68,16 +68,17 @@ private slots:
         h.addReminder(1, QDate(2030, 1, 1), QTime(9, 0, 0), QStringLiteral("O'Neil's"));
         h.addReminder(1, QDate(2030, 1, 2), QTime(9, 0, 0), QStringLiteral("Keep me"));
         MainWindow &f = h.load();
-        h.tp.messages.answers = {MsgAnswer::No};
+        h.tp.messages.answers = {MessageAnswer::No};
         f.deleteReminder();
         QCOMPARE(h.tp.messages.boxes.size(), 1);
         QCOMPARE(h.tp.messages.boxes[0].text, QStringLiteral("Are you sure you want to delete O'Neil's?"));
         QCOMPARE(h.tp.messages.boxes[0].title, QStringLiteral("Delete Selected Reminder"));
-        QCOMPARE(h.tp.messages.boxes[0].style, 36);
+        QCOMPARE(h.tp.messages.boxes[0].icon, MessageIcon::Question);
+        QCOMPARE(h.tp.messages.boxes[0].buttons, MessageButtons::YesNo);
         QCOMPARE(h.countInDatabase(), 2);
         QCOMPARE(h.rows(), 2);
 
-        h.tp.messages.answers = {MsgAnswer::Yes};
+        h.tp.messages.answers = {MessageAnswer::Yes};
         f.deleteReminder();
         QCOMPARE(h.countInDatabase(), 1);
         QCOMPARE(h.rows(), 1);
@@ -152,7 +153,7 @@ private slots:
         f.loadSample(); // the sample sorts first, pushing the selected row down
         QCOMPARE(h.cell(f.reminderView->selectionModel()->selectedRows().value(0).row(), Column::Message),
                  QStringLiteral("Day 3"));
-        h.tp.messages.answers = {MsgAnswer::Yes};
+        h.tp.messages.answers = {MessageAnswer::Yes};
         f.deleteReminder();
         QCOMPARE(f.reminderView->selectionModel()->selectedRows().value(0).row(), 0);
     }

@@ -44,7 +44,7 @@ private slots:
         QVERIFY(!(enable ? login.enable() : login.disable()));
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].text, warning);
-        QCOMPARE(boxes.boxes[0].style, 48);
+        QCOMPARE(boxes.boxes[0].icon, MessageIcon::Warning);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Vantrel"));
     }
 

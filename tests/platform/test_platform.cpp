@@ -36,7 +36,7 @@ private slots:
                  QStringLiteral("Disk I/O error\r\nin Vantrel11/7/2013.Form1.PushButton2_Click at line 104\r\r"
                                 "Please email screenshot of this message to ")
                      + ErrorReporting::SupportAddress);
-        QCOMPARE(boxes.boxes[0].style, 48);
+        QCOMPARE(boxes.boxes[0].icon, MessageIcon::Warning);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Application Error"));
     }
 

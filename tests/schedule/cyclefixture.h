@@ -35,7 +35,7 @@ public:
     void setSnoozeProgressMaximum(int maximum) override { barMaximum = maximum; }
     void setSnoozeProgressValue(int value) override { barValue = value; }
     int selectedSnoozeRow() const override { return row; }
-    QString selectedSnoozeText() const override { return rowText; }
+    int selectedSnoozeSeconds() const override { return rowSeconds; }
     QString alarmFile() const override { return file; }
     void showAlert(const QString &message) override
     {
@@ -56,7 +56,7 @@ public:
     int barMaximum = 0;
     int barValue = 0;
     int row = 1;
-    QString rowText = QStringLiteral("Play the alarm every 5 minutes");
+    int rowSeconds = 300;
     QString file;
     QStringList alerts;
     int eventRuns = 0;

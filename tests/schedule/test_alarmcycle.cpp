@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString kOneHour = QStringLiteral("Play the alarm every 1 hour");
 
 QString caption(const QString &left)
 {
@@ -207,7 +206,7 @@ private slots:
         QCOMPARE(f.messages.boxes.size(), 1);
         QCOMPARE(f.messages.boxes[0].text,
                  ErrorReporting::text(reason, ErrorLocation::SelectNextReminder, 102));
-        QCOMPARE(f.messages.boxes[0].style, MsgStyle::Exclamation);
+        QCOMPARE(f.messages.boxes[0].icon, MessageIcon::Warning);
         f.tickSeconds(20);
         QCOMPARE(f.messages.boxes.size(), 1); // retries are quiet
         f.db.allowReads();
@@ -297,7 +296,7 @@ private slots:
         f.tickSeconds(201);
         QCOMPARE(f.cycle->mAlarmCount, 200);
         f.view.row = 4;
-        f.view.rowText = kOneHour;
+        f.view.rowSeconds = 3600;
         f.cycle->snoozeIntervalClicked();
         QCOMPARE(f.settings.values.value(SettingsKeys::OftenIndex), QStringLiteral("4"));
         QCOMPARE(f.cycle->mAlarmSeconds, std::optional<int>(3600));
@@ -312,23 +311,23 @@ private slots:
 
         // Without a selected row the click does nothing.
         f.view.row = 0;
-        f.view.rowText.clear();
+        f.view.rowSeconds = 0;
         f.settings.writes = 0;
         f.cycle->snoozeIntervalClicked();
         QCOMPARE(f.settings.writes, 0);
         QCOMPARE(f.cycle->mAlarmSeconds, std::optional<int>(3600));
     }
 
-    // A row text that matches no interval still brings the alarm back.
-    void unknownIntervalStillRings()
+    // With no interval selected the snooze still brings the alarm back.
+    void unselectedIntervalStillRings()
     {
         CycleFixture f;
         f.db.add(Repetition::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
         f.view.row = 0;
-        f.view.rowText.clear();
+        f.view.rowSeconds = 0;
         f.answers = {true};
         f.startUp();
-        f.tickSeconds(1 + AlarmCycle::kFallbackSnoozeSeconds);
+        f.tickSeconds(1 + AlarmCycle::kUnselectedSnoozeSeconds);
         QCOMPARE(f.view.alerts.size(), 2);
         QCOMPARE(f.cycle->mAlarmSeconds, std::optional<int>(0));
     }

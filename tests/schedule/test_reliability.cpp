@@ -124,7 +124,7 @@ private slots:
         const QDateTime start(QDate(2027, 3, 20), QTime(9, 0, 0, 300));
         const QDateTime end = start.addDays(kDays);
         CycleFixture f(start);
-        f.view.rowText = QStringLiteral("Play the alarm every 5 minutes");
+        f.view.rowSeconds = 300;
 
         std::vector<Planned> planned;
         const QTime shared[] = {QTime(8, 0), QTime(12, 30), QTime(2, 30), QTime(18, 0)};
