@@ -84,8 +84,8 @@ int main(int argc, char **argv)
     const QDateTime first = now.addMSecs(-now.time().msec()).addSecs(3);
     for (int i = 0; i < count; ++i) {
         const QDateTime due = first.addSecs(qint64(i) * spacing);
-        store.add(Reminder{0, Repetition::Once, due.date(), due.time(), QStringLiteral("Reminder %1").arg(i + 1),
-                           QString()});
+        store.add(
+            Reminder{0, Repetition::Once, due.date(), due.time(), QStringLiteral("Reminder %1").arg(i + 1), QString()});
     }
 
     SystemClock clock;
@@ -102,7 +102,8 @@ int main(int argc, char **argv)
     cycle.start();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        if (int(view.lateness.size()) >= count || QDateTime::currentDateTime() > first.addSecs(qint64(count) * spacing + 10))
+        if (int(view.lateness.size()) >= count
+            || QDateTime::currentDateTime() > first.addSecs(qint64(count) * spacing + 10))
             app.quit();
     });
     poll.start(100);
@@ -111,14 +112,14 @@ int main(int argc, char **argv)
 
     std::vector<double> late = view.lateness;
     std::sort(late.begin(), late.end());
-    const double median = late.empty() ? 0
+    const double median = late.empty()      ? 0
                           : late.size() % 2 ? late[late.size() / 2]
                                             : (late[late.size() / 2 - 1] + late[late.size() / 2]) / 2;
     const double worst = late.empty() ? 0 : late.back();
     const double best = late.empty() ? 0 : late.front();
     std::printf("| benchmark | alerts | missed | min ms | median ms | max ms | errors |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
-    std::printf("| alert lateness | %zu | %d | %.0f | %.0f | %.0f | %d |\n", late.size(),
-                count - int(late.size()), best, median, worst, messages.shown);
+    std::printf("| alert lateness | %zu | %d | %.0f | %.0f | %.0f | %d |\n", late.size(), count - int(late.size()),
+                best, median, worst, messages.shown);
     return 0;
 }

@@ -93,8 +93,7 @@ void fill(const QString &file, int count)
 
 struct Program
 {
-    explicit Program(const QString &folder)
-        : files(folder), settings(folder + QStringLiteral("/settings.ini"))
+    explicit Program(const QString &folder) : files(folder), settings(folder + QStringLiteral("/settings.ini"))
     {
         settings.write(QStringLiteral("ShowAgain"), QStringLiteral("1"));
     }
@@ -111,8 +110,8 @@ struct Program
     NoDialog dialog;
     NoTray tray;
     NoAutostart autostart;
-    Platform platform{clock, dates, settings, messages, shell, placement, skin, files,
-                      random, player, dialog, tray, autostart};
+    Platform platform{clock, dates,  settings, messages, shell, placement, skin,
+                      files, random, player,   dialog,   tray,  autostart};
 };
 
 double medianMs(std::vector<double> v)

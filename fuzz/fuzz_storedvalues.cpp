@@ -20,8 +20,9 @@ namespace {
 struct Files
 {
     // A memory-backed folder keeps SQLite's syncs cheap.
-    QTemporaryDir dir{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/vantrel-fuzz-XXXXXX")
-                                                                : QDir::tempPath() + QStringLiteral("/vantrel-fuzz-XXXXXX")};
+    QTemporaryDir dir{QDir(QStringLiteral("/dev/shm")).exists()
+                          ? QStringLiteral("/dev/shm/vantrel-fuzz-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/vantrel-fuzz-XXXXXX")};
     ReminderStore store;
     // Another program writing whatever it likes into the same table.
     sqlite3 *other = nullptr;
@@ -108,9 +109,8 @@ void roundTrip(const QString &message, const uint8_t *data, size_t size)
 {
     ReminderStore &store = files().store;
     // A date and time from the input's first bytes, so the stored texts vary too.
-    const uint32_t seed = size >= 4 ? uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16
-                                          | uint32_t(data[3]) << 24
-                                    : 0;
+    const uint32_t seed =
+        size >= 4 ? uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24 : 0;
     const QDate date = QDate(1, 1, 1).addDays(seed % 3652058);
     const QTime time = QTime(0, 0).addSecs(int(seed % 86400));
     clearTable();

@@ -48,8 +48,8 @@ int main(int argc, char *argv[])
     QtFileDialog fileDialog;
     QtTrayIcon tray;
     XdgAutostart autostart(files.executablePath());
-    Platform platform{clock, dates, settings, messages, shell, placement, skin, files,
-                      random, player, fileDialog, tray, autostart};
+    Platform platform{clock, dates,  settings, messages,   shell, placement, skin,
+                      files, random, player,   fileDialog, tray,  autostart};
 
     MainWindow form(platform);
     if (!form.load())

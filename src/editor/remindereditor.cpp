@@ -84,9 +84,9 @@ void fitCaption(QWidget &control)
 } // namespace
 
 ReminderEditor::ReminderEditor(Platform &platform, ReminderStore &store, std::function<void()> listReminders,
-             QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+                               QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint),
       mPlatform(platform),
       mStore(store),
       mListReminders(std::move(listReminders))
@@ -175,7 +175,8 @@ void ReminderEditor::createControls()
     placeTwips(*saveButton, 120, 4880, 7800, 405);
 
     applyProgramFonts(*this);
-    for (QWidget *caption : std::initializer_list<QWidget *>{labels[0], labels[1], onceOption, everyDayOption, weeklyOption})
+    for (QWidget *caption :
+         std::initializer_list<QWidget *>{labels[0], labels[1], onceOption, everyDayOption, weeklyOption})
         fitCaption(*caption);
     // Taller options push the weekday row down rather than overlap it.
     const int belowOptions = weeklyOption->geometry().bottom() + 1;
@@ -205,9 +206,18 @@ void ReminderEditor::createControls()
 
     connect(saveButton, &QPushButton::clicked, this, &ReminderEditor::save);
     // Selecting an option, by a click or from code, sets which weekday boxes apply.
-    connect(onceOption, &QRadioButton::toggled, this, [this](bool on) { if (on) setWeekdaysEnabled(false); });
-    connect(everyDayOption, &QRadioButton::toggled, this, [this](bool on) { if (on) setWeekdaysEnabled(false); });
-    connect(weeklyOption, &QRadioButton::toggled, this, [this](bool on) { if (on) setWeekdaysEnabled(true); });
+    connect(onceOption, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            setWeekdaysEnabled(false);
+    });
+    connect(everyDayOption, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            setWeekdaysEnabled(false);
+    });
+    connect(weeklyOption, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            setWeekdaysEnabled(true);
+    });
 }
 
 void ReminderEditor::setUpWindow()
@@ -298,9 +308,8 @@ void ReminderEditor::save()
             return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == QLatin1Char(' '); });
         })) {
         // 140
-        report.step(140, [&] {
-            mPlatform.messages.tell(QStringLiteral("Please fill out a message."), MessageIcon::None);
-        });
+        report.step(140,
+                    [&] { mPlatform.messages.tell(QStringLiteral("Please fill out a message."), MessageIcon::None); });
         messageEdit->setFocus();
         return;
     }
@@ -334,9 +343,7 @@ void ReminderEditor::save()
         return;
     mSaved = true;
 
-    report.step(134, [&] {
-        mPlatform.messages.tell(QStringLiteral("Reminder saved."), MessageIcon::None);
-    });
+    report.step(134, [&] { mPlatform.messages.tell(QStringLiteral("Reminder saved."), MessageIcon::None); });
     report.step(136, [&] {
         if (mListReminders)
             mListReminders();

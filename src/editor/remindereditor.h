@@ -27,7 +27,7 @@ class ReminderEditor : public QDialog
 
 public:
     ReminderEditor(Platform &platform, ReminderStore &store, std::function<void()> listReminders,
-          QWidget *parent = nullptr);
+                   QWidget *parent = nullptr);
 
     // Shows a stored reminder for changing; saving then writes that row. A date or time that
     // could not be read leaves the editor's own.

@@ -59,8 +59,7 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
 
 } // namespace
 
-MainWindow::MainWindow(Platform &platform, QWidget *parent)
-    : QWidget(parent), mPlatform(platform)
+MainWindow::MainWindow(Platform &platform, QWidget *parent) : QWidget(parent), mPlatform(platform)
 {
     buildControls();
     mCycle = std::make_unique<AlarmCycle>(platform, mStore, *this);
@@ -115,12 +114,13 @@ void MainWindow::buildControls()
     setAutoFillBackground(true);
 
     soundBox = named(new QGroupBox(QStringLiteral("Alarm Sound File"), this), QStringLiteral("soundBox"),
-                   QStringLiteral("Alarm Sound File"));
+                     QStringLiteral("Alarm Sound File"));
     placeTwips(*soundBox, 120, 120, 7800, 1335);
     soundFileEdit = named(new QLineEdit(soundBox), QStringLiteral("soundFileEdit"), QStringLiteral("Alarm sound file"));
     soundFileEdit->setReadOnly(true);
     placeTwips(*soundFileEdit, 240, 300, 7335, 345);
-    changeSoundButton = button(soundBox, QStringLiteral("changeSoundButton"), QStringLiteral("Change Alarm Sound File"));
+    changeSoundButton =
+        button(soundBox, QStringLiteral("changeSoundButton"), QStringLiteral("Change Alarm Sound File"));
     placeTwips(*changeSoundButton, 240, 750, 3600, 405);
     testSoundButton = button(soundBox, QStringLiteral("testSoundButton"), QStringLiteral("Test Alarm Sound"));
     placeTwips(*testSoundButton, 3960, 750, 3600, 405);
@@ -149,27 +149,29 @@ void MainWindow::buildControls()
     sampleButton = button(this, QStringLiteral("sampleButton"), QStringLiteral("Load Sample/Example Reminder"));
     placeTwips(*sampleButton, 4080, 3960, 3840, 405);
 
-    snoozeIntervalList = named(new QTreeWidget(this), QStringLiteral("snoozeIntervalList"), QStringLiteral("Alarm frequency"));
+    snoozeIntervalList =
+        named(new QTreeWidget(this), QStringLiteral("snoozeIntervalList"), QStringLiteral("Alarm frequency"));
     snoozeIntervalList->setRootIsDecorated(false);
     snoozeIntervalList->setSelectionMode(QAbstractItemView::SingleSelection);
     snoozeIntervalList->header()->setStretchLastSection(false);
     placeTwips(*snoozeIntervalList, 120, 4470, 7800, 1815);
 
     startupBox = named(new QGroupBox(QStringLiteral("Startup Option"), this), QStringLiteral("startupBox"),
-                   QStringLiteral("Startup Option"));
+                       QStringLiteral("Startup Option"));
     placeTwips(*startupBox, 120, 6345, 7800, 735);
     startAtLoginBox = named(new QCheckBox(QStringLiteral("Load this software on Windows startup"), startupBox),
-                   QStringLiteral("startAtLoginBox"), QStringLiteral("Load this software on Windows startup"));
+                            QStringLiteral("startAtLoginBox"), QStringLiteral("Load this software on Windows startup"));
     placeTwips(*startAtLoginBox, 240, 300, 3930, 285);
-    startHiddenBox = named(new QCheckBox(QStringLiteral("Minimized to system tray"), startupBox), QStringLiteral("startHiddenBox"),
-                   QStringLiteral("Minimized to system tray"));
+    startHiddenBox = named(new QCheckBox(QStringLiteral("Minimized to system tray"), startupBox),
+                           QStringLiteral("startHiddenBox"), QStringLiteral("Minimized to system tray"));
     placeTwips(*startHiddenBox, 4320, 300, 2580, 285);
     startHiddenBox->setVisible(false);
 
     countdownBox = named(new QGroupBox(QStringLiteral("Next alarm will play in"), this), QStringLiteral("countdownBox"),
-                   QStringLiteral("Next alarm"));
+                         QStringLiteral("Next alarm"));
     placeTwips(*countdownBox, 120, 7140, 7800, 855);
-    snoozeProgress = named(new QProgressBar(countdownBox), QStringLiteral("snoozeProgress"), QStringLiteral("Snooze progress"));
+    snoozeProgress =
+        named(new QProgressBar(countdownBox), QStringLiteral("snoozeProgress"), QStringLiteral("Snooze progress"));
     snoozeProgress->setTextVisible(false);
     snoozeProgress->setRange(0, 100);
     snoozeProgress->setValue(0);
@@ -228,9 +230,9 @@ bool MainWindow::load()
     try {
         mStore.open(database);
     } catch (const AppError &e) {
-        mPlatform.messages.tell(QStringLiteral("The reminder database %1 cannot be opened:\r\n%2")
-                                    .arg(database, e.description()),
-                                MessageIcon::Warning, QStringLiteral("Vantrel"));
+        mPlatform.messages.tell(
+            QStringLiteral("The reminder database %1 cannot be opened:\r\n%2").arg(database, e.description()),
+            MessageIcon::Warning, QStringLiteral("Vantrel"));
         return false;
     }
     // 13
@@ -252,7 +254,8 @@ bool MainWindow::load()
     mPlatform.tray.setToolTip(QStringLiteral("Vantrel"));
     mPlatform.tray.show();
     // 16
-    startAtLoginBox->setChecked(mPlatform.settings.read(SettingsKeys::WindowsStartup, SettingsKeys::Off) == SettingsKeys::On);
+    startAtLoginBox->setChecked(mPlatform.settings.read(SettingsKeys::WindowsStartup, SettingsKeys::Off)
+                                == SettingsKeys::On);
     startHiddenBox->setChecked(mPlatform.settings.read(SettingsKeys::Minimized, SettingsKeys::Off) == SettingsKeys::On);
     // 17: without a notification area the window could never come back, so it starts shown.
     if (startAtLoginBox->isChecked()) {
@@ -394,9 +397,12 @@ void MainWindow::fitReminderColumns()
     const QDate sampleDate(2026, 12, 28);
     const QTime sampleTime(22, 58, 58);
     const int fitted[] = {
-        qMax(metrics.horizontalAdvance(ReminderListModel::repetitionText(Repetition::Once)), metrics.horizontalAdvance(reminderView->model()->headerData(1, Qt::Horizontal).toString())),
-        qMax(metrics.horizontalAdvance(mPlatform.dates.shortDate(sampleDate)), metrics.horizontalAdvance(QStringLiteral("Date"))),
-        qMax(metrics.horizontalAdvance(mPlatform.dates.longTime(sampleTime)), metrics.horizontalAdvance(QStringLiteral("Time"))),
+        qMax(metrics.horizontalAdvance(ReminderListModel::repetitionText(Repetition::Once)),
+             metrics.horizontalAdvance(reminderView->model()->headerData(1, Qt::Horizontal).toString())),
+        qMax(metrics.horizontalAdvance(mPlatform.dates.shortDate(sampleDate)),
+             metrics.horizontalAdvance(QStringLiteral("Date"))),
+        qMax(metrics.horizontalAdvance(mPlatform.dates.longTime(sampleTime)),
+             metrics.horizontalAdvance(QStringLiteral("Time"))),
         metrics.horizontalAdvance(QStringLiteral("Mon,Tue, Wed")),
     };
     int used = 0;
@@ -404,8 +410,10 @@ void MainWindow::fitReminderColumns()
         reminderView->setColumnWidth(i + 1, fitted[i] + pad);
         used += fitted[i] + pad;
     }
-    const int available = reminderView->viewport()->width() > 0 ? reminderView->width() - reminderView->verticalScrollBar()->sizeHint().width() - 2 * reminderView->frameWidth()
-                                                              : twips(7800);
+    const int available = reminderView->viewport()->width() > 0
+                              ? reminderView->width() - reminderView->verticalScrollBar()->sizeHint().width()
+                                    - 2 * reminderView->frameWidth()
+                              : twips(7800);
     reminderView->setColumnWidth(ReminderListModel::Message, qMax(twips(1500), available - used));
     reminderView->setColumnWidth(ReminderListModel::ReminderId, 0);
 }
@@ -421,8 +429,8 @@ void MainWindow::selectReminderRow(int row)
     if (row < 0 || row >= mList.rowCount())
         return;
     const QModelIndex index = mList.index(row, 0);
-    reminderView->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    reminderView->selectionModel()->setCurrentIndex(index,
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     reminderView->scrollTo(index);
 }
 
@@ -450,7 +458,8 @@ void MainWindow::addReminder()
     ErrorReport report(mPlatform.messages, ErrorLocation::AddReminder);
     // 100
     report.step(100, [&] {
-        ReminderEditor editor(mPlatform, mStore, [this] { reloadReminders(); }, this);
+        ReminderEditor editor(
+            mPlatform, mStore, [this] { reloadReminders(); }, this);
         showModal(editor);
     });
     // 102
@@ -467,7 +476,8 @@ void MainWindow::editReminder()
     const Reminder reminder = mList.reminder(selected);
     // 102 to 142: the editor takes the reminder as stored. A date or time that could not be read
     // shows as empty text in the list; the editor keeps its own then, and the user is told.
-    ReminderEditor editor(mPlatform, mStore, [this] { reloadReminders(); }, this);
+    ReminderEditor editor(
+        mPlatform, mStore, [this] { reloadReminders(); }, this);
     editor.setReminder(reminder);
     report.step(104, [&] {
         if (!reminder.date.isValid())
@@ -495,9 +505,9 @@ void MainWindow::deleteReminder()
     const Reminder reminder = mList.reminder(selected);
     // 102
     if (report.test(102, [&] {
-            return !mPlatform.messages.confirm(QStringLiteral("Are you sure you want to delete ")
-                                                  + reminder.message + QStringLiteral("?"),
-                                              QStringLiteral("Delete Selected Reminder"));
+            return !mPlatform.messages.confirm(QStringLiteral("Are you sure you want to delete ") + reminder.message
+                                                   + QStringLiteral("?"),
+                                               QStringLiteral("Delete Selected Reminder"));
         }))
         return;
     // 104
@@ -551,7 +561,8 @@ void MainWindow::startAtLoginToggled()
 
 void MainWindow::startHiddenToggled()
 {
-    mPlatform.settings.write(SettingsKeys::Minimized, startHiddenBox->isChecked() ? SettingsKeys::On : SettingsKeys::Off);
+    mPlatform.settings.write(SettingsKeys::Minimized,
+                             startHiddenBox->isChecked() ? SettingsKeys::On : SettingsKeys::Off);
 }
 
 void MainWindow::snoozeIntervalClicked()

@@ -1,19 +1,13 @@
 #include "mainwindow/reminderlistmodel.h"
 
-ReminderListModel::ReminderListModel(QObject *parent)
-    : QAbstractTableModel(parent)
-{
-}
+ReminderListModel::ReminderListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 QString ReminderListModel::repetitionText(Repetition repetition)
 {
     switch (repetition) {
-    case Repetition::Once:
-        return QStringLiteral("Remind just this one time");
-    case Repetition::EveryDay:
-        return QStringLiteral("Remind every day");
-    case Repetition::Weekly:
-        return QStringLiteral("Remind weekly");
+    case Repetition::Once: return QStringLiteral("Remind just this one time");
+    case Repetition::EveryDay: return QStringLiteral("Remind every day");
+    case Repetition::Weekly: return QStringLiteral("Remind weekly");
     }
     return QString();
 }
@@ -64,20 +58,13 @@ QString ReminderListModel::text(int index, int column) const
 {
     const Reminder &r = mReminders.at(std::size_t(index));
     switch (column) {
-    case Message:
-        return r.message;
-    case Option:
-        return repetitionText(r.repetition);
-    case Date:
-        return dateText(r.date);
-    case Time:
-        return timeText(r.time);
-    case Weekdays:
-        return r.weekdays;
-    case ReminderId:
-        return QString::number(r.id);
-    default:
-        return QString();
+    case Message: return r.message;
+    case Option: return repetitionText(r.repetition);
+    case Date: return dateText(r.date);
+    case Time: return timeText(r.time);
+    case Weekdays: return r.weekdays;
+    case ReminderId: return QString::number(r.id);
+    default: return QString();
     }
 }
 
@@ -117,15 +104,16 @@ QVariant ReminderListModel::data(const QModelIndex &index, int role) const
         const QString text = this->text(index.row(), index.column());
         // One line a row; the message keeps its line breaks everywhere else.
         if (index.column() == Message && (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))))
-            return QString(text).replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+            return QString(text)
+                .replace(QLatin1String("\r\n"), QLatin1String(" "))
+                .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                .replace(QLatin1Char('\r'), QLatin1Char(' '));
         return text;
     }
     case Qt::ToolTipRole:
         return index.column() == Message ? QVariant(mReminders[std::size_t(index.row())].message) : QVariant();
-    case Qt::EditRole:
-        return text(index.row(), index.column());
-    default:
-        return {};
+    case Qt::EditRole: return text(index.row(), index.column());
+    default: return {};
     }
 }
 

@@ -5,10 +5,7 @@
 
 #include <QDir>
 
-StartAtLogin::StartAtLogin(Autostart &autostart, MessageBoxes &messages)
-    : mAutostart(autostart), mMessages(messages)
-{
-}
+StartAtLogin::StartAtLogin(Autostart &autostart, MessageBoxes &messages) : mAutostart(autostart), mMessages(messages) {}
 
 bool StartAtLogin::enable()
 {

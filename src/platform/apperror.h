@@ -9,7 +9,10 @@ class AppError : public std::runtime_error
 {
 public:
     explicit AppError(const QString &description)
-        : std::runtime_error(description.toStdString()), mDescription(description) {}
+        : std::runtime_error(description.toStdString()),
+          mDescription(description)
+    {
+    }
     const QString &description() const { return mDescription; }
 
 private:

@@ -29,8 +29,7 @@ QString quoteExecArgument(const QString &argument)
     quoted.reserve(argument.size() + 8);
     for (const QChar c : argument) {
         // Inside double quotes these four keep their meaning only behind a backslash.
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
-            || c == QLatin1Char('\\'))
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
             quoted += QLatin1Char('\\');
         quoted += c;
     }
@@ -126,8 +125,8 @@ AutostartResult XdgAutostart::enable()
 
     const QFileInfo folder(mFolder);
     if (folder.exists() && !folder.isDir())
-        return AutostartResult::failed(
-            path, QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(mFolder)));
+        return AutostartResult::failed(path,
+                                       QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(mFolder)));
     if (!QDir().mkpath(mFolder))
         return AutostartResult::failed(
             path, QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(mFolder)));

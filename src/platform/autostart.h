@@ -8,13 +8,13 @@ struct AutostartResult
 {
     enum class Status {
         Done,
-        ProgramUnknown,   // the running program's own file is not known: no entry can be named
+        ProgramUnknown, // the running program's own file is not known: no entry can be named
         Failed,
     };
 
     Status status = Status::Failed;
-    QString location;   // the entry's file, or its folder when no file could be named
-    QString reason;     // empty when done
+    QString location; // the entry's file, or its folder when no file could be named
+    QString reason; // empty when done
 
     bool ok() const { return status == Status::Done; }
 

@@ -17,7 +17,7 @@ inline const QString Title = QStringLiteral("Application Error");
 
 // Description, CR LF, location, "at line " N, CR CR, the request to write to support.
 QString text(const QString &description, const QString &location, int line);
-}
+} // namespace ErrorReporting
 
 // Numbered steps that resume with the next step after an error, the way the program's
 // handlers are written: each failing step shows the "Application Error" box with its number.
@@ -25,8 +25,7 @@ class ErrorReport
 {
 public:
     // location: one of the texts of ErrorLocation, e.g. "Form1.PushButton2_Click".
-    ErrorReport(MessageBoxes &messages, QString location)
-        : mMessages(messages), mLocation(std::move(location)) {}
+    ErrorReport(MessageBoxes &messages, QString location) : mMessages(messages), mLocation(std::move(location)) {}
 
     // Runs a step; on an error shows the report and returns false (the next step follows).
     template <typename F>
@@ -45,7 +44,10 @@ public:
 
     // The test of an If: an error goes on into the Then branch.
     template <typename F>
-    bool test(int line, F &&f) { return evaluate(line, std::forward<F>(f), true); }
+    bool test(int line, F &&f)
+    {
+        return evaluate(line, std::forward<F>(f), true);
+    }
 
     // The test of a loop: an error at the head enters the loop; at a repeated test it
     // leaves it, so a test that keeps failing cannot spin for ever.

@@ -11,6 +11,6 @@ public:
     virtual ~FileDialog() = default;
     QString FileName;
     QString DialogTitle;
-    QString Filter;   // "Name (*.ext)|*.ext|" pairs
+    QString Filter; // "Name (*.ext)|*.ext|" pairs
     virtual void ShowOpen(QWidget *parent) = 0;
 };

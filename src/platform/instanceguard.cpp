@@ -5,15 +5,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-InstanceGuard::InstanceGuard(const QString &programFolder, QObject *parent)
-    : QObject(parent)
+InstanceGuard::InstanceGuard(const QString &programFolder, QObject *parent) : QObject(parent)
 {
     const QByteArray folder = QDir(programFolder).canonicalPath().toUtf8();
     const QByteArray user = qgetenv("USER");
     mName = QStringLiteral("vantrel-")
-            + QString::fromLatin1(QCryptographicHash::hash(user + '\0' + folder, QCryptographicHash::Sha1)
-                                      .toHex()
-                                      .left(16));
+            + QString::fromLatin1(
+                QCryptographicHash::hash(user + '\0' + folder, QCryptographicHash::Sha1).toHex().left(16));
 }
 
 InstanceGuard::~InstanceGuard() = default;

@@ -3,8 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-MessageAnswer QtMessageBoxes::show(const QString &text, MessageIcon icon, MessageButtons buttons,
-                                   const QString &title)
+MessageAnswer QtMessageBoxes::show(const QString &text, MessageIcon icon, MessageButtons buttons, const QString &title)
 {
     QMessageBox box;
     box.setWindowTitle(title.isEmpty() ? QStringLiteral("Vantrel") : title);

@@ -11,8 +11,7 @@ class MessageBoxes
 public:
     virtual ~MessageBoxes() = default;
     // Modal; returns the answer. An empty title means the program's title, "Vantrel".
-    virtual MessageAnswer show(const QString &text, MessageIcon icon, MessageButtons buttons,
-                               const QString &title) = 0;
+    virtual MessageAnswer show(const QString &text, MessageIcon icon, MessageButtons buttons, const QString &title) = 0;
 
     MessageAnswer tell(const QString &text, MessageIcon icon, const QString &title = QString())
     {
@@ -27,6 +26,5 @@ public:
 class QtMessageBoxes final : public MessageBoxes
 {
 public:
-    MessageAnswer show(const QString &text, MessageIcon icon, MessageButtons buttons,
-                       const QString &title) override;
+    MessageAnswer show(const QString &text, MessageIcon icon, MessageButtons buttons, const QString &title) override;
 };

@@ -78,8 +78,7 @@ bool readWave(const QString &path, float volume, pa_sample_spec &spec, std::vect
     }
     const bool pcm = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     const bool real = format == 3 && bits == 32;
-    if (!data || (!pcm && !real) || channels < 1 || channels > int(PA_CHANNELS_MAX) || rate == 0
-        || rate > PA_RATE_MAX)
+    if (!data || (!pcm && !real) || channels < 1 || channels > int(PA_CHANNELS_MAX) || rate == 0 || rate > PA_RATE_MAX)
         return false;
     const int width = bits / 8;
     const qsizetype count = dataSize / width / channels * channels;
@@ -124,8 +123,8 @@ void play(const std::shared_ptr<PulseLoop::Shared> &shared)
 
     while (!shared->stopped()) {
         int error = 0;
-        pa_simple *stream = pa_simple_new(nullptr, "Vantrel", PA_STREAM_PLAYBACK, nullptr,
-                                          "Alarm", &spec, nullptr, &attr, &error);
+        pa_simple *stream =
+            pa_simple_new(nullptr, "Vantrel", PA_STREAM_PLAYBACK, nullptr, "Alarm", &spec, nullptr, &attr, &error);
         if (!stream) {
             if (!shared->pause(std::chrono::milliseconds(PulseLoop::kRetryMs)))
                 break;

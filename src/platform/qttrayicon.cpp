@@ -12,9 +12,7 @@ QtTrayIcon::QtTrayIcon(QObject *parent) : TrayIcon(parent), mIcon(new QSystemTra
             switch (reason) {
             case QSystemTrayIcon::Trigger:
             case QSystemTrayIcon::Context:
-            case QSystemTrayIcon::DoubleClick:
-                emit clicked();
-                break;
+            case QSystemTrayIcon::DoubleClick: emit clicked(); break;
             default:
                 // The middle button stands for a second action on StatusNotifierItem hosts; there is none.
                 break;

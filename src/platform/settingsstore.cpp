@@ -7,8 +7,8 @@ const QString Section = QStringLiteral("Vantrel/");
 }
 
 QtSettingsStore::QtSettingsStore()
-    : mSettings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("Kestrum"), QStringLiteral("Kestrum")))
+    : mSettings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kestrum"),
+                                            QStringLiteral("Kestrum")))
 {
 }
 

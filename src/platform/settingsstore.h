@@ -40,4 +40,4 @@ inline const QString OftenIndex = QStringLiteral("OftenIndex");
 inline const QString ShowAgain = QStringLiteral("ShowAgain");
 inline const QString On = QStringLiteral("On");
 inline const QString Off = QStringLiteral("Off");
-}
+} // namespace SettingsKeys

@@ -7,7 +7,7 @@
 namespace {
 // A skin is a short text; anything larger, or not text at all, is not one.
 constexpr qint64 MaxSkinBytes = 1 << 20;
-}
+} // namespace
 
 void StyleSheetSkinEngine::loadSkin(const QString &path, const QString &)
 {

@@ -52,8 +52,8 @@ void setButtonFaceColors(QWidget &window)
     };
     recolour(&window);
     for (QWidget *child : window.findChildren<QWidget *>()) {
-        if (qobject_cast<QRadioButton *>(child) || qobject_cast<QCheckBox *>(child)
-            || qobject_cast<QGroupBox *>(child) || qobject_cast<QLabel *>(child))
+        if (qobject_cast<QRadioButton *>(child) || qobject_cast<QCheckBox *>(child) || qobject_cast<QGroupBox *>(child)
+            || qobject_cast<QLabel *>(child))
             recolour(child);
     }
 }

@@ -13,7 +13,10 @@ namespace WindowHelpers {
 
 // Twips to device-independent pixels: 15 twips a pixel at 96 dpi; Qt scales those
 // pixels by the screen's DPI.
-constexpr int twips(int t) { return (t + 7) / 15; }
+constexpr int twips(int t)
+{
+    return (t + 7) / 15;
+}
 
 // Left, top, width and height in twips.
 void placeTwips(QWidget &widget, int left, int top, int width, int height);
@@ -39,4 +42,4 @@ void installProgramPointer(QWidget &window, const FileSystem &files);
 
 // The program's own icon, all its sizes.
 QIcon programIcon();
-}
+} // namespace WindowHelpers

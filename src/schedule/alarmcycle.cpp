@@ -28,9 +28,9 @@ QString idList(const QList<qint64> &ids)
 
 const QString AlarmCycle::CaptionPrefix = QStringLiteral("Next alarm will play in ");
 
-AlarmCycle::AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &settings,
-                       FileSystem &files, MediaPlayer &player, FileDialog &fileDialog,
-                       ReminderStore &store, AlarmView &view, QObject *parent)
+AlarmCycle::AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &settings, FileSystem &files,
+                       MediaPlayer &player, FileDialog &fileDialog, ReminderStore &store, AlarmView &view,
+                       QObject *parent)
     : QObject(parent),
       countdownTimer(clock, this),
       snoozeTimer(clock, this),
@@ -46,8 +46,8 @@ AlarmCycle::AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &sett
 }
 
 AlarmCycle::AlarmCycle(Platform &platform, ReminderStore &store, AlarmView &view, QObject *parent)
-    : AlarmCycle(platform.clock, platform.messages, platform.settings, platform.files,
-                 platform.player, platform.fileDialog, store, view, parent)
+    : AlarmCycle(platform.clock, platform.messages, platform.settings, platform.files, platform.player,
+                 platform.fileDialog, store, view, parent)
 {
 }
 

@@ -30,9 +30,8 @@ class AlarmCycle : public QObject
 {
     Q_OBJECT
 public:
-    AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &settings, FileSystem &files,
-               MediaPlayer &player, FileDialog &fileDialog, ReminderStore &store, AlarmView &view,
-               QObject *parent = nullptr);
+    AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &settings, FileSystem &files, MediaPlayer &player,
+               FileDialog &fileDialog, ReminderStore &store, AlarmView &view, QObject *parent = nullptr);
     AlarmCycle(Platform &platform, ReminderStore &store, AlarmView &view, QObject *parent = nullptr);
 
     // Selects the reminder that rings next into mNextAlarm and mNextReminder. Called at start-up

@@ -6,9 +6,13 @@
 #include "platform/filesystem.h"
 #include "platform/mediaplayer.h"
 
-AlarmSound::AlarmSound(MediaPlayer &player, FileSystem &files, FileDialog &dialog,
-                       MessageBoxes &messages, int beepIntervalMs, QObject *parent)
-    : QObject(parent), mPlayer(player), mFiles(files), mDialog(dialog), mMessages(messages)
+AlarmSound::AlarmSound(MediaPlayer &player, FileSystem &files, FileDialog &dialog, MessageBoxes &messages,
+                       int beepIntervalMs, QObject *parent)
+    : QObject(parent),
+      mPlayer(player),
+      mFiles(files),
+      mDialog(dialog),
+      mMessages(messages)
 {
     mBeepTimer.setInterval(beepIntervalMs);
     connect(&mBeepTimer, &QTimer::timeout, this, [this] { mPlayer.beep(); });
@@ -52,16 +56,11 @@ void AlarmSound::playerFailed()
 {
     // Errors of a sound that has since been closed or replaced find another state and pass.
     switch (mState) {
-    case State::Alarm:
-        playDefault();
-        break;
-    case State::DefaultAlarm:
-        startBeeping();
-        break;
+    case State::Alarm: playDefault(); break;
+    case State::DefaultAlarm: startBeeping(); break;
     case State::Silent:
     case State::Test:
-    case State::Beeping:
-        break;
+    case State::Beeping: break;
     }
 }
 
@@ -102,9 +101,7 @@ std::optional<QString> AlarmSound::chooseFile(QWidget *parent)
 {
     ErrorReport report(mMessages, ErrorLocation::ChangeSound);
     report.step(100, [&] { mDialog.FileName = QString(); });
-    report.step(102, [&] {
-        mDialog.DialogTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
-    });
+    report.step(102, [&] { mDialog.DialogTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"); });
     report.step(104, [&] { mDialog.Filter = QStringLiteral("Wav Files (*.wav)|*.wav|"); });
     report.step(106, [&] { mDialog.ShowOpen(parent); });
     if (report.test(108, [&] { return mDialog.FileName.isEmpty(); }))

@@ -67,8 +67,7 @@ unsigned weekdayMask(const QString &text)
             else if (b == u'u' && d == u'n')
                 mask |= 1u << 6;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return mask;
@@ -148,7 +147,9 @@ private:
 struct Scan
 {
     explicit Scan(const SelectionCursor &c, const HandledMoments *h = nullptr)
-        : cursor(c), cursorMs(c.moment.toMSecsSinceEpoch()), cursorDay(c.moment.date().toJulianDay()),
+        : cursor(c),
+          cursorMs(c.moment.toMSecsSinceEpoch()),
+          cursorDay(c.moment.date().toJulianDay()),
           handled(h && !h->isEmpty() ? h : nullptr)
     {
     }
@@ -292,8 +293,7 @@ bool HandledMoments::floorOf(const Reminder &row, qint64 &ms) const
     return true;
 }
 
-MissedOccurrences missedUpTo(const Reminder &row, const QDateTime &first, const QDateTime &now,
-                             int limit)
+MissedOccurrences missedUpTo(const Reminder &row, const QDateTime &first, const QDateTime &now, int limit)
 {
     MissedOccurrences missed;
     if (!first.isValid() || first > now)
@@ -321,9 +321,8 @@ std::optional<QDateTime> nextOccurrence(const Reminder &row, const SelectionCurs
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
 }
 
-std::optional<NextDue> selectNextDue(const std::vector<Reminder> &rows,
-                                     const SelectionCursor &cursor, QList<qint64> *unreadable,
-                                     const HandledMoments *handled)
+std::optional<NextDue> selectNextDue(const std::vector<Reminder> &rows, const SelectionCursor &cursor,
+                                     QList<qint64> *unreadable, const HandledMoments *handled)
 {
     // Instants in milliseconds throughout; only the selected row's moment becomes a QDateTime.
     Scan scan(cursor, handled);

@@ -84,8 +84,7 @@ struct MissedOccurrences
     QDateTime latest;
     int count = 0;
 };
-MissedOccurrences missedUpTo(const Reminder &row, const QDateTime &first, const QDateTime &now,
-                             int limit = 100000);
+MissedOccurrences missedUpTo(const Reminder &row, const QDateTime &first, const QDateTime &now, int limit = 100000);
 
 // True when the row's date or time cannot be read; such rows are passed over.
 bool isUnreadable(const Reminder &row);
@@ -100,7 +99,5 @@ struct NextDue
 
 // The earliest occurrence of all rows; rows with equal moments keep their listing order.
 // The IDs of unreadable rows are appended to unreadable when it is given.
-std::optional<NextDue> selectNextDue(const std::vector<Reminder> &rows,
-                                     const SelectionCursor &cursor,
-                                     QList<qint64> *unreadable = nullptr,
-                                     const HandledMoments *handled = nullptr);
+std::optional<NextDue> selectNextDue(const std::vector<Reminder> &rows, const SelectionCursor &cursor,
+                                     QList<qint64> *unreadable = nullptr, const HandledMoments *handled = nullptr);

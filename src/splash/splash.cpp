@@ -35,20 +35,21 @@ QFrame *makeLine(QWidget *parent, const QString &name)
     line->setGeometry(0, 0, 0, 0);
     return line;
 }
-}
+} // namespace
 
 qint64 SteadyClock::msecs() const
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 // A splash window: no border or caption bar, no task-bar button.
-Splash::Splash(SettingsStore &settings, FileSystem &files, WindowPlacement &placement,
-               QWidget *parent, std::shared_ptr<MonotonicClock> clock)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), mSettings(settings),
-      mFiles(files), mPlacement(placement),
+Splash::Splash(SettingsStore &settings, FileSystem &files, WindowPlacement &placement, QWidget *parent,
+               std::shared_ptr<MonotonicClock> clock)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
+      mSettings(settings),
+      mFiles(files),
+      mPlacement(placement),
       mClock(clock ? std::move(clock) : std::make_shared<SteadyClock>())
 {
     setObjectName(QStringLiteral("Splash"));
@@ -87,8 +88,7 @@ bool Splash::showAgain() const
 {
     // 0, nothing at all, or text that is not a number: the user never turned it off.
     bool isNumber = false;
-    const double value =
-        mSettings.read(SettingsKeys::ShowAgain, QStringLiteral("0")).trimmed().toDouble(&isNumber);
+    const double value = mSettings.read(SettingsKeys::ShowAgain, QStringLiteral("0")).trimmed().toDouble(&isNumber);
     return !isNumber || value == 0;
 }
 
@@ -122,7 +122,8 @@ void Splash::showSplash()
     // The band below the picture carries the check box.
     pictureLabel->resize(pictureLabel->width(), pictureLabel->height() + twips(BandTwips));
     setFixedSize(pictureLabel->size());
-    hideNextTimeBox->move(hideNextTimeBox->x(), pictureLabel->height() - hideNextTimeBox->height() - twips(CheckGapTwips));
+    hideNextTimeBox->move(hideNextTimeBox->x(),
+                          pictureLabel->height() - hideNextTimeBox->height() - twips(CheckGapTwips));
     hideNextTimeBox->raise();
 
     // The frame along the window's edges, one pixel wide; the long lines are cut by the window.
@@ -157,6 +158,5 @@ void Splash::waitSeconds(double seconds)
 
 void Splash::hideNextTimeToggled()
 {
-    mSettings.write(SettingsKeys::ShowAgain,
-                    hideNextTimeBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    mSettings.write(SettingsKeys::ShowAgain, hideNextTimeBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }

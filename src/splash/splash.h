@@ -34,8 +34,8 @@ public:
     static constexpr double ShowSeconds = 4;
 
     // clock: null for the steady clock of the machine.
-    Splash(SettingsStore &settings, FileSystem &files, WindowPlacement &placement,
-           QWidget *parent = nullptr, std::shared_ptr<MonotonicClock> clock = nullptr);
+    Splash(SettingsStore &settings, FileSystem &files, WindowPlacement &placement, QWidget *parent = nullptr,
+           std::shared_ptr<MonotonicClock> clock = nullptr);
     ~Splash() override;
 
     // Shows the picture, waits and hides the window again; returns at once when there is

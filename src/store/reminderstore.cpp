@@ -41,14 +41,10 @@ QString hint(int rc, int busyTimeoutMs)
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return QStringLiteral(" Another program holds the database locked (waited %1 ms).").arg(busyTimeoutMs);
-    case SQLITE_READONLY:
-        return QStringLiteral(" The file cannot be written.");
-    case SQLITE_NOTADB:
-        return QStringLiteral(" The file is not a reminder database.");
-    case SQLITE_CANTOPEN:
-        return QStringLiteral(" The file or its folder cannot be opened.");
-    default:
-        return QString();
+    case SQLITE_READONLY: return QStringLiteral(" The file cannot be written.");
+    case SQLITE_NOTADB: return QStringLiteral(" The file is not a reminder database.");
+    case SQLITE_CANTOPEN: return QStringLiteral(" The file or its folder cannot be opened.");
+    default: return QString();
     }
 }
 
@@ -79,7 +75,7 @@ QByteArrayView bytesOf(sqlite3_stmt *st, int column)
 {
     // The pointer first, then the size, as SQLite asks; empty text is "" rather than null.
     const void *data = sqlite3_column_type(st, column) == SQLITE_BLOB ? sqlite3_column_blob(st, column)
-                                                                       : sqlite3_column_text(st, column);
+                                                                      : sqlite3_column_text(st, column);
     const int size = sqlite3_column_bytes(st, column);
     return QByteArrayView(static_cast<const char *>(data), data ? size : 0);
 }
@@ -88,14 +84,10 @@ QByteArrayView bytesOf(sqlite3_stmt *st, int column)
 QString textOf(sqlite3_stmt *st, int column)
 {
     switch (sqlite3_column_type(st, column)) {
-    case SQLITE_NULL:
-        return QString();
-    case SQLITE_INTEGER:
-        return QString::number(sqlite3_column_int64(st, column));
-    case SQLITE_FLOAT:
-        return QString::number(sqlite3_column_double(st, column), 'g', QLocale::FloatingPointShortest);
-    default:
-        return QString::fromUtf8(bytesOf(st, column));
+    case SQLITE_NULL: return QString();
+    case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(st, column));
+    case SQLITE_FLOAT: return QString::number(sqlite3_column_double(st, column), 'g', QLocale::FloatingPointShortest);
+    default: return QString::fromUtf8(bytesOf(st, column));
     }
 }
 
@@ -104,9 +96,7 @@ Repetition repetitionOf(sqlite3_stmt *st, int column)
     qint64 code = 0;
     bool ok = true;
     switch (sqlite3_column_type(st, column)) {
-    case SQLITE_INTEGER:
-        code = sqlite3_column_int64(st, column);
-        break;
+    case SQLITE_INTEGER: code = sqlite3_column_int64(st, column); break;
     case SQLITE_FLOAT: {
         const double value = sqlite3_column_double(st, column);
         ok = std::fabs(value) < double(INT_MAX);
@@ -114,11 +104,8 @@ Repetition repetitionOf(sqlite3_stmt *st, int column)
         break;
     }
     case SQLITE_TEXT:
-    case SQLITE_BLOB:
-        code = bytesOf(st, column).toByteArray().toLongLong(&ok);
-        break;
-    default:
-        break;
+    case SQLITE_BLOB: code = bytesOf(st, column).toByteArray().toLongLong(&ok); break;
+    default: break;
     }
     return ok && code >= INT_MIN && code <= INT_MAX ? Repetition(int(code)) : Repetition(0);
 }
@@ -184,8 +171,8 @@ void ReminderStore::open(const QString &file)
 
     // Only reads until the file is known to be ours: a file that is not our database is left
     // exactly as it was.
-    const QString found = firstText(
-        db, "select name from sqlite_master where type='table' and name='tblReminders' collate nocase", rc);
+    const QString found =
+        firstText(db, "select name from sqlite_master where type='table' and name='tblReminders' collate nocase", rc);
     if (rc != SQLITE_DONE)
         closeAndFail(engineReason(db) + QLatin1Char('.') + hint(rc, mBusyTimeoutMs));
     if (found.isEmpty())
@@ -244,8 +231,8 @@ std::vector<Reminder> ReminderStore::all()
         r.date = dateTimeOf(st.handle, 2).date;
         r.time = dateTimeOf(st.handle, 3).time;
         r.message = textOf(st.handle, 4);
-        const QByteArrayView weekdays = sqlite3_column_type(st.handle, 5) == SQLITE_TEXT ? bytesOf(st.handle, 5)
-                                                                                       : QByteArrayView();
+        const QByteArrayView weekdays =
+            sqlite3_column_type(st.handle, 5) == SQLITE_TEXT ? bytesOf(st.handle, 5) : QByteArrayView();
         if (!weekdays.isNull() && weekdays.size() <= 64 && weekdayTexts.size() < 1024) {
             auto it = weekdayTexts.constFind(QByteArray::fromRawData(weekdays.data(), weekdays.size()));
             if (it == weekdayTexts.constEnd())

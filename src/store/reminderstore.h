@@ -74,4 +74,4 @@ namespace Weekdays {
 extern const QStringList Captions;
 // Captions of the ticked days joined by ",".
 QString Text(const std::array<bool, 7> &ticked);
-}
+} // namespace Weekdays

@@ -93,7 +93,8 @@ QByteArray fromDate(const QDate &date)
     if (!date.isValid())
         throw AppError(QStringLiteral("The reminder has no valid start date."));
     if (date.year() < 1 || date.year() > 9999)
-        throw AppError(QStringLiteral("The start date %1 is outside the years 1 to 9999.").arg(date.toString(Qt::ISODate)));
+        throw AppError(
+            QStringLiteral("The start date %1 is outside the years 1 to 9999.").arg(date.toString(Qt::ISODate)));
     char text[24];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d 00:00:00", date.year(), date.month(), date.day());
     return QByteArray(text);

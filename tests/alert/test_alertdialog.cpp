@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QtTest>
 
-
 // Runs the alert modally, as the main window does, with `during` acting inside the modal
 // loop. A guard ends a loop that would hang, returning -1, so a broken close fails the test.
 static int runModal(AlertDialog &form, const std::function<void()> &during)
@@ -22,7 +21,10 @@ static int runModal(AlertDialog &form, const std::function<void()> &during)
     });
     QTimer guard;
     guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &form, [&form] { if (form.isVisible()) form.done(-1); });
+    QObject::connect(&guard, &QTimer::timeout, &form, [&form] {
+        if (form.isVisible())
+            form.done(-1);
+    });
     guard.start(5000);
     return form.exec();
 }
@@ -39,12 +41,18 @@ private slots:
         QTest::addColumn<QString>("press"); // a button, or Enter where the focus starts
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("after");
-        QTest::newRow("snooze from false") << false << "Snooze" << "Take the pills" << true;
-        QTest::newRow("snooze from true") << true << "Snooze" << "Take the pills" << true;
-        QTest::newRow("stop from false") << false << "Stop" << "Take the pills" << false;
-        QTest::newRow("stop from true") << true << "Stop" << "Take the pills" << false;
-        QTest::newRow("empty message") << true << "Stop" << "" << false;
-        QTest::newRow("enter snoozes") << false << "Enter" << "Call back" << true;
+        QTest::newRow("snooze from false") << false << "Snooze"
+                                           << "Take the pills" << true;
+        QTest::newRow("snooze from true") << true << "Snooze"
+                                          << "Take the pills" << true;
+        QTest::newRow("stop from false") << false << "Stop"
+                                         << "Take the pills" << false;
+        QTest::newRow("stop from true") << true << "Stop"
+                                        << "Take the pills" << false;
+        QTest::newRow("empty message") << true << "Stop"
+                                       << "" << false;
+        QTest::newRow("enter snoozes") << false << "Enter"
+                                       << "Call back" << true;
     }
 
     void buttonSetsFlagAndCloses()

@@ -38,9 +38,7 @@ int main(int argc, char *argv[])
             store.add(Reminder{0, repetition, due.date(), due.time(), message, weekdays});
             QTextStream(stdout) << due.toString(Qt::ISODate) << '\n';
         };
-        const auto fromNow = [&] {
-            return QDateTime::currentDateTime().addSecs(args[3].toLongLong());
-        };
+        const auto fromNow = [&] { return QDateTime::currentDateTime().addSecs(args[3].toLongLong()); };
         if (args[2] == QLatin1String("at") && args.size() >= 5) {
             insert(Repetition::Once, fromNow(), args[4], QString());
         } else if (args[2] == QLatin1String("every-day") && args.size() >= 5) {

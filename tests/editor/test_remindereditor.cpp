@@ -19,7 +19,6 @@
 
 #include <memory>
 
-
 namespace {
 
 const QDateTime OpenedAt(QDate(2026, 12, 7), QTime(14, 37, 45, 500));
@@ -124,10 +123,12 @@ private slots:
         QTest::newRow("weekly Wednesday and Friday")
             << QStringList{"weeklyOption", "weekdayBoxes(2)", "weekdayBoxes(4)"} << 3 << " Wed,Fri" << true;
         QTest::newRow("once with every day ticked at creation")
-            << QStringList{"weekdayBoxes(0)", "weekdayBoxes(1)", "weekdayBoxes(2)", "weekdayBoxes(3)", "weekdayBoxes(4)", "weekdayBoxes(5)", "weekdayBoxes(6)"}
+            << QStringList{"weekdayBoxes(0)", "weekdayBoxes(1)", "weekdayBoxes(2)", "weekdayBoxes(3)",
+                           "weekdayBoxes(4)", "weekdayBoxes(5)", "weekdayBoxes(6)"}
             << 1 << "Mon,Tue, Wed,Thu,Fri,Sat,Sun" << true;
         QTest::newRow("weekly with no day") << QStringList{"weeklyOption"} << 3 << "" << true;
-        QTest::newRow("back to once") << QStringList{"weeklyOption", "weekdayBoxes(6)", "onceOption"} << 1 << "Sun" << false;
+        QTest::newRow("back to once") << QStringList{"weeklyOption", "weekdayBoxes(6)", "onceOption"} << 1 << "Sun"
+                                      << false;
     }
 
     void repetition()
@@ -209,7 +210,6 @@ private slots:
         QVERIFY(e.form->isVisible());
         QCOMPARE(e.form->messageEdit->toPlainText(), message);
     }
-
 };
 
 // A save that does not write is reported as a failure, and the user can try again.
@@ -251,8 +251,9 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("Application Error"));
         QCOMPARE(box.icon, MessageIcon::Warning);
         QVERIFY2(box.text.contains(QStringLiteral("database is locked")), qPrintable(box.text));
-        QVERIFY2(box.text.contains(QStringLiteral("in Vantrel11/7/2013.Form3.PushButton1_Click at line %1\r\r").arg(line)),
-                 qPrintable(box.text));
+        QVERIFY2(
+            box.text.contains(QStringLiteral("in Vantrel11/7/2013.Form3.PushButton1_Click at line %1\r\r").arg(line)),
+            qPrintable(box.text));
         QVERIFY(!e.boxTexts().contains(QStringLiteral("Reminder saved.")));
         QCOMPARE(e.listCalls, 0);
         QVERIFY(!e.form->saved());
@@ -288,8 +289,10 @@ private slots:
     void updateChangesThatRowOnly()
     {
         Editor e;
-        const qint64 first = insertRow(e.store, 1, QDate(2026, 1, 5), QTime(8, 0, 0), QStringLiteral("Dentist"), QString());
-        const qint64 second = insertRow(e.store, 2, QDate(2026, 2, 6), QTime(9, 30, 0), QStringLiteral("Walk"), QString());
+        const qint64 first =
+            insertRow(e.store, 1, QDate(2026, 1, 5), QTime(8, 0, 0), QStringLiteral("Dentist"), QString());
+        const qint64 second =
+            insertRow(e.store, 2, QDate(2026, 2, 6), QTime(9, 30, 0), QStringLiteral("Walk"), QString());
         const auto before = e.rows();
         e.form->setReminder(before[1]);
         QCOMPARE(e.form->mReminderId.value_or(-1), second);
@@ -390,8 +393,10 @@ private slots:
             w = QApplication::focusWidget();
         }
         QCOMPARE(visited.join(QLatin1Char(' ')),
-                 QStringLiteral("messageEdit dateEdit timeEdit saveButton %1 weekdayBoxes(0) weekdayBoxes(1) weekdayBoxes(2) "
-                                "weekdayBoxes(3) weekdayBoxes(4) weekdayBoxes(5) weekdayBoxes(6) messageEdit").arg(option));
+                 QStringLiteral(
+                     "messageEdit dateEdit timeEdit saveButton %1 weekdayBoxes(0) weekdayBoxes(1) weekdayBoxes(2) "
+                     "weekdayBoxes(3) weekdayBoxes(4) weekdayBoxes(5) weekdayBoxes(6) messageEdit")
+                     .arg(option));
     }
 
     // Every caption fits its control, and no two controls cover each other.
@@ -404,7 +409,10 @@ private slots:
                 && !qobject_cast<QPushButton *>(w))
                 continue;
             QVERIFY2(w->sizeHint().width() <= w->width() && w->sizeHint().height() <= w->height(),
-                     qPrintable(QStringLiteral("%1 needs %2, has %3").arg(w->objectName()).arg(w->sizeHint().width()).arg(w->width())));
+                     qPrintable(QStringLiteral("%1 needs %2, has %3")
+                                    .arg(w->objectName())
+                                    .arg(w->sizeHint().width())
+                                    .arg(w->width())));
             QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(w->objectName()));
         }
         for (QGroupBox *frame : {e.form->repetitionBox, e.form->weekdaysBox})
@@ -419,7 +427,6 @@ private slots:
                     QVERIFY2(!a->geometry().intersects(b->geometry()),
                              qPrintable(a->objectName() + QStringLiteral(" covers ") + b->objectName()));
     }
-
 };
 
 // The pickers follow the user's locale; the statement is month first whatever it is.
@@ -433,11 +440,21 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("dateText");
         QTest::addColumn<QString>("timeText");
-        QTest::newRow("C") << "C" << "12/07/2026" << "02:37 PM";
-        QTest::newRow("US English") << "en_US" << "12/07/2026" << "02:37 PM";
-        QTest::newRow("German") << "de_DE" << "07.12.2026" << "14:37";
-        QTest::newRow("British") << "en_GB" << "07/12/2026" << "14:37";
-        QTest::newRow("Finnish, single d and M padded") << "fi_FI" << "07.12.2026" << "14.37";
+        QTest::newRow("C") << "C"
+                           << "12/07/2026"
+                           << "02:37 PM";
+        QTest::newRow("US English") << "en_US"
+                                    << "12/07/2026"
+                                    << "02:37 PM";
+        QTest::newRow("German") << "de_DE"
+                                << "07.12.2026"
+                                << "14:37";
+        QTest::newRow("British") << "en_GB"
+                                 << "07/12/2026"
+                                 << "14:37";
+        QTest::newRow("Finnish, single d and M padded") << "fi_FI"
+                                                        << "07.12.2026"
+                                                        << "14.37";
     }
 
     void displaysAndSaves()
@@ -461,7 +478,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    return runTestClasses<QApplication, Form3Saving, Form3Refusal, Form3Failure, Form3Editing, Form3Window, Form3Locale>(argc, argv);
+    return runTestClasses<QApplication, Form3Saving, Form3Refusal, Form3Failure, Form3Editing, Form3Window,
+                          Form3Locale>(argc, argv);
 }
 
 #include "test_remindereditor.moc"

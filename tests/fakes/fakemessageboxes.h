@@ -19,8 +19,7 @@ public:
         QString title;
     };
 
-    MessageAnswer show(const QString &text, MessageIcon icon, MessageButtons buttons,
-                       const QString &title) override
+    MessageAnswer show(const QString &text, MessageIcon icon, MessageButtons buttons, const QString &title) override
     {
         boxes.append({text, icon, buttons, title.isEmpty() ? QStringLiteral("Vantrel") : title});
         if (onShow)

@@ -26,7 +26,8 @@ struct TestPlatform
 {
     explicit TestPlatform(bool withDatabase = true,
                           const QLocale &locale = QLocale(QLocale::English, QLocale::UnitedStates))
-        : dates(locale), files(folder.path(), folder.filePath(QStringLiteral("vantrel")))
+        : dates(locale),
+          files(folder.path(), folder.filePath(QStringLiteral("vantrel")))
     {
         if (withDatabase)
             CreateReminderDatabase(databasePath());
@@ -63,6 +64,6 @@ struct TestPlatform
     FakeFileDialog fileDialog;
     FakeTrayIcon tray;
     FakeAutostart autostart;
-    Platform platform{clock, dates, settings, messages, shell, placement, skin, files,
-                      random, player, fileDialog, tray, autostart};
+    Platform platform{clock, dates,  settings, messages,   shell, placement, skin,
+                      files, random, player,   fileDialog, tray,  autostart};
 };

@@ -53,8 +53,7 @@ struct HardHarness
 {
     static constexpr int BusyTimeoutMs = 200;
 
-    explicit HardHarness(bool withDatabase = true)
-        : files(folder.path(), folder.filePath(QStringLiteral("vantrel")))
+    explicit HardHarness(bool withDatabase = true) : files(folder.path(), folder.filePath(QStringLiteral("vantrel")))
     {
         if (withDatabase)
             CreateReminderDatabase(databasePath());
@@ -119,8 +118,9 @@ struct HardHarness
     // Every row as stored, in key order, read by a connection of its own.
     QStringList table()
     {
-        return RawDatabase(databasePath()).rows(QStringLiteral(
-            "select ID, [Option], StartDate, StartTime, Reminder, Weekdays from tblReminders order by ID"));
+        return RawDatabase(databasePath())
+            .rows(QStringLiteral(
+                "select ID, [Option], StartDate, StartTime, Reminder, Weekdays from tblReminders order by ID"));
     }
     int rows() const { return form->reminderList().rowCount(); }
     QStringList listMessages() const

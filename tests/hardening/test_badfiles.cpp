@@ -188,9 +188,9 @@ private slots:
         QTest::newRow("random bytes") << randomBytes(64 * 1024, 7) << Expected{};
         QTest::newRow("NUL bytes") << QByteArray(4096, '\0') << Expected{};
         QTest::newRow("one endless line") << QByteArray(4 * 1024 * 1024, 'A') << Expected{};
-        QTest::newRow("garbage around good lines")
-            << QByteArray("\xff\xfe\x01\x02[[[\n=\n[Vantrel]\n\x80\x81=\xc3\x28\nOftenIndex=3\nWindows Startup=On\n==\n\x01\x02")
-            << Expected{3, true, true};
+        QTest::newRow("garbage around good lines") << QByteArray(
+            "\xff\xfe\x01\x02[[[\n=\n[Vantrel]\n\x80\x81=\xc3\x28\nOftenIndex=3\nWindows Startup=On\n==\n\x01\x02")
+                                                   << Expected{3, true, true};
         QTest::newRow("numbers that are words")
             << QByteArray("[Vantrel]\nOftenIndex=three\nShowAgain=never\n") << Expected{1, false, true};
         QTest::newRow("row 0") << QByteArray("[Vantrel]\nOftenIndex=0\n") << Expected{};
@@ -200,13 +200,16 @@ private slots:
         QTest::newRow("row with a fraction") << QByteArray("[Vantrel]\nOftenIndex=2.5\n") << Expected{};
         QTest::newRow("row in hex") << QByteArray("[Vantrel]\nOftenIndex=0x3\n") << Expected{};
         QTest::newRow("row of a million digits")
-            << QByteArray("[Vantrel]\nOftenIndex=") + QByteArray(1000000, '4') + "\n" << Expected{};
+            << QByteArray("[Vantrel]\nOftenIndex=") + QByteArray(1000000, '4') + "\n"
+            << Expected{};
         QTest::newRow("row with blanks") << QByteArray("[Vantrel]\nOftenIndex=  4  \n") << Expected{4, false, true};
-        QTest::newRow("show again, as a fraction") << QByteArray("[Vantrel]\nShowAgain=1.0\n") << Expected{1, false, false};
+        QTest::newRow("show again, as a fraction")
+            << QByteArray("[Vantrel]\nShowAgain=1.0\n") << Expected{1, false, false};
         QTest::newRow("show again, as a list") << QByteArray("[Vantrel]\nShowAgain=1, 1\n") << Expected{};
         QTest::newRow("values that are lists")
             << QByteArray("[Vantrel]\nOftenIndex=2, 3\nWindows Startup=On, On\nMinimized=On,\n") << Expected{};
-        QTest::newRow("byte arrays") << QByteArray("[Vantrel]\nOftenIndex=@ByteArray(2)\nWindows Startup=@ByteArray(On)\n")
+        QTest::newRow("byte arrays") << QByteArray(
+            "[Vantrel]\nOftenIndex=@ByteArray(2)\nWindows Startup=@ByteArray(On)\n")
                                      << Expected{};
         QTest::newRow("variant of an unknown type")
             << QByteArray("[Vantrel]\nOftenIndex=@Variant(\\0\\0\\x7f\\xff\\0garbage)\n") << Expected{};
@@ -281,7 +284,8 @@ private slots:
         QStringList deep(14, QString(250, QLatin1Char('d')));
         deep << QStringLiteral("alarm.wav");
         QTest::newRow("long but valid") << deep.join(QLatin1Char('/')) << true << true;
-        QTest::newRow("longer than any path") << QString(5000, QLatin1Char('x')) + QStringLiteral(".wav") << false << false;
+        QTest::newRow("longer than any path")
+            << QString(5000, QLatin1Char('x')) + QStringLiteral(".wav") << false << false;
         QTest::newRow("missing") << QStringLiteral("gone %1.wav") << false << false;
         QTest::newRow("a folder") << QStringLiteral("folder.wav/") << true << true;
         QTest::newRow("empty") << QString() << false << false;
@@ -339,7 +343,8 @@ private slots:
         QTest::addColumn<bool>("huge");
         QTest::addColumn<bool>("usable");
 
-        const struct {
+        const struct
+        {
             const char *label;
             const char *file;
         } files[] = {{"cursor", "HAND-M.CUR"}, {"splash", "Splash/picture.bmp"}};
@@ -349,14 +354,20 @@ private slots:
             QTest::addRow("%s: empty", f.label) << file << QByteArray() << false << false;
             QTest::addRow("%s: a gigabyte", f.label) << file << QByteArray() << true << false;
             QTest::addRow("%s: random bytes", f.label) << file << randomBytes(256 * 1024, 11) << false << false;
-            QTest::addRow("%s: png header of 60000 x 60000", f.label) << file << bogusPngHeader(60000, 60000) << false << false;
-            QTest::addRow("%s: png header of 5000 x 5000", f.label) << file << bogusPngHeader(5000, 5000) << false << false;
-            QTest::addRow("%s: png header of 2^31 x 1", f.label) << file << bogusPngHeader(0x7fffffffu, 1) << false << false;
-            QTest::addRow("%s: bitmap header of 30000 x 30000", f.label) << file << bogusBmpHeader(30000, 30000) << false << false;
-            QTest::addRow("%s: bitmap header of -1 x -2^31", f.label) << file << bogusBmpHeader(-1, INT32_MIN) << false << false;
+            QTest::addRow("%s: png header of 60000 x 60000", f.label)
+                << file << bogusPngHeader(60000, 60000) << false << false;
+            QTest::addRow("%s: png header of 5000 x 5000", f.label)
+                << file << bogusPngHeader(5000, 5000) << false << false;
+            QTest::addRow("%s: png header of 2^31 x 1", f.label)
+                << file << bogusPngHeader(0x7fffffffu, 1) << false << false;
+            QTest::addRow("%s: bitmap header of 30000 x 30000", f.label)
+                << file << bogusBmpHeader(30000, 30000) << false << false;
+            QTest::addRow("%s: bitmap header of -1 x -2^31", f.label)
+                << file << bogusBmpHeader(-1, INT32_MIN) << false << false;
             QTest::addRow("%s: a real picture", f.label) << file << png(32, 32) << false << true;
         }
-        QTest::addRow("cursor: a picture too large for a pointer") << QStringLiteral("HAND-M.CUR") << png(600, 600) << false << false;
+        QTest::addRow("cursor: a picture too large for a pointer")
+            << QStringLiteral("HAND-M.CUR") << png(600, 600) << false << false;
 
         const QString skin = QStringLiteral("x/o.cjs");
         QTest::addRow("skin: binary with NULs") << skin << randomBytes(64 * 1024, 5) << false << false;
@@ -367,10 +378,12 @@ private slots:
         QTest::addRow("skin: two megabytes of rules")
             << skin << QByteArray("QPushButton { color: red; }\n").repeated(80000) << false << false;
         // Text that passes every check but nests deeper than any parser should recurse.
-        QTest::addRow("skin: deep nesting") << skin << QByteArray("QWidget ") + QByteArray(500000, '{') << false << true;
+        QTest::addRow("skin: deep nesting")
+            << skin << QByteArray("QWidget ") + QByteArray(500000, '{') << false << true;
         QTest::addRow("skin: deep brackets")
             << skin << QByteArray("QWidget { color: rgb") + QByteArray(500000, '(') << false << true;
-        QTest::addRow("skin: unbalanced garbage") << skin << QByteArray("}}}{{;;::@@@ \"\\\n/*").repeated(20000) << false << true;
+        QTest::addRow("skin: unbalanced garbage")
+            << skin << QByteArray("}}}{{;;::@@@ \"\\\n/*").repeated(20000) << false << true;
         QTest::addRow("skin: a real skin") << skin << QByteArray("QPushButton { color: navy; }") << false << true;
     }
 
@@ -467,8 +480,9 @@ private slots:
         if (kind == QLatin1String("huge")) {
             hugeSparseFile(h, QStringLiteral("dbReminders.mdb"));
         } else if (!kind.isEmpty()) {
-            RawDatabase(database, true).exec(QStringLiteral("create table notes (id integer primary key, body text);"
-                                                            "insert into notes (body) values ('keep me');"));
+            RawDatabase(database, true)
+                .exec(QStringLiteral("create table notes (id integer primary key, body text);"
+                                     "insert into notes (body) values ('keep me');"));
             QProcess sqlite;
             sqlite.start(QStringLiteral("sqlite3"), {database, QStringLiteral("pragma journal_mode=%1;").arg(kind)});
             if (!sqlite.waitForFinished(10000) || sqlite.exitCode() != 0)

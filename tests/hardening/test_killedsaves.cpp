@@ -81,7 +81,8 @@ private slots:
             } catch (const AppError &e) {
                 QFAIL(qPrintable(e.description()));
             }
-            QCOMPARE(RawDatabase(database).rows(QStringLiteral("pragma integrity_check")), QStringList{QStringLiteral("ok")});
+            QCOMPARE(RawDatabase(database).rows(QStringLiteral("pragma integrity_check")),
+                     QStringList{QStringLiteral("ok")});
 
             std::map<qint64, int> stored;
             const QRegularExpression burst(QStringLiteral("^Burst (\\d+)$"));

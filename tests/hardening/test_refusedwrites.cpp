@@ -84,8 +84,8 @@ private:
     bool startLockHolder(QString &why)
     {
         mLockHolder.setProgram(QStringLiteral(VANTREL_LOCKHOLDER));
-        mLockHolder.setArguments({mDatabase, mKind == ExclusiveLock ? QStringLiteral("exclusive")
-                                                                    : QStringLiteral("immediate")});
+        mLockHolder.setArguments(
+            {mDatabase, mKind == ExclusiveLock ? QStringLiteral("exclusive") : QStringLiteral("immediate")});
         mLockHolder.start();
         if (!mLockHolder.waitForStarted(10000)) {
             why = mLockHolder.errorString();
@@ -189,15 +189,18 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("reason");
 
-        const struct {
+        const struct
+        {
             const char *name;
             WriteBlocker::Kind kind;
             bool fromStart;
             const char *reason;
         } blockers[] = {
             {"locked by another process", WriteBlocker::Lock, false, "locked"},
-            {"file made read-only while running", WriteBlocker::ReadOnlyFile, false, "I/O|read-?only|cannot be written"},
-            {"folder made read-only while running", WriteBlocker::ReadOnlyFolder, false, "unable to open|cannot be opened|read-?only"},
+            {"file made read-only while running", WriteBlocker::ReadOnlyFile, false,
+             "I/O|read-?only|cannot be written"},
+            {"folder made read-only while running", WriteBlocker::ReadOnlyFolder, false,
+             "unable to open|cannot be opened|read-?only"},
             {"file read-only from the start", WriteBlocker::ReadOnlyFile, true, "read-?only|cannot be written"},
         };
         for (const auto &b : blockers) {
@@ -302,7 +305,8 @@ private slots:
         QCOMPARE(blocked.errors.first().icon, MessageIcon::Warning);
         QVERIFY2(text.contains(QStringLiteral("\r\nin Vantrel11/7/2013.") + location(command) + QStringLiteral("\r\r")),
                  qPrintable(text));
-        QVERIFY2(text.section(QStringLiteral("\r\n"), 0, 0).contains(QRegularExpression(reason, QRegularExpression::CaseInsensitiveOption)),
+        QVERIFY2(text.section(QStringLiteral("\r\n"), 0, 0)
+                     .contains(QRegularExpression(reason, QRegularExpression::CaseInsensitiveOption)),
                  qPrintable(text));
         if (blocked.tableUnreadable.isEmpty())
             QCOMPARE(blocked.table, before);

@@ -99,11 +99,16 @@ private slots:
         QTest::addColumn<bool>("check4");
         QTest::addColumn<bool>("check8Visible");
         QTest::addColumn<bool>("hidden");
-        QTest::newRow("both on") << "On" << "On" << true << true << true;
-        QTest::newRow("startup only") << "On" << "Off" << true << true << false;
-        QTest::newRow("minimized only") << "Off" << "On" << false << false << false;
-        QTest::newRow("lower case on") << "on" << "On" << false << false << false;
-        QTest::newRow("one") << "On" << "1" << true << true << false;
+        QTest::newRow("both on") << "On"
+                                 << "On" << true << true << true;
+        QTest::newRow("startup only") << "On"
+                                      << "Off" << true << true << false;
+        QTest::newRow("minimized only") << "Off"
+                                        << "On" << false << false << false;
+        QTest::newRow("lower case on") << "on"
+                                       << "On" << false << false << false;
+        QTest::newRow("one") << "On"
+                             << "1" << true << true << false;
     }
 
     void startupOptions()
@@ -204,7 +209,8 @@ private slots:
         cycle.mAlarmCount = 100;
         QTreeWidgetItem *row = f.snoozeIntervalList->currentItem();
         QVERIFY(row && row->isSelected());
-        QTest::mouseClick(f.snoozeIntervalList->viewport(), Qt::LeftButton, {}, f.snoozeIntervalList->visualItemRect(row).center());
+        QTest::mouseClick(f.snoozeIntervalList->viewport(), Qt::LeftButton, {},
+                          f.snoozeIntervalList->visualItemRect(row).center());
         QCOMPARE(cycle.mSnoozes.front().count, 0);
         QCOMPARE(cycle.mAlarmCount, 0);
         QCOMPARE(h.tp.settings.values.value(QStringLiteral("OftenIndex")), QStringLiteral("1"));
@@ -262,11 +268,12 @@ private slots:
         QCOMPARE(f.reminderView->columnWidth(5), 0);
         QCOMPARE(f.snoozeIntervalList->topLevelItemCount(), 6);
         QCOMPARE(f.snoozeIntervalList->topLevelItem(3)->text(0), QStringLiteral("Play the alarm every 1 hour"));
-        QCOMPARE(f.snoozeIntervalList->headerItem()->text(0), QStringLiteral("How often would you like to play the alarm?"));
+        QCOMPARE(f.snoozeIntervalList->headerItem()->text(0),
+                 QStringLiteral("How often would you like to play the alarm?"));
         // Every control can be found by its name, and has a name a screen reader can say.
-        for (const char *name : {"countdownBox", "soundBox", "startupBox", "soundFileEdit", "addButton", "deleteButton", "editButton",
-                                 "testSoundButton", "changeSoundButton", "sampleButton", "reminderView", "snoozeIntervalList", "startAtLoginBox",
-                                 "startHiddenBox", "snoozeProgress"}) {
+        for (const char *name : {"countdownBox", "soundBox", "startupBox", "soundFileEdit", "addButton", "deleteButton",
+                                 "editButton", "testSoundButton", "changeSoundButton", "sampleButton", "reminderView",
+                                 "snoozeIntervalList", "startAtLoginBox", "startHiddenBox", "snoozeProgress"}) {
             QWidget *w = f.findChild<QWidget *>(QString::fromLatin1(name));
             QVERIFY2(w, name);
             QVERIFY2(!w->accessibleName().isEmpty(), name);
@@ -311,8 +318,8 @@ private slots:
             // Through the window, as the window system delivers it: that is where modality acts.
             QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {},
                               f.sampleButton->mapTo(&f, f.sampleButton->rect().center()));
-            stayedOpen = alert->isVisible() && QApplication::activeModalWidget() == alert
-                         && f.reminderList().rowCount() == rows;
+            stayedOpen =
+                alert->isVisible() && QApplication::activeModalWidget() == alert && f.reminderList().rowCount() == rows;
             QTest::mouseClick(alert->stopButton, Qt::LeftButton);
         });
         user.start(5);
@@ -328,9 +335,8 @@ private slots:
         QVERIFY(!f.openAlert());
         QVERIFY(!f.alarmCycle().snoozeChosen);
         const QString sound = h.tp.files.besideProgram(QStringLiteral("alarm.wav"));
-        QCOMPARE(h.tp.player.calls,
-                 (QStringList{QStringLiteral("setMode loop 1"), QStringLiteral("close"), QStringLiteral("URL ") + sound,
-                              QStringLiteral("close")}));
+        QCOMPARE(h.tp.player.calls, (QStringList{QStringLiteral("setMode loop 1"), QStringLiteral("close"),
+                                                 QStringLiteral("URL ") + sound, QStringLiteral("close")}));
         QVERIFY(h.tp.placement.topmost.contains(QStringLiteral("AlertDialog")));
         QVERIFY(f.alarmCycle().countdownTimer.isEnabled());
     }
@@ -361,9 +367,10 @@ private slots:
         QFile(skinned.tp.folder.filePath(QStringLiteral("x/o.cjs"))).open(QIODevice::WriteOnly);
         skinned.tp.skin.mOptions = 4;
         skinned.load();
-        QCOMPARE(skinned.tp.skin.calls,
-                 (QStringList{QStringLiteral("load %1 []").arg(skinned.tp.files.besideProgram(QStringLiteral("x/o.cjs"))),
-                              QStringLiteral("options 5"), QStringLiteral("apply-options 1 1"), QStringLiteral("apply")}));
+        QCOMPARE(
+            skinned.tp.skin.calls,
+            (QStringList{QStringLiteral("load %1 []").arg(skinned.tp.files.besideProgram(QStringLiteral("x/o.cjs"))),
+                         QStringLiteral("options 5"), QStringLiteral("apply-options 1 1"), QStringLiteral("apply")}));
     }
 
     void handPointerOverButtons()

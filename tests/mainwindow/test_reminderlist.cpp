@@ -26,7 +26,7 @@ ReminderEditor &asEditor(QWidget &w)
 void select(MainWindow &f, int row)
 {
     f.reminderView->selectionModel()->setCurrentIndex(f.reminderList().index(row, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 } // namespace
@@ -38,7 +38,8 @@ private slots:
     void listShowsEveryColumn()
     {
         Harness h;
-        h.addReminder(3, QDate(2012, 10, 23), QTime(15, 3, 0), QStringLiteral("O'Neil's party"), QStringLiteral("Mon, Wed"));
+        h.addReminder(3, QDate(2012, 10, 23), QTime(15, 3, 0), QStringLiteral("O'Neil's party"),
+                      QStringLiteral("Mon, Wed"));
         h.addReminder(2, QDate(2013, 1, 5), QTime(8, 0, 0), QStringLiteral("Pills"));
         h.addReminder(1, QDate(2011, 2, 1), QTime(9, 30, 15), QStringLiteral("Call #1 [urgent] \"now\""));
         h.execRaw(QStringLiteral("insert into tblReminders ([Option],StartDate,StartTime,Reminder,Weekdays) "
@@ -99,7 +100,8 @@ private slots:
         QCOMPARE(h.tp.messages.count(QStringLiteral("Application Error")), 1);
         const QString text = h.tp.messages.boxes.last().text;
         QVERIFY2(text.startsWith(QStringLiteral("database is locked.")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("\r\nin Vantrel11/7/2013.Form1.PushButton2_Click at line 104\r\r")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\r\nin Vantrel11/7/2013.Form1.PushButton2_Click at line 104\r\r")),
+                 qPrintable(text));
         QCOMPARE(h.rows(), 1);
         QCOMPARE(h.countInDatabase(), 1);
     }
@@ -161,7 +163,8 @@ private slots:
     void editOpensTheRowAsStored()
     {
         Harness h;
-        h.addReminder(3, QDate(2012, 10, 23), QTime(15, 3, 7), QStringLiteral("Don't forget"), QStringLiteral("Mon, Wed"));
+        h.addReminder(3, QDate(2012, 10, 23), QTime(15, 3, 7), QStringLiteral("Don't forget"),
+                      QStringLiteral("Mon, Wed"));
         MainWindow &f = h.load();
         bool seen = false;
         f.showModal = [&](QWidget &w) {
@@ -228,9 +231,8 @@ private slots:
         QVERIFY(seen);
         // The time was read; the selection that follows passes the row over again.
         QCOMPARE(h.tp.messages.boxes.size(), 2);
-        QCOMPARE(h.tp.messages.boxes[0].text,
-                 ErrorReporting::text(QStringLiteral("Type mismatch: \"\" is not a date"),
-                                      ErrorLocation::EditReminder, 104));
+        QCOMPARE(h.tp.messages.boxes[0].text, ErrorReporting::text(QStringLiteral("Type mismatch: \"\" is not a date"),
+                                                                   ErrorLocation::EditReminder, 104));
         QVERIFY(h.tp.messages.boxes[1].text.contains(QStringLiteral("Form1.GetLatestReminder at line 106")));
     }
 

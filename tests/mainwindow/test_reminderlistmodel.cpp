@@ -74,7 +74,7 @@ private slots:
             for (int r = int(items.size()) - 1; r >= 0; --r) {
                 const Reminder &i = items[std::size_t(r)].reminder;
                 const ReminderListModel::Row expected = {
-                    i.message, items[std::size_t(r)].option, dates.shortDate(i.date), dates.longTime(i.time),
+                    i.message,  items[std::size_t(r)].option, dates.shortDate(i.date), dates.longTime(i.time),
                     i.weekdays, QString::number(i.id)};
                 QCOMPARE(model.row(r), expected);
                 for (int c = 0; c < ReminderListModel::ColumnCount; ++c) {
@@ -137,14 +137,14 @@ private slots:
             store.add(Reminder{0, Repetition::Weekly, QDate(2012, 10, 23), QTime(15, 3, 0), QStringLiteral("Plain"),
                                QStringLiteral("Mon, Wed")});
         }
-        RawDatabase(tp.databasePath()).exec(QStringLiteral(
-            "insert into tblReminders ([Option],StartDate,StartTime,Reminder,Weekdays) values "
-            "('2',  '2030-01-02 00:00:00', '1899-12-30 07:00:00', 'Code as text', 'Tue'),"
-            "(2.5,  '2030-01-03',          '1899-12-30T07:05:01.250', 42, 7),"
-            "(NULL, NULL,                  NULL,                  NULL, NULL),"
-            "('x',  'tomorrow',            12,                    X'4869', ''),"
-            "(4294967297, '2023-02-29 00:00:00', '2023-02-28 24:00:00', 'Not a day', 'Sun'),"
-            "(1,    2.5,                   '1899-12-30 25:00:00', 'Odd hour', 'Mon')"));
+        RawDatabase(tp.databasePath())
+            .exec(QStringLiteral("insert into tblReminders ([Option],StartDate,StartTime,Reminder,Weekdays) values "
+                                 "('2',  '2030-01-02 00:00:00', '1899-12-30 07:00:00', 'Code as text', 'Tue'),"
+                                 "(2.5,  '2030-01-03',          '1899-12-30T07:05:01.250', 42, 7),"
+                                 "(NULL, NULL,                  NULL,                  NULL, NULL),"
+                                 "('x',  'tomorrow',            12,                    X'4869', ''),"
+                                 "(4294967297, '2023-02-29 00:00:00', '2023-02-28 24:00:00', 'Not a day', 'Sun'),"
+                                 "(1,    2.5,                   '1899-12-30 25:00:00', 'Odd hour', 'Mon')"));
 
         MainWindow form(tp.platform);
         form.endProgram = [] {};
@@ -165,8 +165,8 @@ private slots:
              QStringLiteral("6")},
             {QStringLiteral("Code as text"), QStringLiteral("Remind every day"), date(2030, 1, 2), time(7, 0, 0),
              QStringLiteral("Tue"), QStringLiteral("2")},
-            {QStringLiteral("42"), QStringLiteral("Remind weekly"), date(2030, 1, 3), time(7, 5, 1), QStringLiteral("7"),
-             QStringLiteral("3")},
+            {QStringLiteral("42"), QStringLiteral("Remind weekly"), date(2030, 1, 3), time(7, 5, 1),
+             QStringLiteral("7"), QStringLiteral("3")},
             {QStringLiteral("Hi"), QString(), QString(), QString(), QString(), QStringLiteral("5")},
         };
         const ReminderListModel &list = form.reminderList();

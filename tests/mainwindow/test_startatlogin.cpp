@@ -21,10 +21,12 @@ private slots:
         QTest::addColumn<QString>("warning");
         QTest::newRow("not written") << true << denied
                                      << QStringLiteral("Vantrel cannot start at login: %1 could not be written.\n\n"
-                                                       "Permission denied").arg(entry);
+                                                       "Permission denied")
+                                            .arg(entry);
         QTest::newRow("not removed") << false << denied
                                      << QStringLiteral("Vantrel still starts at login: %1 could not be removed.\n\n"
-                                                       "Permission denied").arg(entry);
+                                                       "Permission denied")
+                                            .arg(entry);
         QTest::newRow("enable, program unknown")
             << true << AutostartResult::programUnknown()
             << QStringLiteral("Vantrel cannot start at login: the program's own file is not known.");

@@ -42,8 +42,7 @@ bool writeProgram(const QString &path, const QString &marker)
 class EnvGuard
 {
 public:
-    explicit EnvGuard(const char *name) : mName(name), mHad(qEnvironmentVariableIsSet(name)),
-                                          mValue(qgetenv(name)) {}
+    explicit EnvGuard(const char *name) : mName(name), mHad(qEnvironmentVariableIsSet(name)), mValue(qgetenv(name)) {}
     ~EnvGuard()
     {
         if (mHad)
@@ -57,7 +56,7 @@ private:
     bool mHad;
     QByteArray mValue;
 };
-}
+} // namespace
 
 class TestAutostartEntry : public QObject
 {
@@ -99,7 +98,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("plain") << QStringLiteral("opt/vantrel") << QStringLiteral("vantrel");
         QTest::newRow("blanks") << QStringLiteral("My Programs/Vantrel 2") << QStringLiteral("vantrel");
-        QTest::newRow("odd") << QStringLiteral("it's \"odd\" $HOME `id` \\ ;&|<>~*?#()=[]") << QStringLiteral("vantrel");
+        QTest::newRow("odd") << QStringLiteral("it's \"odd\" $HOME `id` \\ ;&|<>~*?#()=[]")
+                             << QStringLiteral("vantrel");
         QTest::newRow("percent") << QStringLiteral("100% sure %f %%u") << QStringLiteral("vantrel");
         QTest::newRow("trailing") << QStringLiteral("ends in blank ") << QStringLiteral("vantrel");
         // The entry goes by the executable's own name.

@@ -45,7 +45,10 @@ private slots:
         FakeMessageBoxes boxes;
         ErrorReport report(boxes, ErrorLocation::CountdownTick);
         QStringList ran;
-        report.step(100, [&] { ran << "100"; throw std::runtime_error("first"); });
+        report.step(100, [&] {
+            ran << "100";
+            throw std::runtime_error("first");
+        });
         report.step(102, [&] { ran << "102"; });
         // A failing If test goes into the Then branch.
         if (report.test(104, []() -> bool { throw AppError(QStringLiteral("bad test")); }))
@@ -70,10 +73,14 @@ private slots:
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
-        QTest::newRow("US") << QLocale(QLocale::English, QLocale::UnitedStates) << "10/23/2012" << "3:03:00 PM";
-        QTest::newRow("C") << QLocale::c() << "10/23/2012" << "3:03:00 PM";
-        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "23.10.2012" << "15:03:00";
-        QTest::newRow("British") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "23/10/2012" << "15:03:00";
+        QTest::newRow("US") << QLocale(QLocale::English, QLocale::UnitedStates) << "10/23/2012"
+                            << "3:03:00 PM";
+        QTest::newRow("C") << QLocale::c() << "10/23/2012"
+                           << "3:03:00 PM";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "23.10.2012"
+                                << "15:03:00";
+        QTest::newRow("British") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "23/10/2012"
+                                 << "15:03:00";
     }
 
     void datesFollowTheLocaleWithFourDigitYears()
@@ -174,8 +181,7 @@ private slots:
             raise(SIGPIPE);
         });
         QVERIFY(WIFEXITED(kept) && WEXITSTATUS(kept) == 0);
-        const int started =
-            exitOf([] { execl("/bin/sh", "sh", "-c", "kill -HUP $$; exit 3", nullptr); });
+        const int started = exitOf([] { execl("/bin/sh", "sh", "-c", "kill -HUP $$; exit 3", nullptr); });
         QVERIFY(WIFSIGNALED(started) && WTERMSIG(started) == SIGHUP);
     }
 

@@ -28,15 +28,13 @@ public:
         env.insert(QStringLiteral("HOME"), mFolder);
         env.remove(QStringLiteral("PULSE_SERVER"));
         // Off the session bus, where the session's own server holds the sound server's name.
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                   QStringLiteral("unix:path=/nonexistent"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
         env.remove(QStringLiteral("DISPLAY"));
         mServer.setProcessEnvironment(env);
         mServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         mServer.start(QStringLiteral("pulseaudio"),
-                      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                       "--use-pid-file=no", "--log-level=error",
-                       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket(),
+                      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+                       "--log-level=error", "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket(),
                        "--load=module-null-sink sink_name=test_sink"});
         for (int i = 0; i < 100; ++i) {
             if (ask({"info"}).contains("test_sink"))

@@ -77,13 +77,11 @@ public:
         store.open(path);
     }
 
-    void add(Repetition repetition, const QDateTime &start, const QString &message,
-             const QString &weekdays = QString())
+    void add(Repetition repetition, const QDateTime &start, const QString &message, const QString &weekdays = QString())
     {
         addCode(int(repetition), start, message, weekdays);
     }
-    void addCode(int code, const QDateTime &start, const QString &message,
-                 const QString &weekdays = QString())
+    void addCode(int code, const QDateTime &start, const QString &message, const QString &weekdays = QString())
     {
         store.add(Reminder{0, Repetition(code), start.date(), start.time(), message, weekdays});
     }
@@ -108,13 +106,15 @@ private:
 struct CycleFixture
 {
     CycleFixture(const QDateTime &start = QDateTime(QDate(2026, 12, 7), QTime(10, 0, 0, 2)))
-        : clock(start), files(folder.path())
+        : clock(start),
+          files(folder.path())
     {
         view.file = files.besideProgram(QStringLiteral("chosen.wav"));
         view.journal = &player.calls;
-        cycle = std::make_unique<AlarmCycle>(clock, messages, settings, files, player, dialog,
-                                             db.store, view);
-        view.onAlert = [this](const QString &) { cycle->snoozeChosen = answers.isEmpty() ? false : answers.takeFirst(); };
+        cycle = std::make_unique<AlarmCycle>(clock, messages, settings, files, player, dialog, db.store, view);
+        view.onAlert = [this](const QString &) {
+            cycle->snoozeChosen = answers.isEmpty() ? false : answers.takeFirst();
+        };
     }
 
     // Start-up's selection and timer.

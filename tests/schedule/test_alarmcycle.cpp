@@ -15,7 +15,6 @@
 
 namespace {
 
-
 QString caption(const QString &left)
 {
     return AlarmCycle::CaptionPrefix + left;
@@ -67,8 +66,7 @@ private slots:
     {
         CycleFixture f;
         f.db.add(Repetition::Once, f.at(10, 0, 5, 0), QStringLiteral("tea"));
-        f.db.add(Repetition::Once, QDateTime(f.clock.now().date().addDays(3), QTime(15, 0)),
-                 QStringLiteral("later"));
+        f.db.add(Repetition::Once, QDateTime(f.clock.now().date().addDays(3), QTime(15, 0)), QStringLiteral("later"));
         f.startUp();
         QCOMPARE(f.cycle->mNextAlarm, f.at(10, 0, 5, 0));
         f.tickAt(f.at(10, 0, 1));
@@ -156,7 +154,8 @@ private slots:
         f.cycle->selectNextReminder();
         f.tickAt(f.at(9, 29, 59));
         f.tickSeconds(60 * 31);
-        QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("daily"), QStringLiteral("once"), QStringLiteral("added")}));
+        QCOMPARE(f.view.alerts,
+                 (QStringList{QStringLiteral("daily"), QStringLiteral("once"), QStringLiteral("added")}));
         QCOMPARE(f.cycle->mNextAlarm, f.at(10, 0, 3, 0).addDays(1));
     }
 
@@ -169,8 +168,8 @@ private slots:
         f.tickSeconds(3);
         f.tickAt(f.at(10, 30, 0).addDays(3));
         f.tickSeconds(3);
-        QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("daily"),
-                                             QStringLiteral("daily\r\n\r\n(missed 3 times)")}));
+        QCOMPARE(f.view.alerts,
+                 (QStringList{QStringLiteral("daily"), QStringLiteral("daily\r\n\r\n(missed 3 times)")}));
         QCOMPARE(f.cycle->mNextAlarm, f.at(10, 0, 3, 0).addDays(1));
     }
 
@@ -204,8 +203,7 @@ private slots:
         f.startUp();
         QVERIFY(!f.cycle->mNextAlarm.isValid());
         QCOMPARE(f.messages.boxes.size(), 1);
-        QCOMPARE(f.messages.boxes[0].text,
-                 ErrorReporting::text(reason, ErrorLocation::SelectNextReminder, 102));
+        QCOMPARE(f.messages.boxes[0].text, ErrorReporting::text(reason, ErrorLocation::SelectNextReminder, 102));
         QCOMPARE(f.messages.boxes[0].icon, MessageIcon::Warning);
         f.tickSeconds(20);
         QCOMPARE(f.messages.boxes.size(), 1); // retries are quiet

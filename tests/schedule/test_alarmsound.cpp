@@ -177,10 +177,12 @@ private slots:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("qt");
-        QTest::newRow("program's filter") << "Wav Files (*.wav)|*.wav|" << "Wav Files (*.wav)";
-        QTest::newRow("two entries, bare name")
-            << "Sounds|*.wav;*.ogg|All Files (*.*)|*.*" << "Sounds (*.wav *.ogg);;All Files (*.*)";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("program's filter") << "Wav Files (*.wav)|*.wav|"
+                                          << "Wav Files (*.wav)";
+        QTest::newRow("two entries, bare name") << "Sounds|*.wav;*.ogg|All Files (*.*)|*.*"
+                                                << "Sounds (*.wav *.ogg);;All Files (*.*)";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void dialogFilter()
     {

@@ -93,15 +93,11 @@ private slots:
             << weekly << at(10, 9, 0) << "Thu" << kNow << at(10, 9, 0);
         QTest::newRow("weekly starting later, not a listed day")
             << weekly << at(10, 9, 0) << "Mon" << kNow << at(14, 9, 0);
-        QTest::newRow("every day, later days too")
-            << daily << at(-30, 7, 0) << "" << kNow << at(1, 7, 0);
-        QTest::newRow("every day, not before its start")
-            << daily << at(5, 7, 0) << "" << kNow << at(5, 7, 0);
-        QTest::newRow("every day ignores weekday tokens")
-            << daily << at(-30, 7, 0) << "Sun" << kNow << at(1, 7, 0);
+        QTest::newRow("every day, later days too") << daily << at(-30, 7, 0) << "" << kNow << at(1, 7, 0);
+        QTest::newRow("every day, not before its start") << daily << at(5, 7, 0) << "" << kNow << at(5, 7, 0);
+        QTest::newRow("every day ignores weekday tokens") << daily << at(-30, 7, 0) << "Sun" << kNow << at(1, 7, 0);
         QTest::newRow("once ahead") << once << at(3, 9, 0) << "Mon" << kNow << at(3, 9, 0);
-        QTest::newRow("unknown code counts as once")
-            << 7 << at(-1, 9, 0) << "" << kNow << QDateTime();
+        QTest::newRow("unknown code counts as once") << 7 << at(-1, 9, 0) << "" << kNow << QDateTime();
     }
     void occurrences()
     {
@@ -174,9 +170,8 @@ private slots:
         Reminder noDate = row(8, Repetition::EveryDay, at(0, 9, 0));
         noDate.date = QDate();
         QList<qint64> unreadable;
-        const auto next = selectNextDue(
-            {broken, row(7, Repetition::Once, at(0, 11, 0)), noDate},
-            SelectionCursor::after(kNow), &unreadable);
+        const auto next = selectNextDue({broken, row(7, Repetition::Once, at(0, 11, 0)), noDate},
+                                        SelectionCursor::after(kNow), &unreadable);
         QCOMPARE(next->id, 7);
         QCOMPARE(unreadable, (QList<qint64>{6, 8}));
     }
@@ -187,8 +182,7 @@ private slots:
         const QDate springForward(2026, 3, 29);
         if (QDateTime(springForward, QTime(2, 30)).isValid())
             QSKIP("the test's time zone has no gap on 29 March 2026");
-        const Reminder r = row(1, Repetition::EveryDay,
-                                     QDateTime(springForward.addDays(-10), QTime(2, 30)));
+        const Reminder r = row(1, Repetition::EveryDay, QDateTime(springForward.addDays(-10), QTime(2, 30)));
         const auto cursor = SelectionCursor::after(QDateTime(springForward, QTime(1, 0)));
         const auto first = nextOccurrence(r, cursor);
         QVERIFY(first && first->isValid());

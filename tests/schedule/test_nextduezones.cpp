@@ -64,9 +64,15 @@ std::optional<NextDue> plainSelection(const std::vector<Reminder> &rows, const S
     return best;
 }
 
-const QString kDayTexts[] = {QString(), QStringLiteral("Mon"), QStringLiteral("Mon, Wed"), QStringLiteral("Tue,Thu,Sat"),
-                             QStringLiteral("Sun"), QStringLiteral("Mon,Tue, Wed,Thu,Fri,Sat,Sun"),
-                             QStringLiteral("mon,sun"), QStringLiteral("xSatx"), QStringLiteral("Fri")};
+const QString kDayTexts[] = {QString(),
+                             QStringLiteral("Mon"),
+                             QStringLiteral("Mon, Wed"),
+                             QStringLiteral("Tue,Thu,Sat"),
+                             QStringLiteral("Sun"),
+                             QStringLiteral("Mon,Tue, Wed,Thu,Fri,Sat,Sun"),
+                             QStringLiteral("mon,sun"),
+                             QStringLiteral("xSatx"),
+                             QStringLiteral("Fri")};
 
 } // namespace
 
@@ -96,8 +102,8 @@ private slots:
         ZoneGuard guard(zone);
         std::mt19937 random(uint32_t(qHash(zone) ^ uint32_t(jump.toJulianDay())));
         auto pick = [&](int n) { return int(random() % uint32_t(n)); };
-        const QTime jumpyTimes[] = {QTime(0, 0), QTime(0, 30), QTime(1, 59, 59), QTime(2, 0), QTime(2, 15),
-                                    QTime(2, 30), QTime(2, 59, 59), QTime(3, 0), QTime(23, 30), QTime(23, 59, 59)};
+        const QTime jumpyTimes[] = {QTime(0, 0),  QTime(0, 30),     QTime(1, 59, 59), QTime(2, 0),   QTime(2, 15),
+                                    QTime(2, 30), QTime(2, 59, 59), QTime(3, 0),      QTime(23, 30), QTime(23, 59, 59)};
         auto time = [&] {
             return pick(2) ? jumpyTimes[pick(10)] : QTime(pick(24), pick(60), pick(60), pick(3) ? 0 : pick(1000));
         };
@@ -130,7 +136,8 @@ private slots:
             QList<qint64> plainUnreadable, unreadable;
             const auto expected = plainSelection(rows, cursor, &plainUnreadable);
             const auto actual = selectNextDue(rows, cursor, &unreadable);
-            const QString context = QStringLiteral("round %1, cursor %2").arg(round).arg(cursor.moment.toString(Qt::ISODate));
+            const QString context =
+                QStringLiteral("round %1, cursor %2").arg(round).arg(cursor.moment.toString(Qt::ISODate));
             QVERIFY2(actual.has_value() == expected.has_value(), qPrintable(context));
             QCOMPARE(unreadable, plainUnreadable);
             if (expected) {
@@ -172,7 +179,8 @@ private slots:
         QFETCH(QDate, start);
         ZoneGuard guard("Europe/Berlin");
         for (const int option : {1, 2, 3}) {
-            const Reminder row{1, Repetition(option), start, QTime(9, 30), QStringLiteral("far"), QStringLiteral("Mon,Sun")};
+            const Reminder row{
+                1, Repetition(option), start, QTime(9, 30), QStringLiteral("far"), QStringLiteral("Mon,Sun")};
             for (const QDateTime &now : {QDateTime(QDate(2026, 5, 1), QTime(8, 0)), QDateTime(start, QTime(8, 0))}) {
                 if (!now.isValid())
                     continue;

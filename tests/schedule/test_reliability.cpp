@@ -115,9 +115,7 @@ private slots:
     void everyOccurrenceRingsOnce()
     {
         std::mt19937 rng(kSeed);
-        auto uniform = [&](qint64 lo, qint64 hi) {
-            return std::uniform_int_distribution<qint64>(lo, hi)(rng);
-        };
+        auto uniform = [&](qint64 lo, qint64 hi) { return std::uniform_int_distribution<qint64>(lo, hi)(rng); };
         auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
 
         // Two weeks across the spring change of the clocks.
@@ -135,8 +133,7 @@ private slots:
                     d = chance(0.4);
             }
             planned.push_back(s);
-            f.db.addCode(s.code, QDateTime(s.date, s.time), QStringLiteral("M%1").arg(index),
-                         weekdayText(s));
+            f.db.addCode(s.code, QDateTime(s.date, s.time), QStringLiteral("M%1").arg(index), weekdayText(s));
         };
         for (int i = 0; i < kRows; ++i) {
             Planned s;
@@ -188,7 +185,8 @@ private slots:
                 auto during = [&](const std::vector<Interval> &spans, const QDateTime &a, const QDateTime &b) {
                     return std::any_of(spans.begin(), spans.end(), [&](const Interval &s) { return s.overlaps(a, b); });
                 };
-                const bool excused = during(sleeps, since, now) || during(open, dueAt, now) || during(replays, since, now);
+                const bool excused =
+                    during(sleeps, since, now) || during(open, dueAt, now) || during(replays, since, now);
                 const bool replayed = during(replays, since, now);
                 if ((!replayed && waited < (kSnoozeSeconds - 2) * 1000)
                     || (!excused && waited > (kSnoozeSeconds + 2) * 1000))
@@ -287,9 +285,8 @@ private slots:
             const QDateTime from = moment.addSecs(-2);
             const QDateTime to = moment.addMSecs(kPromptMs);
             auto busy = [&](const std::vector<Interval> &spans) {
-                return std::any_of(spans.begin(), spans.end(), [&](const Interval &s) {
-                    return s.from != at && s.overlaps(from, to);
-                });
+                return std::any_of(spans.begin(), spans.end(),
+                                   [&](const Interval &s) { return s.from != at && s.overlaps(from, to); });
             };
             if (busy(open) || busy(sleeps) || busy(replays))
                 return true;
@@ -304,22 +301,26 @@ private slots:
             // answered for: one, or several missed together.
             std::size_t next = 0;
             for (const Alert *a : rang[row]) {
-                const QString where = QStringLiteral("row %1 alert at %2").arg(row).arg(a->at.toString(Qt::ISODateWithMs));
-                QVERIFY2(next + std::size_t(a->missed) <= moments.size(), qPrintable(where + QStringLiteral(": rang unasked")));
+                const QString where =
+                    QStringLiteral("row %1 alert at %2").arg(row).arg(a->at.toString(Qt::ISODateWithMs));
+                QVERIFY2(next + std::size_t(a->missed) <= moments.size(),
+                         qPrintable(where + QStringLiteral(": rang unasked")));
                 const QDateTime &earliest = moments[next];
                 const QDateTime &latest = moments[next + std::size_t(a->missed) - 1];
-                QVERIFY2(wholeSecond(a->at) >= latest, qPrintable(where + QStringLiteral(": before ") + latest.toString(Qt::ISODate)));
+                QVERIFY2(wholeSecond(a->at) >= latest,
+                         qPrintable(where + QStringLiteral(": before ") + latest.toString(Qt::ISODate)));
                 if (next + std::size_t(a->missed) < moments.size())
                     QVERIFY2(moments[next + std::size_t(a->missed)] > wholeSecond(a->at),
                              qPrintable(where + QStringLiteral(": leaves a missed one for later")));
                 QVERIFY2(checkPrompt(row, earliest, a->at), qPrintable(where));
                 next += std::size_t(a->missed);
             }
-            QVERIFY2(next == moments.size(), qPrintable(QStringLiteral("row %1 rang for %2 of %3 occurrences")
-                                                           .arg(row).arg(next).arg(moments.size())));
+            QVERIFY2(
+                next == moments.size(),
+                qPrintable(
+                    QStringLiteral("row %1 rang for %2 of %3 occurrences").arg(row).arg(next).arg(moments.size())));
         }
-        qInfo("%d of them rang with nothing else going on around their moment, all within %lld ms",
-              prompt, kPromptMs);
+        qInfo("%d of them rang with nothing else going on around their moment, all within %lld ms", prompt, kPromptMs);
         for (const auto &[row, got] : rang)
             QVERIFY2(expected.count(row), qPrintable(QStringLiteral("row %1 rang unasked").arg(row)));
         QCOMPARE(snoozeFaults, 0);

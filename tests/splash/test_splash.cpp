@@ -76,7 +76,7 @@ struct Seen
     QRect geometry;
     bool ticked = true;
 };
-}
+} // namespace
 
 class TestShowSplash : public QObject
 {
@@ -84,7 +84,7 @@ class TestShowSplash : public QObject
 private slots:
     void showsPictureWithBand_data()
     {
-        QTest::addColumn<QString>("showAgain");   // "absent" for no value at all
+        QTest::addColumn<QString>("showAgain"); // "absent" for no value at all
         QTest::newRow("absent") << QStringLiteral("absent");
         QTest::newRow("zero") << QStringLiteral("0");
         QTest::newRow("not a number") << QStringLiteral("yes please");

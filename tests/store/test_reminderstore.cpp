@@ -113,7 +113,8 @@ private slots:
         const QStringList recorded = theirs.rows(kEveryValue);
         QCOMPARE(written.size(), recorded.size());
         for (qsizetype i = 0; i < written.size(); ++i)
-            QVERIFY2(written[i] == recorded[i], qPrintable(written[i].left(300) + QStringLiteral("\n") + recorded[i].left(300)));
+            QVERIFY2(written[i] == recorded[i],
+                     qPrintable(written[i].left(300) + QStringLiteral("\n") + recorded[i].left(300)));
         const QString sequence = QStringLiteral("select name, seq from sqlite_sequence");
         QCOMPARE(ours.rows(sequence), theirs.rows(sequence));
     }
@@ -129,8 +130,8 @@ private slots:
     void textsComeBackAsTheyWent()
     {
         Fresh f;
-        const QString message = QStringLiteral("?1 :a @b $c ') ; drop table tblReminders; --") + QChar(0)
-                                + QStringLiteral("after a NUL");
+        const QString message =
+            QStringLiteral("?1 :a @b $c ') ; drop table tblReminders; --") + QChar(0) + QStringLiteral("after a NUL");
         Reminder r{0, Repetition::Weekly, QDate(2026, 1, 2), QTime(8, 0, 0, 900), message, QStringLiteral(" Wed")};
         r.id = f.store.add(r);
         std::vector<Reminder> all = f.store.all();
@@ -154,7 +155,8 @@ private slots:
     void addAllIsAllOrNothing()
     {
         Fresh f;
-        std::vector<Reminder> many(3, Reminder{0, Repetition::Once, QDate(2026, 1, 2), QTime(8, 0), QStringLiteral("m"), QString()});
+        std::vector<Reminder> many(
+            3, Reminder{0, Repetition::Once, QDate(2026, 1, 2), QTime(8, 0), QStringLiteral("m"), QString()});
         many[2].date = QDate();
         QVERIFY(errorOf([&] { f.store.addAll(many); }).contains(QLatin1String("no valid start date")));
         QVERIFY(f.store.all().empty());
@@ -167,14 +169,14 @@ private slots:
     void otherProgramsValues()
     {
         Fresh f;
-        RawDatabase(f.file).exec(QStringLiteral(
-            "insert into tblReminders (ID,[Option],StartDate,StartTime,Reminder,Weekdays) values "
-            "(1, 9,    '2030-01-02',          '1899-12-30T07:05:01.250', 42,      7),"
-            "(2, '2',  '2030-01-02 24:00:00', '2030-01-03T07:05:01+01:00', X'4869', 2.5),"
-            "(3, 2.5,  'tomorrow',            12,                        NULL,    NULL),"
-            "(4, NULL, '2023-02-29 00:00:00', '1899-12-30 25:00:00',     '',      ''),"
-            "(5, 'x',  2.5,                   NULL,                      'five',  'Sun'),"
-            "(6, 4294967297, '2030-01-01',    '1899-12-30 06:00',        'big',   '')"));
+        RawDatabase(f.file).exec(
+            QStringLiteral("insert into tblReminders (ID,[Option],StartDate,StartTime,Reminder,Weekdays) values "
+                           "(1, 9,    '2030-01-02',          '1899-12-30T07:05:01.250', 42,      7),"
+                           "(2, '2',  '2030-01-02 24:00:00', '2030-01-03T07:05:01+01:00', X'4869', 2.5),"
+                           "(3, 2.5,  'tomorrow',            12,                        NULL,    NULL),"
+                           "(4, NULL, '2023-02-29 00:00:00', '1899-12-30 25:00:00',     '',      ''),"
+                           "(5, 'x',  2.5,                   NULL,                      'five',  'Sun'),"
+                           "(6, 4294967297, '2030-01-01',    '1899-12-30 06:00',        'big',   '')"));
         std::map<qint64, Reminder> byId;
         for (const Reminder &r : f.store.all())
             byId[r.id] = r;
@@ -207,10 +209,14 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing") << "missing" << "does not exist";
-        QTest::newRow("text file") << "text" << "not a database";
-        QTest::newRow("another program's database") << "other" << "no table tblReminders";
-        QTest::newRow("folder") << "folder" << "folder";
+        QTest::newRow("missing") << "missing"
+                                 << "does not exist";
+        QTest::newRow("text file") << "text"
+                                   << "not a database";
+        QTest::newRow("another program's database") << "other"
+                                                    << "no table tblReminders";
+        QTest::newRow("folder") << "folder"
+                                << "folder";
     }
 
     void refusedFilesAreLeftAlone()
@@ -224,8 +230,9 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("Reminders, as a person might keep them in a text file.\n").repeated(200));
         } else if (kind == QLatin1String("other")) {
-            RawDatabase(file, true).exec(QStringLiteral("pragma journal_mode=wal; create table notes (body text);"
-                                                        "insert into notes values ('keep me')"));
+            RawDatabase(file, true)
+                .exec(QStringLiteral("pragma journal_mode=wal; create table notes (body text);"
+                                     "insert into notes values ('keep me')"));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dbReminders.mdb")));
         }
@@ -307,7 +314,8 @@ private slots:
         QTest::newRow("written") << QByteArray("2012-10-23 15:03:07") << QDate(2012, 10, 23) << QTime(15, 3, 7);
         QTest::newRow("date alone") << QByteArray("2024-02-29") << QDate(2024, 2, 29) << QTime(0, 0);
         QTest::newRow("minutes") << QByteArray("1899-12-30 23:59") << QDate(1899, 12, 30) << QTime(23, 59);
-        QTest::newRow("T and fraction") << QByteArray("2030-01-03T07:05:01.25") << QDate(2030, 1, 3) << QTime(7, 5, 1, 250);
+        QTest::newRow("T and fraction") << QByteArray("2030-01-03T07:05:01.25") << QDate(2030, 1, 3)
+                                        << QTime(7, 5, 1, 250);
         QTest::newRow("end of day") << QByteArray("2023-02-28 24:00:00") << QDate(2023, 3, 1) << QTime(0, 0);
         QTest::newRow("with a zone") << QByteArray("2030-01-03T07:05:01Z") << QDate(2030, 1, 3) << QTime(7, 5, 1);
         QTest::newRow("no such day") << QByteArray("2023-02-29 00:00:00") << QDate() << QTime();
