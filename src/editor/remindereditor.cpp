@@ -107,24 +107,24 @@ void ReminderEditor::createControls()
         w->setAccessibleName(accessible);
     };
 
-    labels[0] = new QLabel(QStringLiteral("Date:"), this);
-    name(labels[0], QStringLiteral("labels(0)"), QStringLiteral("Date:"));
-    placeTwips(*labels[0], 135, 225, 435, 225);
+    dateLabel = new QLabel(QStringLiteral("Date:"), this);
+    name(dateLabel, QStringLiteral("dateLabel"), QStringLiteral("Date:"));
+    placeTwips(*dateLabel, 135, 225, 435, 225);
 
     dateEdit = new QDateEdit(this);
     name(dateEdit, QStringLiteral("dateEdit"), QStringLiteral("Date"));
     placeTwips(*dateEdit, 675, 135, 1590, 375);
     dateEdit->setCalendarPopup(true);
-    labels[0]->setBuddy(dateEdit);
+    dateLabel->setBuddy(dateEdit);
 
-    labels[1] = new QLabel(QStringLiteral("Time:"), this);
-    name(labels[1], QStringLiteral("labels(1)"), QStringLiteral("Time:"));
-    placeTwips(*labels[1], 2565, 225, 465, 225);
+    timeLabel = new QLabel(QStringLiteral("Time:"), this);
+    name(timeLabel, QStringLiteral("timeLabel"), QStringLiteral("Time:"));
+    placeTwips(*timeLabel, 2565, 225, 465, 225);
 
     timeEdit = new QTimeEdit(this);
     name(timeEdit, QStringLiteral("timeEdit"), QStringLiteral("Time"));
     placeTwips(*timeEdit, 3060, 135, 1410, 375);
-    labels[1]->setBuddy(timeEdit);
+    timeLabel->setBuddy(timeEdit);
 
     const QLocale &locale = mPlatform.dates.locale();
     dateEdit->setLocale(locale);
@@ -132,36 +132,36 @@ void ReminderEditor::createControls()
     dateEdit->setDisplayFormat(dateDisplayFormat(locale, mPlatform.dates.shortDateFormat()));
     timeEdit->setDisplayFormat(timeDisplayFormat(locale));
 
-    weekdaysBox = new QGroupBox(QStringLiteral("Reminder Option"), this);
-    name(weekdaysBox, QStringLiteral("weekdaysBox"), QStringLiteral("Reminder Option"));
-    placeTwips(*weekdaysBox, 120, 600, 7800, 1815);
+    optionsBox = new QGroupBox(QStringLiteral("Reminder Option"), this);
+    name(optionsBox, QStringLiteral("optionsBox"), QStringLiteral("Reminder Option"));
+    placeTwips(*optionsBox, 120, 600, 7800, 1815);
 
-    onceOption = new QRadioButton(QStringLiteral("Remind just this one time"), weekdaysBox);
+    onceOption = new QRadioButton(QStringLiteral("Remind just this one time"), optionsBox);
     name(onceOption, QStringLiteral("onceOption"), onceOption->text());
     placeTwips(*onceOption, 240, 300, 2775, 225);
     onceOption->setChecked(true);
 
-    everyDayOption = new QRadioButton(QStringLiteral("Remind every day"), weekdaysBox);
+    everyDayOption = new QRadioButton(QStringLiteral("Remind every day"), optionsBox);
     name(everyDayOption, QStringLiteral("everyDayOption"), everyDayOption->text());
     placeTwips(*everyDayOption, 240, 650, 2775, 225);
 
-    weeklyOption = new QRadioButton(QStringLiteral("Remind every week"), weekdaysBox);
+    weeklyOption = new QRadioButton(QStringLiteral("Remind every week"), optionsBox);
     name(weeklyOption, QStringLiteral("weeklyOption"), weeklyOption->text());
     placeTwips(*weeklyOption, 240, 1000, 2055, 225);
 
     static constexpr std::array<int, 7> lefts{600, 1440, 2280, 3240, 4080, 4800, 5560};
     for (std::size_t i = 0; i < weekdayBoxes.size(); ++i) {
         const QString caption = Weekdays::Captions.at(int(i));
-        weekdayBoxes[i] = new QCheckBox(caption, weekdaysBox);
-        name(weekdayBoxes[i], QStringLiteral("weekdayBoxes(%1)").arg(i), caption.trimmed());
+        weekdayBoxes[i] = new QCheckBox(caption, optionsBox);
+        name(weekdayBoxes[i], caption.trimmed().toLower() + QStringLiteral("Box"), caption.trimmed());
         placeTwips(*weekdayBoxes[i], lefts[i], 1260, 735, 345);
     }
 
-    repetitionBox = new QGroupBox(QStringLiteral("Message"), this);
-    name(repetitionBox, QStringLiteral("repetitionBox"), QStringLiteral("Message"));
-    placeTwips(*repetitionBox, 120, 2490, 7800, 2265);
+    messageBox = new QGroupBox(QStringLiteral("Message"), this);
+    name(messageBox, QStringLiteral("messageBox"), QStringLiteral("Message"));
+    placeTwips(*messageBox, 120, 2490, 7800, 2265);
 
-    messageEdit = new QPlainTextEdit(repetitionBox);
+    messageEdit = new QPlainTextEdit(messageBox);
     name(messageEdit, QStringLiteral("messageEdit"), QStringLiteral("Message"));
     placeTwips(*messageEdit, 255, 300, 7300, 1815);
     messageEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -176,7 +176,7 @@ void ReminderEditor::createControls()
 
     applyProgramFonts(*this);
     for (QWidget *caption :
-         std::initializer_list<QWidget *>{labels[0], labels[1], onceOption, everyDayOption, weeklyOption})
+         std::initializer_list<QWidget *>{dateLabel, timeLabel, onceOption, everyDayOption, weeklyOption})
         fitCaption(*caption);
     // Taller options push the weekday row down rather than overlap it.
     const int belowOptions = weeklyOption->geometry().bottom() + 1;
@@ -229,7 +229,7 @@ void ReminderEditor::setUpWindow()
     setButtonFaceColors(*this);
     // Styles may tint a frame's panel; the controls inside show that panel rather than
     // patches of their own over it (their colour is still the button face).
-    for (QWidget *inFrame : weekdaysBox->findChildren<QWidget *>())
+    for (QWidget *inFrame : optionsBox->findChildren<QWidget *>())
         inFrame->setAutoFillBackground(false);
     setWindowIcon(programIcon());
     installProgramPointer(*this, mPlatform.files);

@@ -43,9 +43,10 @@ public:
     QRadioButton *weeklyOption = nullptr;
     std::array<QCheckBox *, 7> weekdayBoxes{};
     QPushButton *saveButton = nullptr;
-    QGroupBox *repetitionBox = nullptr;
-    QGroupBox *weekdaysBox = nullptr;
-    std::array<QLabel *, 2> labels{};
+    QGroupBox *messageBox = nullptr;
+    QGroupBox *optionsBox = nullptr;
+    QLabel *dateLabel = nullptr;
+    QLabel *timeLabel = nullptr;
 
     void setWeekdaysEnabled(bool enabled);
     // "Save Reminder".

@@ -119,16 +119,14 @@ private slots:
         QTest::addColumn<QString>("weekdays");
         QTest::addColumn<bool>("boxesEnabled");
         QTest::newRow("every day keeps a tick made before")
-            << QStringList{"weekdayBoxes(0)", "weeklyOption", "everyDayOption"} << 2 << "Mon" << false;
+            << QStringList{"monBox", "weeklyOption", "everyDayOption"} << 2 << "Mon" << false;
         QTest::newRow("weekly Wednesday and Friday")
-            << QStringList{"weeklyOption", "weekdayBoxes(2)", "weekdayBoxes(4)"} << 3 << " Wed,Fri" << true;
+            << QStringList{"weeklyOption", "wedBox", "friBox"} << 3 << " Wed,Fri" << true;
         QTest::newRow("once with every day ticked at creation")
-            << QStringList{"weekdayBoxes(0)", "weekdayBoxes(1)", "weekdayBoxes(2)", "weekdayBoxes(3)",
-                           "weekdayBoxes(4)", "weekdayBoxes(5)", "weekdayBoxes(6)"}
-            << 1 << "Mon,Tue, Wed,Thu,Fri,Sat,Sun" << true;
+            << QStringList{"monBox", "tueBox", "wedBox", "thuBox", "friBox", "satBox", "sunBox"} << 1
+            << "Mon,Tue, Wed,Thu,Fri,Sat,Sun" << true;
         QTest::newRow("weekly with no day") << QStringList{"weeklyOption"} << 3 << "" << true;
-        QTest::newRow("back to once") << QStringList{"weeklyOption", "weekdayBoxes(6)", "onceOption"} << 1 << "Sun"
-                                      << false;
+        QTest::newRow("back to once") << QStringList{"weeklyOption", "sunBox", "onceOption"} << 1 << "Sun" << false;
     }
 
     void repetition()
@@ -240,7 +238,7 @@ private slots:
         }
         QTest::keyClicks(e.form->messageEdit, QStringLiteral("Pay rent"));
         e.click(QStringLiteral("weeklyOption"));
-        e.click(QStringLiteral("weekdayBoxes(1)"));
+        e.click(QStringLiteral("tueBox"));
         // Another process writing holds the database locked.
         RawDatabase other(e.t.databasePath());
         other.exec(QStringLiteral("begin immediate"));
@@ -299,7 +297,7 @@ private slots:
         QTest::keyClick(e.form->messageEdit, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(e.form->messageEdit, QStringLiteral(" the dog"));
         e.click(QStringLiteral("weeklyOption"));
-        e.click(QStringLiteral("weekdayBoxes(5)"));
+        e.click(QStringLiteral("satBox"));
         e.save();
 
         const auto after = e.rows();
@@ -393,9 +391,8 @@ private slots:
             w = QApplication::focusWidget();
         }
         QCOMPARE(visited.join(QLatin1Char(' ')),
-                 QStringLiteral(
-                     "messageEdit dateEdit timeEdit saveButton %1 weekdayBoxes(0) weekdayBoxes(1) weekdayBoxes(2) "
-                     "weekdayBoxes(3) weekdayBoxes(4) weekdayBoxes(5) weekdayBoxes(6) messageEdit")
+                 QStringLiteral("messageEdit dateEdit timeEdit saveButton %1 monBox tueBox wedBox "
+                                "thuBox friBox satBox sunBox messageEdit")
                      .arg(option));
     }
 
@@ -415,7 +412,7 @@ private slots:
                                     .arg(w->width())));
             QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(w->objectName()));
         }
-        for (QGroupBox *frame : {e.form->repetitionBox, e.form->weekdaysBox})
+        for (QGroupBox *frame : {e.form->messageBox, e.form->optionsBox})
             QVERIFY2(frame->minimumSizeHint().width() <= frame->width(), qPrintable(frame->objectName()));
         QList<QWidget *> named;
         for (QWidget *w : controls)
