@@ -3,6 +3,7 @@
 #include "platform/errorlocations.h"
 #include "platform/errorreport.h"
 #include "platform/filesystem.h"
+#include "platform/focusring.h"
 #include "platform/platform.h"
 #include "platform/windowhelpers.h"
 
@@ -39,14 +40,14 @@ AlertDialog::AlertDialog(Platform &platform, bool &snoozeChosen, QWidget *parent
         red.setColor(group, QPalette::Text, QColor(0xFF, 0x00, 0x00));
     messageView->setPalette(red);
 
-    snoozeButton = new QPushButton(QStringLiteral("Snooze"), this);
+    snoozeButton = new QPushButton(QStringLiteral("S&nooze"), this);
     snoozeButton->setObjectName(QStringLiteral("snoozeButton"));
     snoozeButton->setAccessibleName(QStringLiteral("Snooze"));
     placeTwips(*snoozeButton, 120, 3210, 3840, 405);
     // Enter snoozes: a stray keypress brings the alarm back rather than ending it.
     snoozeButton->setDefault(true);
 
-    stopButton = new QPushButton(QStringLiteral("Stop"), this);
+    stopButton = new QPushButton(QStringLiteral("&Stop"), this);
     stopButton->setObjectName(QStringLiteral("stopButton"));
     stopButton->setAccessibleName(QStringLiteral("Stop"));
     placeTwips(*stopButton, 4080, 3210, 3840, 405);
@@ -58,12 +59,19 @@ AlertDialog::AlertDialog(Platform &platform, bool &snoozeChosen, QWidget *parent
     connect(stopButton, &QPushButton::clicked, this, &AlertDialog::stop);
 
     applyProgramFonts(*this);
+    FocusRing::attach(*this);
 
     // A quit of the whole application (session end) is the one outside close let through.
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
 
     setUpWindow();
+}
+
+void AlertDialog::setMessage(const QString &message)
+{
+    messageView->setPlainText(message);
+    setAccessibleDescription(message);
 }
 
 AlertDialog::~AlertDialog()

@@ -7,7 +7,7 @@ class QPushButton;
 struct Platform;
 
 // The alert shown when a reminder falls due. Its only output is snoozeChosen, written by
-// its two buttons; the owner creates one for every alarm, fills messageView, makes it topmost,
+// its two buttons; the owner creates one for every alarm, sets its message, makes it topmost,
 // runs exec() and destroys it when exec() returns.
 class AlertDialog : public QDialog
 {
@@ -21,6 +21,8 @@ public:
     QPushButton *snoozeButton = nullptr; // "Snooze"
     QPushButton *stopButton = nullptr; // "Stop"
 
+    // Shows the reminder's message, which is also what a screen reader reads out first.
+    void setMessage(const QString &message);
     void setUpWindow();
     void snooze();
     void stop();

@@ -2,6 +2,7 @@
 
 #include "fakes/testplatform.h"
 
+#include <QFocusFrame>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -30,7 +31,7 @@ static int runModal(AlertDialog &form, const std::function<void()> &during)
 }
 
 // The buttons, and Enter: their effect on snoozeChosen and on the window.
-class Form2Buttons : public QObject
+class AlertButtons : public QObject
 {
     Q_OBJECT
 
@@ -83,7 +84,7 @@ private slots:
 };
 
 // Only the buttons end an alert while the program runs; a session end may.
-class Form2Closing : public QObject
+class AlertClosing : public QObject
 {
     Q_OBJECT
 
@@ -151,7 +152,7 @@ private slots:
 };
 
 // What the alert shows and how.
-class Form2Look : public QObject
+class AlertLook : public QObject
 {
     Q_OBJECT
 
@@ -164,8 +165,10 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral(" Reminder"));
         QCOMPARE(form.pos(), QPoint((1280 - form.width()) / 2, (1024 - form.height()) / 2));
         QVERIFY(!form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
-        // The message and the two buttons: no date, time or repetition anywhere.
-        QCOMPARE(form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 3);
+        // The message and the two buttons (and the focus ring): no date, time or repetition anywhere.
+        QList<QWidget *> shown = form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        shown.removeIf([](QWidget *w) { return qobject_cast<QFocusFrame *>(w) != nullptr; });
+        QCOMPARE(shown.size(), 3);
     }
 
     void longMessageScrollsAndIsReadOnly()
@@ -245,11 +248,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     int failures = 0;
-    Form2Buttons buttons;
+    AlertButtons buttons;
     failures += QTest::qExec(&buttons, argc, argv);
-    Form2Look look;
+    AlertLook look;
     failures += QTest::qExec(&look, argc, argv);
-    Form2Closing closing; // last: see sessionEndClosesAndKeepsFlag
+    AlertClosing closing; // last: see sessionEndClosesAndKeepsFlag
     failures += QTest::qExec(&closing, argc, argv);
     return failures;
 }
