@@ -5,6 +5,7 @@
 #include "platform/errorlocations.h"
 #include "platform/errorreport.h"
 #include "platform/filesystem.h"
+#include "platform/focusring.h"
 #include "platform/messageboxes.h"
 #include "platform/platform.h"
 #include "platform/windowhelpers.h"
@@ -107,7 +108,7 @@ void ReminderEditor::createControls()
         w->setAccessibleName(accessible);
     };
 
-    dateLabel = new QLabel(QStringLiteral("Date:"), this);
+    dateLabel = new QLabel(QStringLiteral("&Date:"), this);
     name(dateLabel, QStringLiteral("dateLabel"), QStringLiteral("Date:"));
     placeTwips(*dateLabel, 135, 225, 435, 225);
 
@@ -117,7 +118,7 @@ void ReminderEditor::createControls()
     dateEdit->setCalendarPopup(true);
     dateLabel->setBuddy(dateEdit);
 
-    timeLabel = new QLabel(QStringLiteral("Time:"), this);
+    timeLabel = new QLabel(QStringLiteral("&Time:"), this);
     name(timeLabel, QStringLiteral("timeLabel"), QStringLiteral("Time:"));
     placeTwips(*timeLabel, 2565, 225, 465, 225);
 
@@ -132,32 +133,34 @@ void ReminderEditor::createControls()
     dateEdit->setDisplayFormat(dateDisplayFormat(locale, mPlatform.dates.shortDateFormat()));
     timeEdit->setDisplayFormat(timeDisplayFormat(locale));
 
-    optionsBox = new QGroupBox(QStringLiteral("Reminder Option"), this);
+    optionsBox = new QGroupBox(QStringLiteral("&Reminder Option"), this);
     name(optionsBox, QStringLiteral("optionsBox"), QStringLiteral("Reminder Option"));
     placeTwips(*optionsBox, 120, 600, 7800, 1815);
 
-    onceOption = new QRadioButton(QStringLiteral("Remind just this one time"), optionsBox);
-    name(onceOption, QStringLiteral("onceOption"), onceOption->text());
+    onceOption = new QRadioButton(QStringLiteral("Remind just this one t&ime"), optionsBox);
+    name(onceOption, QStringLiteral("onceOption"), QStringLiteral("Remind just this one time"));
     placeTwips(*onceOption, 240, 300, 2775, 225);
     onceOption->setChecked(true);
 
-    everyDayOption = new QRadioButton(QStringLiteral("Remind every day"), optionsBox);
-    name(everyDayOption, QStringLiteral("everyDayOption"), everyDayOption->text());
+    everyDayOption = new QRadioButton(QStringLiteral("Remind every da&y"), optionsBox);
+    name(everyDayOption, QStringLiteral("everyDayOption"), QStringLiteral("Remind every day"));
     placeTwips(*everyDayOption, 240, 650, 2775, 225);
 
-    weeklyOption = new QRadioButton(QStringLiteral("Remind every week"), optionsBox);
-    name(weeklyOption, QStringLiteral("weeklyOption"), weeklyOption->text());
+    weeklyOption = new QRadioButton(QStringLiteral("Remind every &week"), optionsBox);
+    name(weeklyOption, QStringLiteral("weeklyOption"), QStringLiteral("Remind every week"));
     placeTwips(*weeklyOption, 240, 1000, 2055, 225);
 
     static constexpr std::array<int, 7> lefts{600, 1440, 2280, 3240, 4080, 4800, 5560};
+    // The captions with a letter of their own for Alt, none taken by another control here.
+    static constexpr std::array<const char *, 7> mnemonics{"M&on", "T&ue", " W&ed", "T&hu", "&Fri", "S&at", "Su&n"};
     for (std::size_t i = 0; i < weekdayBoxes.size(); ++i) {
         const QString caption = Weekdays::Captions.at(int(i));
-        weekdayBoxes[i] = new QCheckBox(caption, optionsBox);
+        weekdayBoxes[i] = new QCheckBox(QString::fromLatin1(mnemonics[i]), optionsBox);
         name(weekdayBoxes[i], caption.trimmed().toLower() + QStringLiteral("Box"), caption.trimmed());
         placeTwips(*weekdayBoxes[i], lefts[i], 1260, 735, 345);
     }
 
-    messageBox = new QGroupBox(QStringLiteral("Message"), this);
+    messageBox = new QGroupBox(QStringLiteral("&Message"), this);
     name(messageBox, QStringLiteral("messageBox"), QStringLiteral("Message"));
     placeTwips(*messageBox, 120, 2490, 7800, 2265);
 
@@ -170,11 +173,12 @@ void ReminderEditor::createControls()
     // Tab moves on through the window; Enter starts a new line.
     messageEdit->setTabChangesFocus(true);
 
-    saveButton = new QPushButton(QStringLiteral("Save Reminder"), this);
+    saveButton = new QPushButton(QStringLiteral("&Save Reminder"), this);
     name(saveButton, QStringLiteral("saveButton"), QStringLiteral("Save Reminder"));
     placeTwips(*saveButton, 120, 4880, 7800, 405);
 
     applyProgramFonts(*this);
+    FocusRing::attach(*this);
     for (QWidget *caption :
          std::initializer_list<QWidget *>{dateLabel, timeLabel, onceOption, everyDayOption, weeklyOption})
         fitCaption(*caption);
@@ -194,12 +198,12 @@ void ReminderEditor::createControls()
         }
     }
 
-    QWidget *order[] = {messageEdit, dateEdit, timeEdit, saveButton, onceOption, everyDayOption, weeklyOption};
+    // Tab follows the screen from top to bottom; a new reminder starts with its message.
+    QWidget *order[] = {dateEdit,        timeEdit,        onceOption,      everyDayOption,  weeklyOption,
+                        weekdayBoxes[0], weekdayBoxes[1], weekdayBoxes[2], weekdayBoxes[3], weekdayBoxes[4],
+                        weekdayBoxes[5], weekdayBoxes[6], messageEdit,     saveButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-    setTabOrder(weeklyOption, weekdayBoxes[0]);
-    for (std::size_t i = 1; i < weekdayBoxes.size(); ++i)
-        setTabOrder(weekdayBoxes[i - 1], weekdayBoxes[i]);
     messageEdit->setFocus();
     for (QRadioButton *option : {onceOption, everyDayOption, weeklyOption})
         option->installEventFilter(this);
@@ -218,6 +222,8 @@ void ReminderEditor::createControls()
         if (on)
             setWeekdaysEnabled(true);
     });
+    // The option was chosen before the handlers were connected: the boxes follow it from the start.
+    setWeekdaysEnabled(weeklyOption->isChecked());
 }
 
 void ReminderEditor::setUpWindow()
@@ -263,7 +269,7 @@ void ReminderEditor::setReminder(const Reminder &reminder)
     if (reminder.time.isValid())
         timeEdit->setTime(reminder.time);
     messageEdit->setPlainText(reminder.message);
-    // A code the editor does not know keeps the first option, with every weekday box usable.
+    // A code the editor does not know keeps the first option.
     switch (reminder.repetition) {
     case Repetition::Once:
         onceOption->setChecked(true);

@@ -6,6 +6,7 @@
 #include "store/reminderdatabase.h"
 #include "store/reminderstore.h"
 
+#include <QFocusFrame>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -82,7 +83,7 @@ qint64 insertRow(ReminderStore &store, int code, QDate date, QTime time, const Q
 } // namespace
 
 // Saving a new reminder: what reaches the table, and what the user is told.
-class Form3Saving : public QObject
+class EditorSaving : public QObject
 {
     Q_OBJECT
 
@@ -119,12 +120,13 @@ private slots:
         QTest::addColumn<QString>("weekdays");
         QTest::addColumn<bool>("boxesEnabled");
         QTest::newRow("every day keeps a tick made before")
-            << QStringList{"monBox", "weeklyOption", "everyDayOption"} << 2 << "Mon" << false;
+            << QStringList{"weeklyOption", "monBox", "everyDayOption"} << 2 << "Mon" << false;
         QTest::newRow("weekly Wednesday and Friday")
             << QStringList{"weeklyOption", "wedBox", "friBox"} << 3 << " Wed,Fri" << true;
-        QTest::newRow("once with every day ticked at creation")
-            << QStringList{"monBox", "tueBox", "wedBox", "thuBox", "friBox", "satBox", "sunBox"} << 1
-            << "Mon,Tue, Wed,Thu,Fri,Sat,Sun" << true;
+        QTest::newRow("once keeps every day ticked before")
+            << QStringList{"weeklyOption", "monBox", "tueBox", "wedBox",    "thuBox",
+                           "friBox",       "satBox", "sunBox", "onceOption"}
+            << 1 << "Mon,Tue, Wed,Thu,Fri,Sat,Sun" << false;
         QTest::newRow("weekly with no day") << QStringList{"weeklyOption"} << 3 << "" << true;
         QTest::newRow("back to once") << QStringList{"weeklyOption", "sunBox", "onceOption"} << 1 << "Sun" << false;
     }
@@ -180,7 +182,7 @@ private slots:
 };
 
 // A message of blanks alone is refused before anything is written.
-class Form3Refusal : public QObject
+class EditorRefusal : public QObject
 {
     Q_OBJECT
 
@@ -211,7 +213,7 @@ private slots:
 };
 
 // A save that does not write is reported as a failure, and the user can try again.
-class Form3Failure : public QObject
+class EditorFailure : public QObject
 {
     Q_OBJECT
 
@@ -279,7 +281,7 @@ private slots:
 };
 
 // Opened by Edit: the row's values come in from outside and go back unchanged.
-class Form3Editing : public QObject
+class EditorEditing : public QObject
 {
     Q_OBJECT
 
@@ -339,7 +341,7 @@ private slots:
 };
 
 // The window as the user meets it.
-class Form3Window : public QObject
+class EditorWindow : public QObject
 {
     Q_OBJECT
 
@@ -350,7 +352,7 @@ private slots:
         ReminderEditor &f = *e.form;
         QVERIFY(f.onceOption->isChecked());
         for (QCheckBox *box : f.weekdayBoxes)
-            QVERIFY(!box->isChecked() && box->isEnabled()); // enabled although onceOption is selected
+            QVERIFY(!box->isChecked() && !box->isEnabled()); // they apply to the weekly option only
         QCOMPARE(f.dateEdit->date(), OpenedAt.date());
         QCOMPARE(f.timeEdit->time(), QTime(14, 37, 0, 0));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.messageEdit));
@@ -366,8 +368,8 @@ private slots:
         return w ? w->objectName() : QString();
     }
 
-    // By keyboard the option group is one stop, at the selected option; Tab steps through
-    // the pickers' fields before it leaves them.
+    // Tab follows the screen: pickers, the option group as one stop at the selected option, the
+    // weekday boxes only while they apply, the message, Save.
     void tabWalk_data()
     {
         QTest::addColumn<QString>("option");
@@ -390,10 +392,11 @@ private slots:
             QTest::keyClick(w, Qt::Key_Tab);
             w = QApplication::focusWidget();
         }
+        const QString weekdays = option == QLatin1String("weeklyOption")
+                                     ? QStringLiteral(" monBox tueBox wedBox thuBox friBox satBox sunBox")
+                                     : QString();
         QCOMPARE(visited.join(QLatin1Char(' ')),
-                 QStringLiteral("messageEdit dateEdit timeEdit saveButton %1 monBox tueBox wedBox "
-                                "thuBox friBox satBox sunBox messageEdit")
-                     .arg(option));
+                 QStringLiteral("messageEdit saveButton dateEdit timeEdit %1%2 messageEdit").arg(option, weekdays));
     }
 
     // Every caption fits its control, and no two controls cover each other.
@@ -416,7 +419,8 @@ private slots:
             QVERIFY2(frame->minimumSizeHint().width() <= frame->width(), qPrintable(frame->objectName()));
         QList<QWidget *> named;
         for (QWidget *w : controls)
-            if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"))
+                && !qobject_cast<QFocusFrame *>(w)) // the focus ring lies around a control on purpose
                 named << w;
         for (QWidget *a : named)
             for (QWidget *b : named)
@@ -427,7 +431,7 @@ private slots:
 };
 
 // The pickers follow the user's locale; the statement is month first whatever it is.
-class Form3Locale : public QObject
+class EditorLocale : public QObject
 {
     Q_OBJECT
 
@@ -475,8 +479,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    return runTestClasses<QApplication, Form3Saving, Form3Refusal, Form3Failure, Form3Editing, Form3Window,
-                          Form3Locale>(argc, argv);
+    return runTestClasses<QApplication, EditorSaving, EditorRefusal, EditorFailure, EditorEditing, EditorWindow,
+                          EditorLocale>(argc, argv);
 }
 
 #include "test_remindereditor.moc"
