@@ -43,7 +43,7 @@ class MeasuringView final : public AlarmView
 public:
     explicit MeasuringView(const QString &sound) : mSound(sound) {}
 
-    void setCountdownCaption(const QString &) override {}
+    void setCountdownCaption(const QString &, const QDateTime &) override {}
     void setSnoozeProgressMaximum(int) override {}
     void setSnoozeProgressValue(int) override {}
     int selectedSnoozeRow() const override { return 1; }

@@ -8,6 +8,7 @@
 #include "platform/errorlocations.h"
 #include "platform/errorreport.h"
 #include "platform/filesystem.h"
+#include "platform/focusring.h"
 #include "platform/messageboxes.h"
 #include "platform/platform.h"
 #include "platform/randomsource.h"
@@ -16,6 +17,7 @@
 #include "platform/skinengine.h"
 #include "platform/trayicon.h"
 #include "platform/windowhelpers.h"
+#include "platform/windowplacement.h"
 #include "schedule/alarmcycle.h"
 #include "splash/splash.h"
 
@@ -27,7 +29,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeView>
@@ -52,9 +57,10 @@ W *named(W *widget, const QString &name, const QString &accessible)
     return widget;
 }
 
+// The caption marks its Alt letter with "&"; what a screen reader says is the caption without it.
 QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
 {
-    return named(new QPushButton(caption, parent), name, caption);
+    return named(new QPushButton(caption, parent), name, QString(caption).remove(QLatin1Char('&')));
 }
 
 } // namespace
@@ -92,6 +98,16 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent) : QWidget(parent), m
             snoozeIntervalClicked();
     });
     connect(reminderView, &QTreeView::doubleClicked, this, &MainWindow::editReminder);
+    // Enter on a row edits it, Delete asks to delete it, the desktop's New key adds a reminder.
+    const auto listKey = [this](const QKeySequence &key, void (MainWindow::*command)()) {
+        auto *shortcut = new QShortcut(key, reminderView);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, command);
+    };
+    listKey(QKeySequence(Qt::Key_Return), &MainWindow::editReminder);
+    listKey(QKeySequence(Qt::Key_Enter), &MainWindow::editReminder);
+    listKey(QKeySequence::Delete, &MainWindow::deleteReminder);
+    connect(new QShortcut(QKeySequence::New, this), &QShortcut::activated, this, &MainWindow::addReminder);
     connect(&platform.tray, &TrayIcon::clicked, this, &MainWindow::bringToFront);
 }
 
@@ -107,25 +123,38 @@ void MainWindow::buildControls()
     // Fixed single border with a minimise button and no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    WindowHelpers::fixClientTwips(*this, 8040, 8115);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setAutoFillBackground(true);
+    // The controls sit on a page of fixed size. The window shows all of it where the screen
+    // has room, and scrolls it where the screen is smaller (a large scale factor).
+    mScroller = new QScrollArea(this);
+    mScroller->setObjectName(QStringLiteral("pageScroller"));
+    mScroller->setFrameShape(QFrame::NoFrame);
+    mScroller->setWidgetResizable(false);
+    mScroller->setFocusPolicy(Qt::NoFocus);
+    mPage = new QWidget;
+    mPage->setObjectName(QStringLiteral("page"));
+    WindowHelpers::fixClientTwips(*mPage, 8040, 8115);
+    mPage->setPalette(white);
+    mPage->setAutoFillBackground(true);
+    mScroller->setWidget(mPage);
+    fitToScreen();
 
-    soundBox = named(new QGroupBox(QStringLiteral("Alarm Sound File"), this), QStringLiteral("soundBox"),
+    soundBox = named(new QGroupBox(QStringLiteral("Alarm Sound File"), mPage), QStringLiteral("soundBox"),
                      QStringLiteral("Alarm Sound File"));
     placeTwips(*soundBox, 120, 120, 7800, 1335);
     soundFileEdit = named(new QLineEdit(soundBox), QStringLiteral("soundFileEdit"), QStringLiteral("Alarm sound file"));
     soundFileEdit->setReadOnly(true);
     placeTwips(*soundFileEdit, 240, 300, 7335, 345);
     changeSoundButton =
-        button(soundBox, QStringLiteral("changeSoundButton"), QStringLiteral("Change Alarm Sound File"));
+        button(soundBox, QStringLiteral("changeSoundButton"), QStringLiteral("&Change Alarm Sound File"));
     placeTwips(*changeSoundButton, 240, 750, 3600, 405);
-    testSoundButton = button(soundBox, QStringLiteral("testSoundButton"), QStringLiteral("Test Alarm Sound"));
+    testSoundButton = button(soundBox, QStringLiteral("testSoundButton"), QStringLiteral("&Test Alarm Sound"));
     placeTwips(*testSoundButton, 3960, 750, 3600, 405);
 
-    reminderView = named(new QTreeView(this), QStringLiteral("reminderView"), QStringLiteral("Reminders"));
+    reminderView = named(new QTreeView(mPage), QStringLiteral("reminderView"), QStringLiteral("Reminders"));
     reminderView->setModel(&mList);
     reminderView->setRootIsDecorated(false);
     reminderView->setUniformRowHeights(true);
@@ -140,35 +169,35 @@ void MainWindow::buildControls()
     QFont listFont(QStringLiteral("Arial"), 9, QFont::Normal);
     reminderView->setFont(listFont);
 
-    addButton = button(this, QStringLiteral("addButton"), QStringLiteral("Add New Reminder"));
+    addButton = button(mPage, QStringLiteral("addButton"), QStringLiteral("&Add New Reminder"));
     placeTwips(*addButton, 120, 3465, 3840, 405);
-    editButton = button(this, QStringLiteral("editButton"), QStringLiteral("Edit Selected Reminder"));
+    editButton = button(mPage, QStringLiteral("editButton"), QStringLiteral("&Edit Selected Reminder"));
     placeTwips(*editButton, 4080, 3465, 3840, 405);
-    deleteButton = button(this, QStringLiteral("deleteButton"), QStringLiteral("Delete Selected Reminder"));
+    deleteButton = button(mPage, QStringLiteral("deleteButton"), QStringLiteral("&Delete Selected Reminder"));
     placeTwips(*deleteButton, 120, 3960, 3840, 405);
-    sampleButton = button(this, QStringLiteral("sampleButton"), QStringLiteral("Load Sample/Example Reminder"));
+    sampleButton = button(mPage, QStringLiteral("sampleButton"), QStringLiteral("&Load Sample/Example Reminder"));
     placeTwips(*sampleButton, 4080, 3960, 3840, 405);
 
     snoozeIntervalList =
-        named(new QTreeWidget(this), QStringLiteral("snoozeIntervalList"), QStringLiteral("Alarm frequency"));
+        named(new QTreeWidget(mPage), QStringLiteral("snoozeIntervalList"), QStringLiteral("Alarm frequency"));
     snoozeIntervalList->setRootIsDecorated(false);
     snoozeIntervalList->setSelectionMode(QAbstractItemView::SingleSelection);
     snoozeIntervalList->header()->setStretchLastSection(false);
     placeTwips(*snoozeIntervalList, 120, 4470, 7800, 1815);
 
-    startupBox = named(new QGroupBox(QStringLiteral("Startup Option"), this), QStringLiteral("startupBox"),
+    startupBox = named(new QGroupBox(QStringLiteral("Startup Option"), mPage), QStringLiteral("startupBox"),
                        QStringLiteral("Startup Option"));
     placeTwips(*startupBox, 120, 6345, 7800, 735);
-    startAtLoginBox = named(new QCheckBox(QStringLiteral("Load this software on Windows startup"), startupBox),
+    startAtLoginBox = named(new QCheckBox(QStringLiteral("Load this software on &Windows startup"), startupBox),
                             QStringLiteral("startAtLoginBox"), QStringLiteral("Load this software on Windows startup"));
     placeTwips(*startAtLoginBox, 240, 300, 3930, 285);
-    startHiddenBox = named(new QCheckBox(QStringLiteral("Minimized to system tray"), startupBox),
+    startHiddenBox = named(new QCheckBox(QStringLiteral("&Minimized to system tray"), startupBox),
                            QStringLiteral("startHiddenBox"), QStringLiteral("Minimized to system tray"));
     placeTwips(*startHiddenBox, 4320, 300, 2580, 285);
     startHiddenBox->setVisible(false);
 
-    countdownBox = named(new QGroupBox(QStringLiteral("Next alarm will play in"), this), QStringLiteral("countdownBox"),
-                         QStringLiteral("Next alarm"));
+    countdownBox = named(new CountdownBox(QStringLiteral("Next alarm will play in"), mPage),
+                         QStringLiteral("countdownBox"), QStringLiteral("Next alarm"));
     placeTwips(*countdownBox, 120, 7140, 7800, 855);
     snoozeProgress =
         named(new QProgressBar(countdownBox), QStringLiteral("snoozeProgress"), QStringLiteral("Snooze progress"));
@@ -177,13 +206,45 @@ void MainWindow::buildControls()
     snoozeProgress->setValue(0);
     placeTwips(*snoozeProgress, 240, 300, 7320, 405);
 
-    for (QGroupBox *frame : {countdownBox, soundBox, startupBox}) {
+    for (QGroupBox *frame : std::initializer_list<QGroupBox *>{countdownBox, soundBox, startupBox}) {
         QPalette p = frame->palette();
         p.setColor(QPalette::Window, Qt::white);
         frame->setPalette(p);
         frame->setAutoFillBackground(true);
     }
     WindowHelpers::applyProgramFonts(*this);
+    FocusRing::attach(*this);
+}
+
+void MainWindow::fitToScreen()
+{
+    const QSize page = mPage->size();
+    // The window manager's frame needs room too: as measured once shown, else a title bar.
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (!isVisible() || frame.isEmpty())
+        frame = QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const QSize room = mPlatform.placement.screenSize() - frame;
+    QSize size = page.boundedTo(room);
+    // A scroll bar in one direction takes room from the other.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (size.height() < page.height())
+        size.setWidth(qMin(page.width() + bar, room.width()));
+    if (size.width() < page.width())
+        size.setHeight(qMin(page.height() + bar, room.height()));
+    setFixedSize(size);
+    mScroller->setGeometry(rect());
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (QWindow *window = windowHandle(); window && !mFollowsScreen) {
+        mFollowsScreen = true;
+        connect(window, &QWindow::screenChanged, this, &MainWindow::fitToScreen);
+    }
+    fitToScreen();
+    // Someone can see the countdown again: a screen reader hears it too.
+    countdownBox->announce();
 }
 
 bool MainWindow::load()
@@ -214,8 +275,8 @@ bool MainWindow::load()
     setWindowIcon(WindowHelpers::programIcon());
     // 10
     mList.setHeaders({QStringLiteral("Reminder(s)"), QStringLiteral("Option"), QStringLiteral("Date"),
-                      QStringLiteral("Time"), QStringLiteral("Weekdays"), QStringLiteral("Reminder ID")});
-    const int widths[] = {2000, 2500, 1500, 1400, 1000, 1};
+                      QStringLiteral("Time"), QStringLiteral("Weekdays")});
+    const int widths[] = {2000, 2500, 1500, 1400, 1000};
     for (int column = 0; column < ReminderListModel::ColumnCount; ++column)
         reminderView->setColumnWidth(column, twips(widths[column]));
     fitReminderColumns();
@@ -415,7 +476,6 @@ void MainWindow::fitReminderColumns()
                                     - 2 * reminderView->frameWidth()
                               : twips(7800);
     reminderView->setColumnWidth(ReminderListModel::Message, qMax(twips(1500), available - used));
-    reminderView->setColumnWidth(ReminderListModel::ReminderId, 0);
 }
 
 int MainWindow::selectedReminderRow() const
@@ -570,9 +630,9 @@ void MainWindow::snoozeIntervalClicked()
     mCycle->snoozeIntervalClicked();
 }
 
-void MainWindow::setCountdownCaption(const QString &caption)
+void MainWindow::setCountdownCaption(const QString &caption, const QDateTime &alarmAt)
 {
-    countdownBox->setTitle(caption);
+    countdownBox->setCaption(caption, alarmAt);
 }
 
 void MainWindow::setSnoozeProgressMaximum(int maximum)
@@ -608,7 +668,7 @@ void MainWindow::showAlert(const QString &message)
 {
     // A fresh window for every alarm: centred, with its load-time look, whatever became of the last.
     auto alert = std::make_unique<AlertDialog>(mPlatform, mCycle->snoozeChosen);
-    alert->messageView->setPlainText(message);
+    alert->setMessage(message);
     WindowHelpers::centerWindow(mPlatform.placement, *alert);
     WindowHelpers::makeTopmost(mPlatform.placement, *alert);
     // Modal to this window only: an application-modal alert would also block the tray icon's

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/countdownbox.h"
 #include "mainwindow/reminderlistmodel.h"
 #include "schedule/alarmview.h"
 #include "alert/alertdialog.h"
@@ -16,6 +17,7 @@ class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QTreeView;
 class QTreeWidget;
@@ -61,7 +63,7 @@ public:
     void soundFileChanged();
 
     // AlarmView
-    void setCountdownCaption(const QString &caption) override;
+    void setCountdownCaption(const QString &caption, const QDateTime &alarmAt) override;
     void setSnoozeProgressMaximum(int maximum) override;
     void setSnoozeProgressValue(int value) override;
     int selectedSnoozeRow() const override;
@@ -76,7 +78,7 @@ public:
     std::function<void(QWidget &editor)> showModal;
 
     // Controls, named as the program's code names them.
-    QGroupBox *countdownBox = nullptr;
+    CountdownBox *countdownBox = nullptr;
     QGroupBox *soundBox = nullptr;
     QGroupBox *startupBox = nullptr;
     QLineEdit *soundFileEdit = nullptr;
@@ -104,12 +106,15 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();
     // Hides a minimised window into the tray, once the window system is done minimising it.
     void hideToTray();
     void fitReminderColumns();
+    // The window's size: the whole page where the screen has room, else what fits, scrolling.
+    void fitToScreen();
     int selectedReminderRow() const;
     void selectReminderRow(int row);
     bool trayAvailable() const;
@@ -123,4 +128,7 @@ private:
     bool mStartHidden = false;
     bool mFrequencyPressCounted = false;
     bool mUnloading = false;
+    bool mFollowsScreen = false;
+    QScrollArea *mScroller = nullptr;
+    QWidget *mPage = nullptr;
 };

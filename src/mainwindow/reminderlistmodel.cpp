@@ -63,7 +63,6 @@ QString ReminderListModel::text(int index, int column) const
     case Date: return dateText(r.date);
     case Time: return timeText(r.time);
     case Weekdays: return r.weekdays;
-    case ReminderId: return QString::number(r.id);
     default: return QString();
     }
 }

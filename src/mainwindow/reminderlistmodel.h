@@ -10,14 +10,15 @@
 #include <array>
 #include <vector>
 
-// The rows of the reminder list. Each holds its reminder as read; the six texts of a row (the
-// last the reminder's ID) are made when they are asked for, so only the rows on screen are ever
-// formatted and a hundred thousand reminders list quickly and cheaply.
+// The rows of the reminder list. Each holds its reminder as read, ID included; the five texts of
+// a row are made when they are asked for, so only the rows on screen are ever formatted and a
+// hundred thousand reminders list quickly and cheaply. The ID is no column: what is hidden on
+// screen must not be read out after every row either.
 class ReminderListModel final : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { Message, Option, Date, Time, Weekdays, ReminderId, ColumnCount };
+    enum Column { Message, Option, Date, Time, Weekdays, ColumnCount };
     using Row = std::array<QString, ColumnCount>;
 
     explicit ReminderListModel(QObject *parent = nullptr);
@@ -31,7 +32,7 @@ public:
     // invalid ones as empty text.
     void setReminders(std::vector<Reminder> reminders, const DateText &dates);
     const Reminder &reminder(int index) const { return mReminders.at(std::size_t(index)); }
-    // The six texts of a row.
+    // The five texts of a row.
     Row row(int index) const;
     QString text(int index, int column) const;
     // The row of the reminder with this ID, or -1.

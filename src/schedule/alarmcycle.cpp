@@ -142,13 +142,17 @@ std::optional<qint64> AlarmCycle::snoozeSecondsLeft() const
     return qint64(snoozeInterval()) - mAlarmCount;
 }
 
-QString AlarmCycle::caption(qint64 countdownSeconds) const
+qint64 AlarmCycle::shownSeconds(qint64 countdownSeconds) const
 {
-    // Whichever alarm comes first: the next reminder or a snooze.
     qint64 shown = countdownSeconds;
     if (const std::optional<qint64> snooze = snoozeSecondsLeft(); snooze && countdownSeconds >= 0)
         shown = std::min(shown, *snooze);
-    return CaptionPrefix + formatCountdown(shown);
+    return shown;
+}
+
+void AlarmCycle::showCountdown(qint64 seconds)
+{
+    mView.setCountdownCaption(CaptionPrefix + formatCountdown(seconds), wholeSecond(mClock.now()).addSecs(seconds));
 }
 
 void AlarmCycle::countdownTick()
@@ -162,7 +166,7 @@ void AlarmCycle::countdownTick()
         return;
     qint64 count = 0;
     report.step(102, [&] { count = secondsLeft(); });
-    report.step(104, [&] { mView.setCountdownCaption(caption(count)); });
+    report.step(104, [&] { showCountdown(shownSeconds(count)); });
     report.step(106, [&] { mView.processPendingEvents(); });
     // A fresh reading: a late tick, or the first after the computer wakes, still rings.
     const bool due = report.test(108, [&] { return countingDown() && secondsLeft() <= 0; });
@@ -257,7 +261,7 @@ void AlarmCycle::snoozeTick()
     report.step(110, [&] {
         const bool counting = countdownTimer.isEnabled() && countingDown();
         const qint64 snoozeLeft = qint64(snoozeInterval()) - mAlarmCount;
-        mView.setCountdownCaption(counting ? caption(secondsLeft()) : CaptionPrefix + formatCountdown(snoozeLeft));
+        showCountdown(counting ? shownSeconds(secondsLeft()) : snoozeLeft);
     });
     report.step(112, [&] { mView.processPendingEvents(); });
     if (!report.test(114, [&] { return !mSnoozes.empty() && mAlarmCount >= snoozeInterval(); }))

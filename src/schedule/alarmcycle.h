@@ -96,7 +96,10 @@ private:
     qint64 secondsLeft() const;
     bool countingDown() const;
     std::optional<qint64> snoozeSecondsLeft() const;
-    QString caption(qint64 countdownSeconds) const;
+    // The seconds the caption shows: whichever alarm comes first, the next reminder or a snooze.
+    qint64 shownSeconds(qint64 countdownSeconds) const;
+    // Shows "Next alarm will play in" and the seconds left, and the moment they count down to.
+    void showCountdown(qint64 seconds);
     int snoozeInterval() const;
     void raiseAlarmCount();
     std::size_t leadingSnooze() const;

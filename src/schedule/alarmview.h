@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 // What the alarm cycle needs of the main window: the countdown's caption and bar, the
@@ -8,8 +9,9 @@ class AlarmView
 {
 public:
     virtual ~AlarmView() = default;
-    // The countdown's caption: "Next alarm will play in " and the time left.
-    virtual void setCountdownCaption(const QString &caption) = 0;
+    // The countdown's caption: "Next alarm will play in " and the time left, which counts down
+    // to alarmAt.
+    virtual void setCountdownCaption(const QString &caption, const QDateTime &alarmAt) = 0;
     // The snooze progress bar.
     virtual void setSnoozeProgressMaximum(int maximum) = 0;
     virtual void setSnoozeProgressValue(int value) = 0;

@@ -51,7 +51,9 @@ if ! "$A11Y_PYTHON" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/nu
 fi
 cat >"$WORK/a11y.py" <<'EOF'
 # a11y.py <pid> text <role> <name>: the text of that object, on one line;
-#         <pid> value <name>: the current value of that progress bar.
+#         <pid> value <name>: the current value of that progress bar;
+#         <pid> named <prefix>: the name of the first object whose name starts so;
+#         <pid> description <role> <name>: that object's description, on one line.
 import sys
 import gi
 gi.require_version("Atspi", "2.0")
@@ -59,15 +61,18 @@ from gi.repository import Atspi
 
 pid, what, args = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
 
-def find(node, role, name):
-    if node.get_role_name() == role and node.get_name() == name:
+def search(node, matches):
+    if matches(node):
         return node
     for i in range(node.get_child_count()):
         child = node.get_child_at_index(i)
-        found = find(child, role, name) if child is not None else None
+        found = search(child, matches) if child is not None else None
         if found is not None:
             return found
     return None
+
+def find(node, role, name):
+    return search(node, lambda n: n.get_role_name() == role and n.get_name() == name)
 
 desktop = Atspi.get_desktop(0)
 for i in range(desktop.get_child_count()):
@@ -79,6 +84,16 @@ for i in range(desktop.get_child_count()):
         if node is not None:
             text = node.get_text_iface()
             print(text.get_text(0, text.get_character_count()).replace("\n", " / "))
+            sys.exit(0)
+    elif what == "named":
+        node = search(app, lambda n: (n.get_name() or "").startswith(args[0]))
+        if node is not None:
+            print(node.get_name())
+            sys.exit(0)
+    elif what == "description":
+        node = find(app, args[0], args[1])
+        if node is not None:
+            print(node.get_description().replace("\n", " / "))
             sys.exit(0)
     elif what == "value":
         node = find(app, "progress bar", args[0])

@@ -41,6 +41,7 @@ struct Harness
     }
     int rows() const { return form->reminderList().rowCount(); }
     QString cell(int row, int column) const { return form->reminderList().row(row)[std::size_t(column)]; }
+    qint64 id(int row) const { return form->reminderList().reminder(row).id; }
 
     TestPlatform tp;
     std::unique_ptr<MainWindow> form;

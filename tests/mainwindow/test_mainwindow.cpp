@@ -5,6 +5,7 @@
 #include "platform/windowhelpers.h"
 #include "schedule/alarmcycle.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -32,7 +33,7 @@ QByteArray fileHash(const QString &path)
 
 } // namespace
 
-class TestForm1 : public QObject
+class TestMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
@@ -253,19 +254,20 @@ private slots:
         MainWindow &f = h.load();
         QCOMPARE(f.size(), QSize(WindowHelpers::twips(8040), WindowHelpers::twips(8115)));
         QCOMPARE(f.addButton->geometry(), QRect(8, 231, 256, 27));
-        QCOMPARE(f.sampleButton->text(), QStringLiteral("Load Sample/Example Reminder"));
+        QCOMPARE(f.sampleButton->text(), QStringLiteral("&Load Sample/Example Reminder"));
         QCOMPARE(f.countdownBox->title(), QStringLiteral("Next alarm will play in"));
-        QCOMPARE(f.startAtLoginBox->text(), QStringLiteral("Load this software on Windows startup"));
-        const QStringList headers = {"Reminder(s)", "Option", "Date", "Time", "Weekdays", "Reminder ID"};
+        QCOMPARE(f.startAtLoginBox->text(), QStringLiteral("Load this software on &Windows startup"));
+        // The reminder's ID is no column: nothing hidden is read out after every row.
+        const QStringList headers = {"Reminder(s)", "Option", "Date", "Time", "Weekdays"};
+        QCOMPARE(f.reminderList().columnCount(), headers.size());
         for (int c = 0; c < headers.size(); ++c)
             QCOMPARE(f.reminderList().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c]);
         // Every visible column fits in the list, the message column at least as wide as stored.
         int total = 0;
-        for (int c = 0; c < 6; ++c)
+        for (int c = 0; c < headers.size(); ++c)
             total += f.reminderView->columnWidth(c);
         QVERIFY(total <= f.reminderView->width());
         QVERIFY(f.reminderView->columnWidth(0) >= WindowHelpers::twips(1500));
-        QCOMPARE(f.reminderView->columnWidth(5), 0);
         QCOMPARE(f.snoozeIntervalList->topLevelItemCount(), 6);
         QCOMPARE(f.snoozeIntervalList->topLevelItem(3)->text(0), QStringLiteral("Play the alarm every 1 hour"));
         QCOMPARE(f.snoozeIntervalList->headerItem()->text(0),
@@ -276,7 +278,7 @@ private slots:
                                  "snoozeIntervalList", "startAtLoginBox", "startHiddenBox", "snoozeProgress"}) {
             QWidget *w = f.findChild<QWidget *>(QString::fromLatin1(name));
             QVERIFY2(w, name);
-            QVERIFY2(!w->accessibleName().isEmpty(), name);
+            QVERIFY2(!QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).isEmpty(), name);
         }
         // No caption is cut off.
         for (QAbstractButton *b : f.findChildren<QAbstractButton *>())
@@ -398,5 +400,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestForm1)
+QTEST_MAIN(TestMainWindow)
 #include "test_mainwindow.moc"

@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(h.cell(1, Column::Weekdays), QStringLiteral("Mon, Wed"));
         QCOMPARE(h.cell(2, Column::Option), QStringLiteral("Remind every day"));
         QCOMPARE(h.cell(3, Column::Option), QString());
-        QVERIFY(h.cell(3, Column::ReminderId).toLongLong() > 0);
+        QVERIFY(h.id(3) > 0);
         // A row is selected after every filling.
         QCOMPARE(f.reminderView->selectionModel()->selectedRows().value(0).row(), 0);
         QVERIFY(h.tp.messages.boxes.isEmpty());
@@ -134,9 +134,9 @@ private slots:
         h.addReminder(1, h.tp.clock.now().date().addDays(1), QTime(9, 0, 0), QStringLiteral("Behind its back"));
         f.loadSample();
         f.loadSample();
-        for (int c = Column::Message; c < Column::ReminderId; ++c)
+        for (int c = Column::Message; c < Column::ColumnCount; ++c)
             QCOMPARE(h.cell(0, c), h.cell(1, c));
-        QVERIFY(h.cell(0, Column::ReminderId) != h.cell(1, Column::ReminderId));
+        QVERIFY(h.id(0) != h.id(1));
         QCOMPARE(h.cell(0, Column::Message), QStringLiteral("Sample Reminder"));
         QCOMPARE(h.cell(0, Column::Date), QStringLiteral("10/23/2012"));
         QCOMPARE(h.cell(0, Column::Time), QStringLiteral("3:03:00 PM"));
@@ -170,7 +170,7 @@ private slots:
         f.showModal = [&](QWidget &w) {
             ReminderEditor &e = asEditor(w);
             seen = true;
-            QCOMPARE(e.mReminderId.value_or(-1), h.cell(0, Column::ReminderId).toLongLong());
+            QCOMPARE(e.mReminderId.value_or(-1), h.id(0));
             QCOMPARE(e.messageEdit->toPlainText(), QStringLiteral("Don't forget"));
             QCOMPARE(e.dateEdit->date(), QDate(2012, 10, 23));
             QCOMPARE(e.timeEdit->time(), QTime(15, 3, 7));
@@ -203,7 +203,7 @@ private slots:
             QVERIFY(e.onceOption->isChecked());
             QVERIFY(e.weekdayBoxes[1]->isChecked());
             for (QCheckBox *box : e.weekdayBoxes)
-                QVERIFY(box->isEnabled());
+                QVERIFY(!box->isEnabled()); // they apply to the weekly option only
         };
         f.editReminder();
         QVERIFY(seen);

@@ -73,9 +73,8 @@ private slots:
         for (int pass = 0; pass < 2; ++pass) {
             for (int r = int(items.size()) - 1; r >= 0; --r) {
                 const Reminder &i = items[std::size_t(r)].reminder;
-                const ReminderListModel::Row expected = {
-                    i.message,  items[std::size_t(r)].option, dates.shortDate(i.date), dates.longTime(i.time),
-                    i.weekdays, QString::number(i.id)};
+                const ReminderListModel::Row expected = {i.message, items[std::size_t(r)].option,
+                                                         dates.shortDate(i.date), dates.longTime(i.time), i.weekdays};
                 QCOMPARE(model.row(r), expected);
                 for (int c = 0; c < ReminderListModel::ColumnCount; ++c) {
                     const QModelIndex index = model.index(r, c);
@@ -155,24 +154,26 @@ private slots:
         const auto date = [&](int y, int m, int d) { return tp.dates.shortDate(QDate(y, m, d)); };
         const auto time = [&](int h, int m, int s) { return tp.dates.longTime(QTime(h, m, s)); };
         const QList<ReminderListModel::Row> expected = {
-            {QString(), QString(), QString(), QString(), QString(), QStringLiteral("4")},
+            {QString(), QString(), QString(), QString(), QString()},
             {QStringLiteral("Odd hour"), QStringLiteral("Remind just this one time"), QString(), QString(),
-             QStringLiteral("Mon"), QStringLiteral("7")},
+             QStringLiteral("Mon")},
             {QStringLiteral("Plain"), QStringLiteral("Remind weekly"), date(2012, 10, 23), time(15, 3, 0),
-             QStringLiteral("Mon, Wed"), QStringLiteral("1")},
+             QStringLiteral("Mon, Wed")},
             // No 29 February in 2023; 24:00 is the next day's midnight.
-            {QStringLiteral("Not a day"), QString(), QString(), time(0, 0, 0), QStringLiteral("Sun"),
-             QStringLiteral("6")},
+            {QStringLiteral("Not a day"), QString(), QString(), time(0, 0, 0), QStringLiteral("Sun")},
             {QStringLiteral("Code as text"), QStringLiteral("Remind every day"), date(2030, 1, 2), time(7, 0, 0),
-             QStringLiteral("Tue"), QStringLiteral("2")},
+             QStringLiteral("Tue")},
             {QStringLiteral("42"), QStringLiteral("Remind weekly"), date(2030, 1, 3), time(7, 5, 1),
-             QStringLiteral("7"), QStringLiteral("3")},
-            {QStringLiteral("Hi"), QString(), QString(), QString(), QString(), QStringLiteral("5")},
+             QStringLiteral("7")},
+            {QStringLiteral("Hi"), QString(), QString(), QString(), QString()},
         };
+        const QList<qint64> ids = {4, 7, 1, 6, 2, 3, 5};
         const ReminderListModel &list = form.reminderList();
         QCOMPARE(list.rowCount(), int(expected.size()));
-        for (int r = 0; r < list.rowCount(); ++r)
+        for (int r = 0; r < list.rowCount(); ++r) {
             QCOMPARE(list.row(r), expected[r]);
+            QCOMPARE(list.reminder(r).id, ids[r]);
+        }
     }
 };
 

@@ -26,7 +26,7 @@
 class FakeAlarmView final : public AlarmView
 {
 public:
-    void setCountdownCaption(const QString &caption) override
+    void setCountdownCaption(const QString &caption, const QDateTime &) override
     {
         if (failCaption)
             throw std::runtime_error("caption refused");
