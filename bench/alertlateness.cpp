@@ -9,6 +9,7 @@
 #include "platform/qtfiledialog.h"
 #include "platform/qtmediaplayer.h"
 #include "platform/settingsstore.h"
+#include "platform/wallclockalarm.h"
 #include "schedule/alarmcycle.h"
 #include "schedule/alarmview.h"
 #include "store/reminderdatabase.h"
@@ -95,7 +96,8 @@ int main(int argc, char **argv)
     QtMediaPlayer player;
     QtFileDialog dialog;
     MeasuringView view(QStringLiteral(VANTREL_RESOURCES "/alarm.wav"));
-    AlarmCycle cycle(clock, messages, settings, files, player, dialog, store, view);
+    const std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
+    AlarmCycle cycle(clock, *wake, messages, settings, files, player, dialog, store, view);
     view.cycle = &cycle;
 
     cycle.selectNextReminder();

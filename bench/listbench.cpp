@@ -5,6 +5,7 @@
 //   listbench --memory <count>     peak resident memory with <count> reminders listed
 #include "mainwindow/mainwindow.h"
 #include "platform/autostart.h"
+#include "platform/wallclockalarm.h"
 #include "platform/clock.h"
 #include "platform/datetext.h"
 #include "platform/filedialog.h"
@@ -110,8 +111,9 @@ struct Program
     NoDialog dialog;
     NoTray tray;
     NoAutostart autostart;
+    std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
     Platform platform{clock, dates,  settings, messages, shell, placement, skin,
-                      files, random, player,   dialog,   tray,  autostart};
+                      files, random, player,   dialog,   tray,  autostart, *wake};
 };
 
 double medianMs(std::vector<double> v)

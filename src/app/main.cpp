@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 #include "platform/autostart.h"
+#include "platform/wallclockalarm.h"
 #include "platform/clock.h"
 #include "platform/datetext.h"
 #include "platform/filesystem.h"
@@ -48,8 +49,9 @@ int main(int argc, char *argv[])
     QtFileDialog fileDialog;
     QtTrayIcon tray;
     XdgAutostart autostart(files.executablePath());
+    const std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
     Platform platform{clock, dates,  settings, messages,   shell, placement, skin,
-                      files, random, player,   fileDialog, tray,  autostart};
+                      files, random, player,   fileDialog, tray,  autostart, *wake};
 
     MainWindow form(platform);
     if (!form.load())

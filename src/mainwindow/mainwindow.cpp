@@ -69,6 +69,8 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent) : QWidget(parent), m
 {
     buildControls();
     mCycle = std::make_unique<AlarmCycle>(platform, mStore, *this);
+    // Not on screen yet: nothing ticks until it is.
+    mCycle->setDisplayed(false);
     mStartAtLogin = std::make_unique<StartAtLogin>(platform.autostart, platform.messages);
     splash = new Splash(platform.settings, platform.files, platform.placement);
     endProgram = [] { QCoreApplication::exit(0); };
@@ -243,8 +245,22 @@ void MainWindow::showEvent(QShowEvent *event)
         connect(window, &QWindow::screenChanged, this, &MainWindow::fitToScreen);
     }
     fitToScreen();
+    followVisibility();
     // Someone can see the countdown again: a screen reader hears it too.
     countdownBox->announce();
+}
+
+void MainWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    followVisibility();
+}
+
+void MainWindow::followVisibility()
+{
+    // The countdown ticks every second only while it can be seen; otherwise the program sleeps
+    // until the next alarm.
+    mCycle->setDisplayed(isVisible() && !isMinimized());
 }
 
 bool MainWindow::load()
@@ -394,8 +410,10 @@ bool MainWindow::trayAvailable() const
 void MainWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
+        followVisibility();
         windowStateChanged();
+    }
     // The window takes no input while the alert is open, so the focus belongs there. The window
     // manager gives it to this window when it maps it, after bringToFront has already asked.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && mAlert)

@@ -107,6 +107,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void buildControls();
@@ -115,6 +116,7 @@ private:
     void fitReminderColumns();
     // The window's size: the whole page where the screen has room, else what fits, scrolling.
     void fitToScreen();
+    void followVisibility();
     int selectedReminderRow() const;
     void selectReminderRow(int row);
     bool trayAvailable() const;

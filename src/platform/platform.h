@@ -13,6 +13,7 @@ class MediaPlayer;
 class FileDialog;
 class TrayIcon;
 class Autostart;
+class WallClockAlarm;
 
 // Every OS service the windows reach, built by main() or by a test; never global.
 struct Platform
@@ -30,4 +31,5 @@ struct Platform
     FileDialog &fileDialog;
     TrayIcon &tray;
     Autostart &autostart;
+    WallClockAlarm &wake;
 };

@@ -6,6 +6,7 @@
 #include "platform/errorreport.h"
 #include "platform/platform.h"
 #include "platform/settingsstore.h"
+#include "platform/wallclockalarm.h"
 #include "schedule/alarmview.h"
 #include "store/reminderstore.h"
 
@@ -28,13 +29,14 @@ QString idList(const QList<qint64> &ids)
 
 const QString AlarmCycle::CaptionPrefix = QStringLiteral("Next alarm will play in ");
 
-AlarmCycle::AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &settings, FileSystem &files,
-                       MediaPlayer &player, FileDialog &fileDialog, ReminderStore &store, AlarmView &view,
-                       QObject *parent)
+AlarmCycle::AlarmCycle(Clock &clock, WallClockAlarm &wake, MessageBoxes &messages, SettingsStore &settings,
+                       FileSystem &files, MediaPlayer &player, FileDialog &fileDialog, ReminderStore &store,
+                       AlarmView &view, QObject *parent)
     : QObject(parent),
       countdownTimer(clock, this),
       snoozeTimer(clock, this),
       mClock(clock),
+      mWake(wake),
       mMessages(messages),
       mSettings(settings),
       mStore(store),
@@ -43,10 +45,12 @@ AlarmCycle::AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &sett
 {
     countdownTimer.setHandler([this] { countdownTick(); });
     snoozeTimer.setHandler([this] { snoozeTick(); });
+    connect(&mWake, &WallClockAlarm::rang, this, &AlarmCycle::wakeTick);
+    connect(&mWake, &WallClockAlarm::clockChanged, this, &AlarmCycle::clockChanged);
 }
 
 AlarmCycle::AlarmCycle(Platform &platform, ReminderStore &store, AlarmView &view, QObject *parent)
-    : AlarmCycle(platform.clock, platform.messages, platform.settings, platform.files, platform.player,
+    : AlarmCycle(platform.clock, platform.wake, platform.messages, platform.settings, platform.files, platform.player,
                  platform.fileDialog, store, view, parent)
 {
 }
@@ -57,6 +61,7 @@ void AlarmCycle::selectNextReminder()
 {
     mCursor = cursorForNewSelection();
     select(true);
+    rearmWake();
 }
 
 SelectionCursor AlarmCycle::cursorForNewSelection() const
@@ -283,6 +288,7 @@ void AlarmCycle::snoozeIntervalClicked()
     mSettings.write(SettingsKeys::OftenIndex, QString::number(row));
     mAlarmSeconds = mView.selectedSnoozeSeconds();
     restartSnoozeCount();
+    rearmWake();
 }
 
 // ---- the alarm ----------------------------------------------------------------------------
@@ -322,16 +328,104 @@ void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &mes
         snoozeTimer.setInterval(1000);
         snoozeTimer.setEnabled(true);
     }
+    // The window may have gone out of sight while the alert was open.
+    rearmWake();
 }
 
 void AlarmCycle::start()
 {
     countdownTimer.setInterval(1000);
     countdownTimer.setEnabled(true);
+    rearmWake();
+}
+
+// ---- asleep while unseen ------------------------------------------------------------------
+
+void AlarmCycle::setDisplayed(bool displayed)
+{
+    if (displayed == mDisplayed)
+        return;
+    mDisplayed = displayed;
+    countdownTimer.setPaused(!displayed);
+    snoozeTimer.setPaused(!displayed);
+    if (displayed && !mAlerting)
+        refreshCountdown();
+    rearmWake();
+}
+
+QDateTime AlarmCycle::wakeMoment() const
+{
+    QDateTime at;
+    const auto earliest = [&at](const QDateTime &moment) {
+        if (moment.isValid() && (!at.isValid() || moment < at))
+            at = moment;
+    };
+    if (countdownTimer.isEnabled()) {
+        if (countingDown())
+            earliest(mNextAlarm);
+        if (mReadFailed)
+            earliest(mLastAttempt.addSecs(kRetrySeconds));
+    }
+    // A snooze's count follows the clock: it is full a whole interval after its start.
+    if (snoozeTimer.isEnabled()) {
+        for (const Snooze &snooze : mSnoozes)
+            earliest(wholeSecond(snooze.start).addSecs(snoozeInterval()));
+    }
+    // Just past the second, as the ticks are, so the clock has surely reached it.
+    return at.isValid() ? at.addMSecs(SecondTimer::kPastBoundaryMs) : at;
+}
+
+void AlarmCycle::rearmWake()
+{
+    // Seen, the second timers tick; during an alert nothing ticks and its close selects again.
+    const QDateTime at = mDisplayed || mAlerting ? QDateTime() : wakeMoment();
+    if (!at.isValid())
+        mWake.disarm();
+    else if (at != mWake.armedFor())
+        mWake.arm(at);
+}
+
+void AlarmCycle::wakeTick()
+{
+    if (mDisplayed || mAlerting)
+        return;
+    if (countdownTimer.isEnabled())
+        countdownTick();
+    if (snoozeTimer.isEnabled() && !mAlerting)
+        snoozeTick();
+    rearmWake();
+}
+
+void AlarmCycle::clockChanged()
+{
+    if (mAlerting)
+        return;
+    // Every local moment may have moved (a zone change) and the present surely has: the next
+    // reminder is selected again, and what became due rings now rather than a second later.
+    if (countdownTimer.isEnabled())
+        selectNextReminder();
+    if (!mDisplayed)
+        wakeTick();
+}
+
+void AlarmCycle::refreshCountdown()
+{
+    std::optional<qint64> left;
+    if (countingDown())
+        left = secondsLeft();
+    const QDateTime now = wholeSecond(mClock.now());
+    for (const Snooze &snooze : mSnoozes) {
+        const qint64 counted = std::max<qint64>(snooze.count, wholeSecond(snooze.start).secsTo(now));
+        const qint64 snoozeLeft = qint64(snoozeInterval()) - counted;
+        left = left ? std::min(*left, snoozeLeft) : snoozeLeft;
+    }
+    if (left)
+        showCountdown(std::max<qint64>(*left, 0));
 }
 
 void AlarmCycle::shutdown()
 {
+    mWake.disarm();
     countdownTimer.setEnabled(false);
     snoozeTimer.setEnabled(false);
 }

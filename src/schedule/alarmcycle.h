@@ -13,6 +13,7 @@
 #include <vector>
 
 class AlarmView;
+class WallClockAlarm;
 class Clock;
 class ErrorReport;
 class FileDialog;
@@ -30,8 +31,9 @@ class AlarmCycle : public QObject
 {
     Q_OBJECT
 public:
-    AlarmCycle(Clock &clock, MessageBoxes &messages, SettingsStore &settings, FileSystem &files, MediaPlayer &player,
-               FileDialog &fileDialog, ReminderStore &store, AlarmView &view, QObject *parent = nullptr);
+    AlarmCycle(Clock &clock, WallClockAlarm &wake, MessageBoxes &messages, SettingsStore &settings, FileSystem &files,
+               MediaPlayer &player, FileDialog &fileDialog, ReminderStore &store, AlarmView &view,
+               QObject *parent = nullptr);
     AlarmCycle(Platform &platform, ReminderStore &store, AlarmView &view, QObject *parent = nullptr);
 
     // Selects the reminder that rings next into mNextAlarm and mNextReminder. Called at start-up
@@ -51,6 +53,14 @@ public:
     // Start-up's last step and shutdown's timer step.
     void start();
     void shutdown();
+
+    // Whether anyone can see the countdown. Seen, it ticks every second; unseen, the program
+    // sleeps until the next alarm or snooze is due, or the wall clock jumps. Seen again, the
+    // countdown shows the right time at once.
+    void setDisplayed(bool displayed);
+    bool isDisplayed() const { return mDisplayed; }
+    // When the program wakes next while unseen; invalid when nothing is waited for.
+    QDateTime wakeMoment() const;
 
     // The sound, for the test and change buttons of the main window.
     AlarmSound &sound() { return mSound; }
@@ -105,9 +115,17 @@ private:
     std::size_t leadingSnooze() const;
     void restartSnoozeCount();
     QString recordRing();
+    // Unseen: the ticks that are due when the wall-clock alarm rings, then the next wake.
+    void wakeTick();
+    void clockChanged();
+    void rearmWake();
+    // The countdown as it stands now, without ringing.
+    void refreshCountdown();
     void alarmSequence(ErrorReport &report, int line, const QString &message);
 
     Clock &mClock;
+    WallClockAlarm &mWake;
+    bool mDisplayed = true;
     MessageBoxes &mMessages;
     SettingsStore &mSettings;
     ReminderStore &mStore;

@@ -21,6 +21,12 @@ void SecondTimer::setInterval(int ms)
     arm();
 }
 
+void SecondTimer::setPaused(bool paused)
+{
+    mPaused = paused;
+    arm();
+}
+
 int SecondTimer::msUntilNextSecond() const
 {
     const int ms = mClock.now().time().msec();
@@ -29,7 +35,7 @@ int SecondTimer::msUntilNextSecond() const
 
 void SecondTimer::arm()
 {
-    if (!mEnabled || mInterval <= 0) {
+    if (!mEnabled || mInterval <= 0 || mPaused) {
         mTimer.stop();
         return;
     }
@@ -43,6 +49,6 @@ void SecondTimer::fire()
     // armed after it, the handler's own enabled changes are respected.
     if (mHandler)
         mHandler();
-    if (mEnabled && mInterval > 0 && !mTimer.isActive())
+    if (mEnabled && mInterval > 0 && !mPaused && !mTimer.isActive())
         arm();
 }

@@ -10,7 +10,8 @@ class Clock;
 // A window timer as the program drives it (enabled, interval), whose one-second ticks follow
 // the clock's seconds: each tick is armed to land just after the next whole second, so a
 // countdown changes when the clock does and an alarm rings within a few milliseconds of its
-// second. One wake-up a second at most, none while disabled.
+// second. One wake-up a second at most, none while disabled or paused. Paused, it keeps its
+// enabled state and interval: the owner ticks it from a wall-clock alarm instead.
 class SecondTimer : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
     void setEnabled(bool enabled);
     int interval() const { return mInterval; }
     void setInterval(int ms);
+    bool isPaused() const { return mPaused; }
+    void setPaused(bool paused);
 
     // What a tick runs; set once by the owner.
     void setHandler(std::function<void()> handler) { mHandler = std::move(handler); }
@@ -41,5 +44,6 @@ private:
     QTimer mTimer;
     std::function<void()> mHandler;
     bool mEnabled = false;
+    bool mPaused = false;
     int mInterval = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakes/fakeautostart.h"
+#include "fakes/fakewallclockalarm.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
@@ -64,6 +65,7 @@ struct TestPlatform
     FakeFileDialog fileDialog;
     FakeTrayIcon tray;
     FakeAutostart autostart;
+    FakeWallClockAlarm wake;
     Platform platform{clock, dates,  settings, messages,   shell, placement, skin,
-                      files, random, player,   fileDialog, tray,  autostart};
+                      files, random, player,   fileDialog, tray,  autostart, wake};
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakes/fakeautostart.h"
+#include "fakes/fakewallclockalarm.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
@@ -90,7 +91,7 @@ struct HardHarness
     {
         platform.emplace(Platform{clock, dates, settings(), messages, shell, placement,
                                   realSkin ? static_cast<SkinEngine &>(styleSheetSkin) : fakeSkin, files, random,
-                                  player, fileDialog, tray, autostart});
+                                  player, fileDialog, tray, autostart, wake});
         form = std::make_unique<MainWindow>(*platform);
         form->store().setBusyTimeout(BusyTimeoutMs);
         form->endProgram = [this] { ++ended; };
@@ -157,6 +158,7 @@ struct HardHarness
     FakeFileDialog fileDialog;
     FakeTrayIcon tray;
     FakeAutostart autostart;
+    FakeWallClockAlarm wake;
     std::optional<Platform> platform;
     std::shared_ptr<LeapingClock> splashClock = std::make_shared<LeapingClock>();
     std::unique_ptr<MainWindow> form;

@@ -4,6 +4,7 @@
 // sees or hears, for the tests of the alarm cycle.
 
 #include "fakes/fakeclock.h"
+#include "fakes/fakewallclockalarm.h"
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
 #include "fakes/fakemessageboxes.h"
@@ -111,7 +112,7 @@ struct CycleFixture
     {
         view.file = files.besideProgram(QStringLiteral("chosen.wav"));
         view.journal = &player.calls;
-        cycle = std::make_unique<AlarmCycle>(clock, messages, settings, files, player, dialog, db.store, view);
+        cycle = std::make_unique<AlarmCycle>(clock, wake, messages, settings, files, player, dialog, db.store, view);
         view.onAlert = [this](const QString &) {
             cycle->snoozeChosen = answers.isEmpty() ? false : answers.takeFirst();
         };
@@ -153,6 +154,7 @@ struct CycleFixture
 
     QTemporaryDir folder;
     FakeClock clock;
+    FakeWallClockAlarm wake;
     FakeMessageBoxes messages;
     FakeSettingsStore settings;
     RealFileSystem files;

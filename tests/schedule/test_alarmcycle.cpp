@@ -391,6 +391,67 @@ private slots:
     }
 };
 
+// Out of sight the program sleeps: no tick, one wall-clock alarm at the next moment that matters.
+class TestAsleep : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unseenItWakesOnlyForTheAlarmAndTheSnooze()
+    {
+        CycleFixture f;
+        f.db.add(Repetition::Once, f.at(10, 5, 0, 0), QStringLiteral("tea"));
+        f.answers = {true};
+        f.startUp();
+        f.cycle->setDisplayed(false);
+        QVERIFY(!f.cycle->countdownTimer.isArmed());
+        QCOMPARE(f.wake.armedFor(), f.at(10, 5, 0));
+
+        f.clock.set(f.at(10, 5, 0));
+        f.wake.ring();
+        QCOMPARE(f.view.alerts, QStringList{QStringLiteral("tea")});
+        // Snoozed: the next wake is the snooze's end, and nothing ticks in between.
+        QVERIFY(!f.cycle->snoozeTimer.isArmed());
+        const QDateTime snoozeEnd = wholeSecond(f.clock.now()).addSecs(300).addMSecs(SecondTimer::kPastBoundaryMs);
+        QCOMPARE(f.wake.armedFor(), snoozeEnd);
+        f.clock.set(snoozeEnd);
+        f.wake.ring();
+        QCOMPARE(f.view.alerts.size(), 2);
+        // Nothing left to wait for: no wake at all.
+        QVERIFY(!f.wake.armedFor().isValid());
+    }
+
+    void seenAgainTheCountdownIsRightAtOnce()
+    {
+        CycleFixture f;
+        f.db.add(Repetition::Once, f.at(12, 0, 0, 0), QStringLiteral("lunch"));
+        f.startUp();
+        f.tickSeconds(1);
+        f.cycle->setDisplayed(false);
+        f.clock.set(f.at(11, 0, 0, 500));
+        f.cycle->setDisplayed(true);
+        QCOMPARE(f.view.caption, caption(QStringLiteral("01:00:00")));
+        QVERIFY(f.cycle->countdownTimer.isArmed());
+        QVERIFY(!f.wake.armedFor().isValid());
+    }
+
+    // A jump of the wall clock while asleep is heard at once: what became due rings now, once.
+    void clockJumpRingsWhatBecameDue()
+    {
+        CycleFixture f;
+        f.db.add(Repetition::EveryDay, f.at(18, 0, 0, 0), QStringLiteral("walk"));
+        f.startUp();
+        f.cycle->setDisplayed(false);
+        f.clock.set(f.clock.now().addDays(2).addSecs(9 * 3600)); // two days later, 19:00
+        f.wake.jump();
+        QCOMPARE(f.view.alerts, QStringList{AlarmCycle::alertText(QStringLiteral("walk"), 3)});
+        f.wake.jump();
+        QCOMPARE(f.view.alerts.size(), 1);
+        QCOMPARE(f.wake.armedFor(),
+                 QDateTime(f.clock.now().date().addDays(1), QTime(18, 0, 0, SecondTimer::kPastBoundaryMs)));
+    }
+};
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -402,6 +463,10 @@ int main(int argc, char **argv)
     {
         TestSnooze snooze;
         failures += QTest::qExec(&snooze, argc, argv);
+    }
+    {
+        TestAsleep asleep;
+        failures += QTest::qExec(&asleep, argc, argv);
     }
     return failures;
 }
