@@ -1,6 +1,7 @@
 // A fortnight of random reminders in a real reminder file, ticked on a jittery fake clock with
-// a few sleeps (one over days), a few steps of the clock back, a user who snoozes and stops
-// after a while and now and then adds a reminder. An oracle that knows nothing of the scheduler
+// a few sleeps (one over days), a few steps of the clock back, spans with the window out of
+// sight (woken only by the wall-clock alarm, sleeps and clock steps heard through it), a user
+// who snoozes and stops after a while and now and then adds a reminder. An oracle that knows nothing of the scheduler
 // enumerates every occurrence day by day; each is rung exactly once, never before its moment,
 // promptly when nothing else was going on; occurrences missed together ring once, saying how
 // many they were; each snoozed alarm comes back after its own interval.
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <random>
 #include <vector>
@@ -23,6 +25,8 @@ constexpr int kDays = 14;
 constexpr int kJitterMs = 400;
 constexpr int kSleeps = 4;
 constexpr int kStepsBack = 3;
+// Spans with the window out of sight, when only the wall-clock alarm wakes the program.
+constexpr int kHiddenSpans = 10;
 constexpr int kMaxSnoozes = 2;
 constexpr int kSnoozeSeconds = 300;
 // Ticks land within kJitterMs of each second: the first at or after a due second comes at most
@@ -163,6 +167,16 @@ private slots:
             stepBackAt.push_back(start.toMSecsSinceEpoch() + uniform(3600, (kDays - 1) * 86400) * 1000);
         std::sort(stepBackAt.begin(), stepBackAt.end());
         std::vector<Interval> replays; // wall-clock spans lived through twice
+        std::vector<Interval> hidden;
+        for (int i = 0; i < kHiddenSpans; ++i) {
+            const QDateTime from = start.addSecs(uniform(3600, (kDays - 1) * 86400));
+            hidden.push_back({from, from.addSecs(uniform(3600, 10 * 3600))});
+        }
+        std::sort(hidden.begin(), hidden.end(), [](const Interval &a, const Interval &b) { return a.from < b.from; });
+        for (std::size_t i = 1; i < hidden.size(); ++i)
+            hidden[i].from = std::max(hidden[i].from, hidden[i - 1].to.addSecs(60));
+        hidden.erase(std::remove_if(hidden.begin(), hidden.end(), [](const Interval &h) { return h.from >= h.to; }),
+                     hidden.end());
 
         std::vector<Alert> alerts;
         std::vector<Interval> open; // from each ring to its answer
@@ -224,8 +238,59 @@ private slots:
         qint64 target = wholeSecond(start).toMSecsSinceEpoch() + 1000;
         std::size_t nextSleep = 0;
         std::size_t nextStepBack = 0;
+        std::size_t nextHidden = 0;
         qint64 ticks = 0;
+        qint64 wakes = 0;
         for (;;) {
+            if (nextHidden < hidden.size() && target >= hidden[nextHidden].from.toMSecsSinceEpoch()) {
+                // Out of sight: nothing ticks; the program runs only when the alarm rings or the
+                // clock jumps (a resume from sleep is heard the same way).
+                const bool entering = f.cycle->isDisplayed();
+                f.cycle->setDisplayed(false);
+                if (entering && std::abs(target - f.clock.now().toMSecsSinceEpoch()) > 1500) {
+                    // Hidden during a sleep or just after a step back: the clock's move is heard now.
+                    f.clock.set(QDateTime::fromMSecsSinceEpoch(target));
+                    f.wake.jump();
+                }
+                QVERIFY2(!f.cycle->countdownTimer.isArmed() && !f.cycle->snoozeTimer.isArmed(), "ticks while unseen");
+                const qint64 last = f.clock.now().toMSecsSinceEpoch();
+                const qint64 hideEnd = hidden[nextHidden].to.toMSecsSinceEpoch();
+                const QDateTime wakeAt = f.wake.armedFor();
+                const qint64 next = wakeAt.isValid()
+                                        ? std::max(wakeAt.toMSecsSinceEpoch() + uniform(0, kJitterMs), last + 1)
+                                        : std::numeric_limits<qint64>::max();
+                const qint64 soonest = std::min(next, hideEnd);
+                if (nextSleep < sleepAt.size() && sleepAt[nextSleep] < soonest) {
+                    const QDateTime from = QDateTime::fromMSecsSinceEpoch(std::max(sleepAt[nextSleep], last + 1));
+                    const qint64 hours = sleepAt[nextSleep] == longSleepAt ? uniform(50, 80) : uniform(2, 8);
+                    f.clock.set(from.addSecs(hours * 3600).addMSecs(uniform(0, kJitterMs)));
+                    sleeps.push_back({from, f.clock.now()});
+                    ++nextSleep;
+                    // On resume the alarm rings if its moment passed, and the clock's jump is told.
+                    if (f.wake.armedFor().isValid() && f.wake.armedFor() <= f.clock.now())
+                        f.wake.ring();
+                    f.wake.jump();
+                } else if (nextStepBack < stepBackAt.size() && stepBackAt[nextStepBack] < soonest) {
+                    const qint64 at = std::max(stepBackAt[nextStepBack], last + 1);
+                    const qint64 back = uniform(1800, 3 * 3600) * 1000;
+                    replays.push_back({QDateTime::fromMSecsSinceEpoch(at - back - kJitterMs),
+                                       QDateTime::fromMSecsSinceEpoch(at + kJitterMs)});
+                    f.clock.set(QDateTime::fromMSecsSinceEpoch(at - back));
+                    ++nextStepBack;
+                    f.wake.jump();
+                } else if (next < hideEnd) {
+                    f.clock.set(QDateTime::fromMSecsSinceEpoch(next));
+                    f.wake.ring();
+                    ++wakes;
+                } else {
+                    f.clock.set(QDateTime::fromMSecsSinceEpoch(std::max(hideEnd, last + 1)));
+                    f.cycle->setDisplayed(true);
+                    ++nextHidden;
+                }
+                QVERIFY2(alerts.size() < 20000, "alarms ring without end");
+                target = (f.clock.now().toMSecsSinceEpoch() / 1000 + 1) * 1000;
+                continue;
+            }
             const qint64 last = f.clock.now().toMSecsSinceEpoch();
             const qint64 at = std::max(target + uniform(-kJitterMs, kJitterMs), last + 1);
             f.clock.set(QDateTime::fromMSecsSinceEpoch(at));
@@ -276,8 +341,8 @@ private slots:
             }
         }
         qInfo("%zu occurrences due, %zu alerts rang (%zu with snooze repeats, %d for missed ones), %lld ticks, "
-              "%d added, %zu sleeps, %zu steps back",
-              due, first, alerts.size(), coalesced, ticks, added, sleeps.size(), replays.size());
+              "%lld wakes in %zu spans unseen, %d added, %zu sleeps, %zu steps back",
+              due, first, alerts.size(), coalesced, ticks, wakes, hidden.size(), added, sleeps.size(), replays.size());
 
         // With nothing else going on around its moment, an occurrence rings within a tick.
         int prompt = 0;
@@ -328,6 +393,8 @@ private slots:
         // The run must exercise what it claims to.
         QVERIFY(due > 500);
         QVERIFY(prompt > int(due) / 4);
+        QVERIFY(wakes > 20);
+
         QVERIFY(added > 0);
         QCOMPARE(int(sleeps.size()), kSleeps + 1);
         QCOMPARE(int(replays.size()), kStepsBack);
