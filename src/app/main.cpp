@@ -15,6 +15,7 @@
 #include "platform/settingsstore.h"
 #include "platform/shell.h"
 #include "platform/skinengine.h"
+#include "platform/startuptrace.h"
 #include "platform/windowhelpers.h"
 #include "platform/windowplacement.h"
 
@@ -24,7 +25,9 @@ int main(int argc, char *argv[])
 {
     // Hang-ups and broken pipes must not end a program that lives in the tray.
     ProcessSignals::keepRunning();
+    StartupTrace::mark("main");
     QApplication app(argc, argv);
+    StartupTrace::mark("application");
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setOrganizationName(QStringLiteral("Kestrum"));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
@@ -37,26 +40,35 @@ int main(int argc, char *argv[])
     if (!guard.claim())
         return 0;
 
+    StartupTrace::mark("guard");
     SystemClock clock;
     DateText dates;
     QtSettingsStore settings;
+    StartupTrace::mark("settings");
     QtMessageBoxes messages;
     QtShell shell;
     QtWindowPlacement placement;
     StyleSheetSkinEngine skin;
     StdRandomSource random;
+    StartupTrace::mark("skin..random");
     QtMediaPlayer player;
+    StartupTrace::mark("player");
     QtFileDialog fileDialog;
     QtTrayIcon tray;
+    StartupTrace::mark("tray");
     XdgAutostart autostart(files.executablePath());
     const std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
     Platform platform{clock, dates,  settings, messages,   shell, placement, skin,
                       files, random, player,   fileDialog, tray,  autostart, *wake};
 
+    StartupTrace::mark("services");
     MainWindow form(platform);
+    StartupTrace::mark("window built");
     if (!form.load())
         return 1;
+    StartupTrace::mark("loaded");
     QObject::connect(&guard, &InstanceGuard::anotherStartRequested, &form, &MainWindow::bringToFront);
     form.showAfterLoad();
+    StartupTrace::mark("shown");
     return app.exec();
 }

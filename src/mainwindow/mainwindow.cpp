@@ -15,6 +15,7 @@
 #include "platform/settingsstore.h"
 #include "platform/shell.h"
 #include "platform/skinengine.h"
+#include "platform/startuptrace.h"
 #include "platform/trayicon.h"
 #include "platform/windowhelpers.h"
 #include "platform/windowplacement.h"
@@ -68,11 +69,14 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
 MainWindow::MainWindow(Platform &platform, QWidget *parent) : QWidget(parent), mPlatform(platform)
 {
     buildControls();
+    StartupTrace::mark("controls");
     mCycle = std::make_unique<AlarmCycle>(platform, mStore, *this);
     // Not on screen yet: nothing ticks until it is.
     mCycle->setDisplayed(false);
+    StartupTrace::mark("cycle");
     mStartAtLogin = std::make_unique<StartAtLogin>(platform.autostart, platform.messages);
     splash = new Splash(platform.settings, platform.files, platform.placement);
+    StartupTrace::mark("splash");
     endProgram = [] { QCoreApplication::exit(0); };
     showModal = [](QWidget &editor) {
         if (auto *dialog = qobject_cast<QDialog *>(&editor))
@@ -248,6 +252,7 @@ void MainWindow::showEvent(QShowEvent *event)
     followVisibility();
     // Someone can see the countdown again: a screen reader hears it too.
     countdownBox->announce();
+    StartupTrace::mark("window shown");
 }
 
 void MainWindow::hideEvent(QHideEvent *event)
@@ -266,6 +271,7 @@ void MainWindow::followVisibility()
 bool MainWindow::load()
 {
     FileSystem &files = mPlatform.files;
+    StartupTrace::mark("load");
     // 1
     applySkin();
     // 2: nothing may be written anywhere before this check passes.
@@ -281,10 +287,13 @@ bool MainWindow::load()
     WindowHelpers::centerWindow(mPlatform.placement, *this);
     // 5
     WindowHelpers::installProgramPointer(*this, files);
+    StartupTrace::mark("after 5 (pointer)");
     // 6
     openHomePageByChance();
+    StartupTrace::mark("after 6 (home page)");
     // 7
     splash->showSplash();
+    StartupTrace::mark("after 7 (splash)");
     // 8
     setWindowTitle(QStringLiteral("Vantrel"));
     // 9
@@ -296,6 +305,7 @@ bool MainWindow::load()
     for (int column = 0; column < ReminderListModel::ColumnCount; ++column)
         reminderView->setColumnWidth(column, twips(widths[column]));
     fitReminderColumns();
+    StartupTrace::mark("after 10 (list columns)");
     // 11
     snoozeIntervalList->setHeaderLabels({QStringLiteral("How often would you like to play the alarm?")});
     snoozeIntervalList->setColumnWidth(0, twips(7400));
@@ -303,6 +313,7 @@ bool MainWindow::load()
         auto *row = new QTreeWidgetItem(snoozeIntervalList, QStringList{QString::fromUtf8(interval.text)});
         row->setData(0, Qt::UserRole, interval.seconds);
     }
+    StartupTrace::mark("after 11 (snooze rows)");
     // 12: a file that is there but cannot be used ends the program with the reason.
     try {
         mStore.open(database);
@@ -312,11 +323,13 @@ bool MainWindow::load()
             MessageIcon::Warning, QStringLiteral("Vantrel"));
         return false;
     }
+    StartupTrace::mark("after 12 (store open)");
     // 13
     const QString defaultSound = files.besideProgram(QStringLiteral("alarm.wav"));
     soundFileEdit->setText(mPlatform.settings.read(SettingsKeys::Alarm, defaultSound));
     if (!files.fileExists(soundFileEdit->text()))
         soundFileEdit->setText(defaultSound);
+    StartupTrace::mark("after 13 (sound file)");
     // 14: a row chosen from code is not a click.
     bool isNumber = false;
     int often = mPlatform.settings.read(SettingsKeys::OftenIndex, QStringLiteral("1")).trimmed().toShort(&isNumber);
@@ -326,10 +339,12 @@ bool MainWindow::load()
         const QSignalBlocker blocker(snoozeIntervalList);
         snoozeIntervalList->setCurrentItem(snoozeIntervalList->topLevelItem(often - 1));
     }
+    StartupTrace::mark("after 14 (settings)");
     // 15
     mPlatform.tray.setIcon(WindowHelpers::programIcon());
     mPlatform.tray.setToolTip(QStringLiteral("Vantrel"));
     mPlatform.tray.show();
+    StartupTrace::mark("after 15 (tray)");
     // 16
     startAtLoginBox->setChecked(mPlatform.settings.read(SettingsKeys::WindowsStartup, SettingsKeys::Off)
                                 == SettingsKeys::On);
@@ -342,12 +357,15 @@ bool MainWindow::load()
         startHiddenBox->setVisible(false);
         mStartHidden = false;
     }
+    StartupTrace::mark("after 17");
     // 18
     reloadReminders();
+    StartupTrace::mark("after 18 (list read)");
     // 19
     mCycle->snoozeChosen = false;
     // 20
     selectNextReminder();
+    StartupTrace::mark("after 20 (selection)");
     // 21
     mLoading = false;
     // 22
