@@ -61,10 +61,6 @@ AlertDialog::AlertDialog(Platform &platform, bool &snoozeChosen, QWidget *parent
     applyProgramFonts(*this);
     FocusRing::attach(*this);
 
-    // A quit of the whole application (session end) is the one outside close let through.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        app->installEventFilter(this);
-
     setUpWindow();
 }
 
@@ -130,6 +126,10 @@ void AlertDialog::closeEvent(QCloseEvent *event)
 void AlertDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // A quit of the whole application (session end) is the one outside close let through; the
+    // alert listens for it only while it is up.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
     // Some desktops ignore always-on-top; asking for attention still brings it forward.
     raise();
     activateWindow();

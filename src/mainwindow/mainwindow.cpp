@@ -375,6 +375,8 @@ bool MainWindow::load()
 
 void MainWindow::showAfterLoad()
 {
+    // After the first paint: the first alert of a run is then no slower than the others.
+    QMetaObject::invokeMethod(this, &MainWindow::prepareAlert, Qt::QueuedConnection);
     if (mStartHidden) {
         hiddenInTray = true;
         return;
@@ -700,12 +702,13 @@ QString MainWindow::alarmFile() const
     return soundFileEdit->text();
 }
 
-void MainWindow::showAlert(const QString &message)
+void MainWindow::prepareAlert()
 {
-    // A fresh window for every alarm: centred, with its load-time look, whatever became of the last.
+    if (mNextAlert || mUnloading)
+        return;
+    // A fresh window for every alarm, with its load-time look, whatever became of the last; built
+    // ahead, so that when the alarm's second comes only showing it remains.
     auto alert = std::make_unique<AlertDialog>(mPlatform, mCycle->snoozeChosen);
-    alert->setMessage(message);
-    WindowHelpers::centerWindow(mPlatform.placement, *alert);
     WindowHelpers::makeTopmost(mPlatform.placement, *alert);
     // Modal to this window only: an application-modal alert would also block the tray icon's
     // window, and a click there must still bring this window up behind the alert. The link is
@@ -715,9 +718,20 @@ void MainWindow::showAlert(const QString &message)
     winId();
     alert->winId();
     alert->windowHandle()->setTransientParent(windowHandle());
+    mNextAlert = std::move(alert);
+}
+
+void MainWindow::showAlert(const QString &message)
+{
+    prepareAlert();
+    const std::unique_ptr<AlertDialog> alert = std::move(mNextAlert);
+    alert->setMessage(message);
+    WindowHelpers::centerWindow(mPlatform.placement, *alert);
     mAlert = alert.get();
     alert->exec();
     mAlert = nullptr;
+    // The next one is built after this one is gone, out of any alarm's way.
+    QMetaObject::invokeMethod(this, &MainWindow::prepareAlert, Qt::QueuedConnection);
 }
 
 void MainWindow::processPendingEvents()

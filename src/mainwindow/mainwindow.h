@@ -116,6 +116,7 @@ private:
     void fitReminderColumns();
     // The window's size: the whole page where the screen has room, else what fits, scrolling.
     void fitToScreen();
+    void prepareAlert();
     void followVisibility();
     int selectedReminderRow() const;
     void selectReminderRow(int row);
@@ -127,6 +128,7 @@ private:
     std::unique_ptr<AlarmCycle> mCycle;
     std::unique_ptr<StartAtLogin> mStartAtLogin;
     QPointer<AlertDialog> mAlert;
+    std::unique_ptr<AlertDialog> mNextAlert;
     bool mStartHidden = false;
     bool mFrequencyPressCounted = false;
     bool mUnloading = false;
