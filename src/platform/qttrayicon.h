@@ -2,10 +2,14 @@
 
 #include "platform/trayicon.h"
 
+#include <QIcon>
+#include <QString>
+
 class QSystemTrayIcon;
 
 // The icon on QSystemTrayIcon, which serves both kinds of Linux tray: StatusNotifierItem hosts
-// over D-Bus and the older XEmbed trays.
+// over D-Bus and the older XEmbed trays. The icon and its bus connection are made when the
+// event loop next runs, after the window's first paint: start-up does not wait for them.
 class QtTrayIcon final : public TrayIcon
 {
     Q_OBJECT
@@ -19,5 +23,10 @@ public:
     void hide() override;
 
 private:
-    QSystemTrayIcon *mIcon;
+    void showNow();
+
+    QSystemTrayIcon *mIcon = nullptr;
+    QIcon mPicture;
+    QString mTip;
+    bool mWanted = false;
 };

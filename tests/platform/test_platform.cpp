@@ -222,6 +222,10 @@ private slots:
         QFETCH(QSystemTrayIcon::ActivationReason, reason);
         QFETCH(bool, counts);
         QPointer<QtTrayIcon> tray = new QtTrayIcon;
+        // The icon is made when the event loop next runs, not while start-up waits.
+        tray->show();
+        QVERIFY(!tray->findChild<QSystemTrayIcon *>());
+        QCoreApplication::processEvents();
         auto *icon = tray->findChild<QSystemTrayIcon *>();
         QVERIFY(icon);
         int clicks = 0;
