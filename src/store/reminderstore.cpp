@@ -196,6 +196,7 @@ void ReminderStore::open(const QString &file)
 
 void ReminderStore::close()
 {
+    mListed.reset();
     sqlite3_close_v2(mDb);
     mDb = nullptr;
 }
@@ -217,8 +218,23 @@ void ReminderStore::fail(int rc, const char *sql)
                        .arg(engineReason(mDb), hint(rc, mBusyTimeoutMs), nativePath(mFile), QLatin1String(sql)));
 }
 
+qint64 ReminderStore::dataVersion()
+{
+    Statement st = prepare("pragma data_version", "list the reminders");
+    const int rc = sqlite3_step(st.handle);
+    if (rc != SQLITE_ROW)
+        fail(rc, st.sql);
+    return sqlite3_column_int64(st.handle, 0);
+}
+
 std::vector<Reminder> ReminderStore::all()
 {
+    // The list and the next-due selection read the same rows moments apart; a table nobody
+    // changed since is not read twice.
+    const qint64 version = dataVersion();
+    if (mListed && version == mListedVersion)
+        return *mListed;
+    mListed.reset();
     Statement st = prepare(kListing, "list the reminders");
     std::vector<Reminder> reminders;
     // Many rows share a few weekday texts: each is made once and the rows share it.
@@ -245,6 +261,8 @@ std::vector<Reminder> ReminderStore::all()
     }
     if (rc != SQLITE_DONE)
         fail(rc, st.sql);
+    mListed = reminders;
+    mListedVersion = version;
     return reminders;
 }
 
@@ -276,6 +294,8 @@ int bindValues(sqlite3_stmt *st, const Reminder &r, const QByteArray &date, cons
 
 void ReminderStore::write(Statement &st)
 {
+    // Whatever happens to the statement, the listing must be read afresh.
+    mListed.reset();
     int rc;
     while ((rc = sqlite3_step(st.handle)) == SQLITE_ROW) {
     }

@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -45,7 +46,8 @@ public:
     bool isOpen() const { return mDb != nullptr; }
     void setBusyTimeout(int ms);
 
-    // Every reminder, by start date, then start time.
+    // Every reminder, by start date, then start time. Read again only when the table may have
+    // changed: a write through this store, or a commit by any other connection.
     std::vector<Reminder> all();
     // Returns the new reminder's ID; its id field is not used.
     qint64 add(const Reminder &reminder);
@@ -63,10 +65,15 @@ private:
     void write(Statement &statement);
     void insert(Statement &statement, const Reminder &reminder);
     [[noreturn]] void fail(int rc, const char *sql);
+    // SQLite's count of commits by other connections; throws when the file cannot be read.
+    qint64 dataVersion();
 
     sqlite3 *mDb = nullptr;
     QString mFile;
     int mBusyTimeoutMs;
+    // The last listing and the data version it was read at.
+    std::optional<std::vector<Reminder>> mListed;
+    qint64 mListedVersion = -1;
 };
 
 namespace Weekdays {

@@ -151,6 +151,25 @@ private slots:
         QCOMPARE(f.store.all().size(), std::size_t(1));
     }
 
+    // A listing read before is never served once the table changed, here or in another program.
+    void listingFollowsEveryChange()
+    {
+        Fresh f;
+        const qint64 id = f.store.add(
+            Reminder{0, Repetition::Once, QDate(2026, 1, 2), QTime(8, 0), QStringLiteral("mine"), QString()});
+        QCOMPARE(f.store.all().size(), std::size_t(1));
+        RawDatabase(f.file).exec(QStringLiteral("insert into tblReminders ([Option],StartDate,StartTime,Reminder,"
+                                                "Weekdays) values (1,'2026-01-01 00:00:00','1899-12-30 07:00:00',"
+                                                "'theirs','')"));
+        std::vector<Reminder> all = f.store.all();
+        QCOMPARE(all.size(), std::size_t(2));
+        QCOMPARE(all[0].message, QStringLiteral("theirs"));
+        f.store.remove(id);
+        all = f.store.all();
+        QCOMPARE(all.size(), std::size_t(1));
+        QCOMPARE(all[0].message, QStringLiteral("theirs"));
+    }
+
     // Many at once: all of them, or none when one cannot be saved.
     void addAllIsAllOrNothing()
     {
