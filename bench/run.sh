@@ -126,8 +126,8 @@ idle_figures() { # ns0 sw0 ns1 sw1 -> "<wake-ups per minute> <CPU %>"
     if (n1 == "-") { print "- -"; exit }
     printf "%.1f %.2f\n", (s1 - s0) * 60 / t, 100 * (n1 - n0) / (t * 1e9) }'
 }
-read -r fig[wake-bare] fig[cpu-bare] < <(idle_figures "$bns0" "$bsw0" "$bns1" "$bsw1")
-read -r fig[wake-vantrel] fig[cpu-vantrel] < <(idle_figures "$vns0" "$vsw0" "$vns1" "$vsw1")
+read -r 'fig[wake-bare]' 'fig[cpu-bare]' < <(idle_figures "$bns0" "$bsw0" "$bns1" "$bsw1")
+read -r 'fig[wake-vantrel]' 'fig[cpu-vantrel]' < <(idle_figures "$vns0" "$vsw0" "$vns1" "$vsw1")
 printf '| %-30s | %7s | %14s | %15s |\n' program threads "wake-ups / min" "CPU (% of core)"
 printf '|%s|%s|%s|%s|\n' "--------------------------------" "---------" "----------------" "-----------------"
 printf '| %-30s | %7s | %14s | %15s |\n' "bare Qt window, hidden" "$bthreads" "${fig[wake-bare]}" "${fig[cpu-bare]}"
@@ -157,7 +157,7 @@ while [ "$k" -lt "$alarms" ] && read -r -t 20 win real past <&3; do
   echo "$((real - (first + 3 * k) * 1000)) $past" >>"$work/late"
   k=$((k + 1))
   # Stop, as the user would; once more should the first click come before the dialog listens.
-  for attempt in 1 2 3; do
+  for _ in 1 2 3; do
     xdotool mousemove --window "$win" 400 227 click 1 2>/dev/null
     for _ in $(seq 20); do
       xwininfo -id "$win" 2>/dev/null | grep -q IsViewable || break 2
@@ -173,11 +173,12 @@ seen=$(wc -l <"$work/late")
 fig[alert-median]=$(awk '{print $1}' "$work/late" | median)
 fig[alert-max]=$(awk '{print $1}' "$work/late" | sort -n | tail -n 1)
 fig[alert-min]=$(awk '{print $1}' "$work/late" | sort -n | head -n 1)
-printf '| %6s | %6s | %6s | %9s | %6s | %s\n' alarms seen "min ms" "median ms" "max ms" "each (ms past due)"
+printf '| %6s | %6s | %6s | %9s | %6s |\n' alarms seen "min ms" "median ms" "max ms"
 printf '|%s|%s|%s|%s|%s|\n' "--------" "--------" "--------" "-----------" "--------"
-printf '| %6s | %6s | %6s | %9s | %6s | %s\n' "$alarms" "$seen" "${fig[alert-min]:--}" "${fig[alert-median]:--}" \
-  "${fig[alert-max]:--}" "$(awk '{printf "%s ", $1}' "$work/late")"
+printf '| %6s | %6s | %6s | %9s | %6s |\n' "$alarms" "$seen" "${fig[alert-min]:--}" "${fig[alert-median]:--}" \
+  "${fig[alert-max]:--}"
 printf '| %6s | %6s | %6s | %9s | %6s |\n' target "" "" "<= 10" "<= 17"
+echo "   each, ms after its due second: $(awk '{printf "%s ", $1}' "$work/late")"
 
 echo
 echo "== In-process alert lateness (offscreen, real player): on the real clock; and hidden, after"
