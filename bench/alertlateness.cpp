@@ -1,5 +1,7 @@
 // How late the alert opens after its due second, on the real clock, real timers, the real
-// player and a real reminder file. Prints one table row; targets: median < 20 ms, max < 100 ms.
+// player and a real reminder file; and, out of sight, how soon after the platform reports a
+// step of the clock past a due moment. Prints a table of two rows; targets: median < 20 ms,
+// max < 100 ms for the first, max < 100 ms for the second.
 //
 //   QT_QPA_PLATFORM=offscreen alertlateness [reminders] [spacing-seconds]
 
@@ -16,11 +18,13 @@
 #include "store/reminderstore.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -52,30 +56,70 @@ public:
     QString alarmFile() const override { return mSound; }
     void showAlert(const QString &) override
     {
-        lateness.push_back(double(cycle->mNextAlarm.msecsTo(QDateTime::currentDateTime())));
+        lateness.push_back(lateBy());
         cycle->snoozeChosen = false;
     }
     void processPendingEvents() override { QCoreApplication::processEvents(); }
 
     AlarmCycle *cycle = nullptr;
+    std::function<double()> lateBy;
     std::vector<double> lateness;
 
 private:
     QString mSound;
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+// Real time moved by an offset the run sets: a step of the computer's clock for this process
+// alone.
+class SteppedClock final : public Clock
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(20, atoi(argv[1])) : 20;
-    const int spacing = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(offsetMs); }
+    qint64 offsetMs = 0;
+};
 
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("dbReminders.mdb"));
+// Rings never; the run itself reports the steps of its clock, as the platform would.
+class ReportedSteps final : public WallClockAlarm
+{
+public:
+    void arm(const QDateTime &at) override { mAt = at; }
+    void disarm() override { mAt = QDateTime(); }
+    QDateTime armedFor() const override { return mAt; }
+    void report() { emit clockChanged(); }
+
+private:
+    QDateTime mAt;
+};
+
+struct Figures
+{
+    std::size_t alerts = 0;
+    int missed = 0;
+    double min = 0;
+    double median = 0;
+    double max = 0;
+    int errors = 0;
+};
+
+Figures figuresOf(std::vector<double> late, int expected, int errors)
+{
+    std::sort(late.begin(), late.end());
+    Figures f;
+    f.alerts = late.size();
+    f.missed = expected - int(late.size());
+    f.errors = errors;
+    if (!late.empty()) {
+        f.min = late.front();
+        f.max = late.back();
+        f.median = late.size() % 2 ? late[late.size() / 2] : (late[late.size() / 2 - 1] + late[late.size() / 2]) / 2;
+    }
+    return f;
+}
+
+// Due seconds a few seconds apart on the real clock; the timers wake the cycle.
+Figures onTime(QApplication &app, const QTemporaryDir &dir, int count, int spacing)
+{
+    const QString file = dir.filePath(QStringLiteral("onTime.mdb"));
     CreateReminderDatabase(file);
     ReminderStore store;
     store.open(file);
@@ -99,6 +143,7 @@ int main(int argc, char **argv)
     const std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
     AlarmCycle cycle(clock, *wake, messages, settings, files, player, dialog, store, view);
     view.cycle = &cycle;
+    view.lateBy = [&cycle] { return double(cycle.mNextAlarm.msecsTo(QDateTime::currentDateTime())); };
 
     cycle.selectNextReminder();
     cycle.start();
@@ -111,17 +156,97 @@ int main(int argc, char **argv)
     poll.start(100);
     app.exec();
     cycle.shutdown();
+    return figuresOf(view.lateness, count, messages.shown);
+}
 
-    std::vector<double> late = view.lateness;
-    std::sort(late.begin(), late.end());
-    const double median = late.empty()      ? 0
-                          : late.size() % 2 ? late[late.size() / 2]
-                                            : (late[late.size() / 2 - 1] + late[late.size() / 2]) / 2;
-    const double worst = late.empty() ? 0 : late.back();
-    const double best = late.empty() ? 0 : late.front();
+// Out of sight with a thousand other reminders: the clock steps past the next due moment and
+// the platform says so. The alert should follow the report at once, not at the next wake.
+Figures afterClockStep(QApplication &app, const QTemporaryDir &dir, int count)
+{
+    const QString file = dir.filePath(QStringLiteral("clockStep.mdb"));
+    CreateReminderDatabase(file);
+    ReminderStore store;
+    store.open(file);
+
+    // A minute apart, so each step passes one due moment only.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime first = now.addMSecs(-now.time().msec()).addSecs(60);
+    std::vector<Reminder> rows;
+    for (int i = 0; i < count; ++i) {
+        const QDateTime due = first.addSecs(qint64(i) * 60);
+        rows.push_back(
+            Reminder{0, Repetition::Once, due.date(), due.time(), QStringLiteral("Reminder %1").arg(i + 1), QString()});
+    }
+    // The others fall due hours after the last step, whatever their repetition.
+    for (int i = 0; i < 1000; ++i) {
+        const QDateTime at = now.addSecs(6 * 3600 + i * 13);
+        std::array<bool, 7> days{};
+        days[std::size_t(i % 7)] = true;
+        rows.push_back(Reminder{0, Repetition(i % 3 + 1), at.date().addDays(i % 3 == 0 ? 0 : -(i % 365)), at.time(),
+                                QStringLiteral("Other %1").arg(i), i % 3 == 2 ? Weekdays::Text(days) : QString()});
+    }
+    store.addAll(rows);
+
+    SteppedClock clock;
+    ReportedSteps wake;
+    PrintedMessages messages;
+    QtSettingsStore settings(dir.filePath(QStringLiteral("settings.ini")));
+    RealFileSystem files(dir.path());
+    QtMediaPlayer player;
+    QtFileDialog dialog;
+    MeasuringView view(QStringLiteral(VANTREL_RESOURCES "/alarm.wav"));
+    AlarmCycle cycle(clock, wake, messages, settings, files, player, dialog, store, view);
+    QElapsedTimer sinceReport;
+    view.cycle = &cycle;
+    view.lateBy = [&sinceReport] { return double(sinceReport.nsecsElapsed()) / 1e6; };
+
+    cycle.selectNextReminder();
+    cycle.start();
+    cycle.setDisplayed(false);
+    int step = 0;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, &app, [&] {
+        if (step == count) {
+            app.quit();
+            return;
+        }
+        // Half a second past the next due moment.
+        const QDateTime due = first.addSecs(qint64(step) * 60);
+        clock.offsetMs = QDateTime::currentDateTime().msecsTo(due) + 500;
+        ++step;
+        sinceReport.start();
+        wake.report();
+    });
+    // Apart, so the player's work for one alert is done before the next.
+    steps.start(250);
+    app.exec();
+    cycle.shutdown();
+    return figuresOf(view.lateness, count, messages.shown);
+}
+
+void printRow(const char *name, const Figures &f, const char *format)
+{
+    std::printf("| %s | %zu | %d | ", name, f.alerts, f.missed);
+    std::printf(format, f.min, f.median, f.max);
+    std::printf(" | %d |\n", f.errors);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(20, atoi(argv[1])) : 20;
+    const int spacing = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
+
+    QTemporaryDir dir;
+    const Figures real = onTime(app, dir, count, spacing);
+    const Figures stepped = afterClockStep(app, dir, 20);
     std::printf("| benchmark | alerts | missed | min ms | median ms | max ms | errors |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
-    std::printf("| alert lateness | %zu | %d | %.0f | %.0f | %.0f | %d |\n", late.size(), count - int(late.size()),
-                best, median, worst, messages.shown);
+    printRow("alert lateness", real, "%.0f | %.0f | %.0f");
+    printRow("hidden, clock stepped past due: alert after report", stepped, "%.1f | %.1f | %.1f");
     return 0;
 }

@@ -4,4 +4,4 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
-exec "$here/test-session.sh" bash "$here/../bench/run.sh" "$build" "${2:-60}"
+exec "$here/test-session.sh" bash "$here/../bench/run.sh" "$build" "${2:-120}"

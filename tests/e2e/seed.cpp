@@ -5,7 +5,9 @@
 //                                      a daily reminder whose first time is that moment
 //   vantrel-seed <folder> on <YYYY-MM-DDTHH:MM:SS> <code> <message> [weekdays]
 //                                      any reminder: code 1 once, 2 every day, 3 weekly
-//   vantrel-seed <folder> random <count> [seed]               a mix of the three repetitions
+//   vantrel-seed <folder> random <count> [seed] [quiet-seconds]
+//                                      a mix of the three repetitions; none falls due within the
+//                                      next quiet-seconds (under 12 hours), so a benchmark can wait
 // The first three print the moment they were given as due.
 #include "platform/apperror.h"
 #include "store/reminderdatabase.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <random>
 
 int main(int argc, char *argv[])
@@ -25,7 +28,7 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     if (args.size() < 4) {
         err << "usage: vantrel-seed <folder> at|every-day <seconds> <message> | on <date-time> <code> "
-               "<message> [weekdays] | random <count> [seed]\n";
+               "<message> [weekdays] | random <count> [seed] [quiet-seconds]\n";
         return 2;
     }
     const QString file = QDir(args[1]).filePath(QStringLiteral("dbReminders.mdb"));
@@ -54,12 +57,17 @@ int main(int argc, char *argv[])
         } else if (args[2] == QLatin1String("random")) {
             const int count = args[3].toInt();
             std::mt19937 rng(args.size() > 4 ? args[4].toUInt() : 1u);
+            const int quiet = args.size() > 5 ? std::clamp(args[5].toInt(), 0, 43199) : 0;
             const QDate today = QDate::currentDate();
+            const QTime now = QTime::currentTime();
             std::vector<Reminder> reminders;
             for (int i = 0; i < count; ++i) {
                 const int option = int(rng() % 3) + 1;
                 const QDate date = today.addDays(int(rng() % 730) - 365);
-                const QTime time(int(rng() % 24), int(rng() % 60), 0);
+                QTime time(int(rng() % 24), int(rng() % 60), 0);
+                // Half a day on, a time within the quiet span lands well outside it.
+                if ((now.secsTo(time) + 86400) % 86400 < quiet)
+                    time = time.addSecs(43200);
                 std::array<bool, 7> days{};
                 for (bool &day : days)
                     day = rng() % 3 == 0;
