@@ -116,13 +116,33 @@ Figures figuresOf(std::vector<double> late, int expected, int errors)
     return f;
 }
 
+// A fresh reminder file and the real services one measurement needs beside its clock.
+struct Bench
+{
+    Bench(const QTemporaryDir &dir, const QString &name)
+        : settings(dir.filePath(QStringLiteral("settings.ini"))),
+          files(dir.path())
+    {
+        const QString file = dir.filePath(name);
+        CreateReminderDatabase(file);
+        store.open(file);
+    }
+
+    ReminderStore store;
+    PrintedMessages messages;
+    QtSettingsStore settings;
+    RealFileSystem files;
+    QtMediaPlayer player;
+    QtFileDialog dialog;
+    MeasuringView view{QStringLiteral(VANTREL_RESOURCES "/alarm.wav")};
+};
+
 // Due seconds a few seconds apart on the real clock; the timers wake the cycle.
 Figures onTime(QApplication &app, const QTemporaryDir &dir, int count, int spacing)
 {
-    const QString file = dir.filePath(QStringLiteral("onTime.mdb"));
-    CreateReminderDatabase(file);
-    ReminderStore store;
-    store.open(file);
+    Bench b(dir, QStringLiteral("onTime.mdb"));
+    ReminderStore &store = b.store;
+    MeasuringView &view = b.view;
 
     // Successive seconds a few seconds apart, the first soon after start.
     const QDateTime now = QDateTime::currentDateTime();
@@ -134,14 +154,8 @@ Figures onTime(QApplication &app, const QTemporaryDir &dir, int count, int spaci
     }
 
     SystemClock clock;
-    PrintedMessages messages;
-    QtSettingsStore settings(dir.filePath(QStringLiteral("settings.ini")));
-    RealFileSystem files(dir.path());
-    QtMediaPlayer player;
-    QtFileDialog dialog;
-    MeasuringView view(QStringLiteral(VANTREL_RESOURCES "/alarm.wav"));
     const std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
-    AlarmCycle cycle(clock, *wake, messages, settings, files, player, dialog, store, view);
+    AlarmCycle cycle(clock, *wake, b.messages, b.settings, b.files, b.player, b.dialog, store, view);
     view.cycle = &cycle;
     view.lateBy = [&cycle] { return double(cycle.mNextAlarm.msecsTo(QDateTime::currentDateTime())); };
 
@@ -156,17 +170,16 @@ Figures onTime(QApplication &app, const QTemporaryDir &dir, int count, int spaci
     poll.start(100);
     app.exec();
     cycle.shutdown();
-    return figuresOf(view.lateness, count, messages.shown);
+    return figuresOf(view.lateness, count, b.messages.shown);
 }
 
 // Out of sight with a thousand other reminders: the clock steps past the next due moment and
 // the platform says so. The alert should follow the report at once, not at the next wake.
 Figures afterClockStep(QApplication &app, const QTemporaryDir &dir, int count)
 {
-    const QString file = dir.filePath(QStringLiteral("clockStep.mdb"));
-    CreateReminderDatabase(file);
-    ReminderStore store;
-    store.open(file);
+    Bench b(dir, QStringLiteral("clockStep.mdb"));
+    ReminderStore &store = b.store;
+    MeasuringView &view = b.view;
 
     // A minute apart, so each step passes one due moment only.
     const QDateTime now = QDateTime::currentDateTime();
@@ -189,13 +202,7 @@ Figures afterClockStep(QApplication &app, const QTemporaryDir &dir, int count)
 
     SteppedClock clock;
     ReportedSteps wake;
-    PrintedMessages messages;
-    QtSettingsStore settings(dir.filePath(QStringLiteral("settings.ini")));
-    RealFileSystem files(dir.path());
-    QtMediaPlayer player;
-    QtFileDialog dialog;
-    MeasuringView view(QStringLiteral(VANTREL_RESOURCES "/alarm.wav"));
-    AlarmCycle cycle(clock, wake, messages, settings, files, player, dialog, store, view);
+    AlarmCycle cycle(clock, wake, b.messages, b.settings, b.files, b.player, b.dialog, store, view);
     QElapsedTimer sinceReport;
     view.cycle = &cycle;
     view.lateBy = [&sinceReport] { return double(sinceReport.nsecsElapsed()) / 1e6; };
@@ -221,7 +228,7 @@ Figures afterClockStep(QApplication &app, const QTemporaryDir &dir, int count)
     steps.start(250);
     app.exec();
     cycle.shutdown();
-    return figuresOf(view.lateness, count, messages.shown);
+    return figuresOf(view.lateness, count, b.messages.shown);
 }
 
 void printRow(const char *name, const Figures &f, const char *format)

@@ -40,22 +40,17 @@ int main(int argc, char *argv[])
     if (!guard.claim())
         return 0;
 
-    StartupTrace::mark("guard");
     SystemClock clock;
     DateText dates;
     QtSettingsStore settings;
-    StartupTrace::mark("settings");
     QtMessageBoxes messages;
     QtShell shell;
     QtWindowPlacement placement;
     StyleSheetSkinEngine skin;
     StdRandomSource random;
-    StartupTrace::mark("skin..random");
     QtMediaPlayer player;
-    StartupTrace::mark("player");
     QtFileDialog fileDialog;
     QtTrayIcon tray;
-    StartupTrace::mark("tray");
     XdgAutostart autostart(files.executablePath());
     const std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
     Platform platform{clock, dates,  settings, messages,   shell, placement, skin,

@@ -73,10 +73,8 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent) : QWidget(parent), m
     mCycle = std::make_unique<AlarmCycle>(platform, mStore, *this);
     // Not on screen yet: nothing ticks until it is.
     mCycle->setDisplayed(false);
-    StartupTrace::mark("cycle");
     mStartAtLogin = std::make_unique<StartAtLogin>(platform.autostart, platform.messages);
     splash = new Splash(platform.settings, platform.files, platform.placement);
-    StartupTrace::mark("splash");
     endProgram = [] { QCoreApplication::exit(0); };
     showModal = [](QWidget &editor) {
         if (auto *dialog = qobject_cast<QDialog *>(&editor))
@@ -287,13 +285,10 @@ bool MainWindow::load()
     WindowHelpers::centerWindow(mPlatform.placement, *this);
     // 5
     WindowHelpers::installProgramPointer(*this, files);
-    StartupTrace::mark("after 5 (pointer)");
     // 6
     openHomePageByChance();
-    StartupTrace::mark("after 6 (home page)");
     // 7
     splash->showSplash();
-    StartupTrace::mark("after 7 (splash)");
     // 8
     setWindowTitle(QStringLiteral("Vantrel"));
     // 9
@@ -305,7 +300,6 @@ bool MainWindow::load()
     for (int column = 0; column < ReminderListModel::ColumnCount; ++column)
         reminderView->setColumnWidth(column, twips(widths[column]));
     fitReminderColumns();
-    StartupTrace::mark("after 10 (list columns)");
     // 11
     snoozeIntervalList->setHeaderLabels({QStringLiteral("How often would you like to play the alarm?")});
     snoozeIntervalList->setColumnWidth(0, twips(7400));
@@ -313,7 +307,6 @@ bool MainWindow::load()
         auto *row = new QTreeWidgetItem(snoozeIntervalList, QStringList{QString::fromUtf8(interval.text)});
         row->setData(0, Qt::UserRole, interval.seconds);
     }
-    StartupTrace::mark("after 11 (snooze rows)");
     // 12: a file that is there but cannot be used ends the program with the reason.
     try {
         mStore.open(database);
@@ -329,7 +322,6 @@ bool MainWindow::load()
     soundFileEdit->setText(mPlatform.settings.read(SettingsKeys::Alarm, defaultSound));
     if (!files.fileExists(soundFileEdit->text()))
         soundFileEdit->setText(defaultSound);
-    StartupTrace::mark("after 13 (sound file)");
     // 14: a row chosen from code is not a click.
     bool isNumber = false;
     int often = mPlatform.settings.read(SettingsKeys::OftenIndex, QStringLiteral("1")).trimmed().toShort(&isNumber);
@@ -339,7 +331,6 @@ bool MainWindow::load()
         const QSignalBlocker blocker(snoozeIntervalList);
         snoozeIntervalList->setCurrentItem(snoozeIntervalList->topLevelItem(often - 1));
     }
-    StartupTrace::mark("after 14 (settings)");
     // 15
     mPlatform.tray.setIcon(WindowHelpers::programIcon());
     mPlatform.tray.setToolTip(QStringLiteral("Vantrel"));
@@ -357,7 +348,6 @@ bool MainWindow::load()
         startHiddenBox->setVisible(false);
         mStartHidden = false;
     }
-    StartupTrace::mark("after 17");
     // 18
     reloadReminders();
     StartupTrace::mark("after 18 (list read)");

@@ -391,7 +391,7 @@ void AlarmCycle::wakeTick()
         return;
     if (countdownTimer.isEnabled())
         countdownTick();
-    if (snoozeTimer.isEnabled() && !mAlerting)
+    if (snoozeTimer.isEnabled())
         snoozeTick();
     rearmWake();
 }
