@@ -9,7 +9,7 @@
 #include "platform/filesystem.h"
 #include "platform/messageboxes.h"
 #include "platform/qtfiledialog.h"
-#include "platform/qtmediaplayer.h"
+#include "platform/sound/qtmediaplayer.h"
 #include "platform/settingsstore.h"
 #include "platform/wallclockalarm.h"
 #include "schedule/alarmcycle.h"

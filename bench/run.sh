@@ -29,7 +29,7 @@ printf '%-10s %14s\n' "$rows" "$rss"
 program_folder() {
   local dir=$work/p$1
   mkdir -p "$dir/config/Kestrum"
-  cp "$bin/vantrel" "$bin/alarm.wav" "$dir/"
+  cp "$bin/vantrel" "$bin/vantrel-sound.so" "$bin/alarm.wav" "$dir/"
   printf '[Vantrel]\nShowAgain=1\n' >"$dir/config/Kestrum/Kestrum.ini"
   "$seed" "$dir" random "$1" 1 3600 >/dev/null
   echo "$dir"

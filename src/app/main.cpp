@@ -9,17 +9,23 @@
 #include "platform/platform.h"
 #include "platform/processsignals.h"
 #include "platform/qtfiledialog.h"
-#include "platform/qtmediaplayer.h"
 #include "platform/qttrayicon.h"
 #include "platform/randomsource.h"
 #include "platform/settingsstore.h"
 #include "platform/shell.h"
 #include "platform/skinengine.h"
+#include "platform/soundmodule.h"
 #include "platform/startuptrace.h"
 #include "platform/windowhelpers.h"
 #include "platform/windowplacement.h"
 
 #include <QApplication>
+#include <QTimer>
+
+namespace {
+// Late enough for the first paint to have reached the screen.
+constexpr int kSoundPreloadDelayMs = 500;
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -48,7 +54,7 @@ int main(int argc, char *argv[])
     QtWindowPlacement placement;
     StyleSheetSkinEngine skin;
     StdRandomSource random;
-    QtMediaPlayer player;
+    SoundModulePlayer player;
     QtFileDialog fileDialog;
     QtTrayIcon tray;
     XdgAutostart autostart(files.executablePath());
@@ -65,5 +71,8 @@ int main(int argc, char *argv[])
     QObject::connect(&guard, &InstanceGuard::anotherStartRequested, &form, &MainWindow::bringToFront);
     form.showAfterLoad();
     StartupTrace::mark("shown");
+    // The sound system is loaded once the window is on the screen, long before a first alarm
+    // (an alarm due sooner loads it itself).
+    QTimer::singleShot(kSoundPreloadDelayMs, &form, [&player] { player.preload(); });
     return app.exec();
 }

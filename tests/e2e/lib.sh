@@ -34,7 +34,7 @@ pass() { echo "ok: $*"; }
 # A program folder holding the binary and the default sound, with settings of its own.
 make_program_folder() {
   mkdir -p "$WORK/program" "$WORK/config"
-  cp "$VANTREL" "$ALARM_WAV" "$WORK/program/"
+  cp "$VANTREL" "$(dirname "$VANTREL")/vantrel-sound.so" "$ALARM_WAV" "$WORK/program/"
   export XDG_CONFIG_HOME="$WORK/config"
 }
 

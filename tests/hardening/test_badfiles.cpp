@@ -20,7 +20,7 @@
 #include <QTreeWidget>
 #include <QtEndian>
 
-#include "platform/qtmediaplayer.h"
+#include "platform/sound/qtmediaplayer.h"
 
 #include <QCryptographicHash>
 

@@ -1,6 +1,6 @@
 // The real alarm player against a sound server of the test's own, which dies and comes back.
 
-#include "platform/qtmediaplayer.h"
+#include "platform/sound/qtmediaplayer.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -6,7 +6,7 @@
 #include "fakes/fakemessageboxes.h"
 #include "platform/filesystem.h"
 #include "platform/qtfiledialog.h"
-#include "platform/qtmediaplayer.h"
+#include "platform/sound/qtmediaplayer.h"
 #include "schedule/alarmsound.h"
 
 #include <QApplication>

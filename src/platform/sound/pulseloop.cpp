@@ -1,4 +1,4 @@
-#include "platform/pulseloop.h"
+#include "platform/sound/pulseloop.h"
 
 #include <QFile>
 

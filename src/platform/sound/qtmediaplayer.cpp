@@ -1,6 +1,6 @@
-#include "platform/qtmediaplayer.h"
+#include "platform/sound/qtmediaplayer.h"
 
-#include "platform/pulseloop.h"
+#include "platform/sound/pulseloop.h"
 
 #include <QApplication>
 #include <QAudioDevice>

@@ -1,0 +1,86 @@
+#include "platform/soundmodule.h"
+
+#include <QApplication>
+#include <QLibrary>
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(soundModuleLog, "vantrel.sound", QtWarningMsg)
+
+QString SoundModulePlayer::besideExecutable()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/" VANTREL_SOUND_MODULE);
+}
+
+SoundModulePlayer::SoundModulePlayer(QString modulePath) : mModulePath(std::move(modulePath)) {}
+
+// The player goes before the module would; the module itself stays loaded to the end.
+SoundModulePlayer::~SoundModulePlayer() = default;
+
+bool SoundModulePlayer::preload()
+{
+    return player() != nullptr;
+}
+
+MediaPlayer *SoundModulePlayer::player()
+{
+    if (mTried)
+        return mPlayer.get();
+    mTried = true;
+    QLibrary module(mModulePath);
+    using Create = MediaPlayer *(*)();
+    const auto create = reinterpret_cast<Create>(module.resolve("vantrelCreateMediaPlayer"));
+    if (!create) {
+        mLoadError = module.errorString();
+        qCWarning(soundModuleLog, "The alarm sound cannot be played: %s", qPrintable(mLoadError));
+        return nullptr;
+    }
+    mPlayer.reset(create());
+    if (mErrorHandler)
+        mPlayer->setErrorHandler(mErrorHandler);
+    for (const auto &[mode, on] : mModes)
+        mPlayer->setMode(mode, on);
+    mModes.clear();
+    return mPlayer.get();
+}
+
+void SoundModulePlayer::setMode(const QString &mode, bool on)
+{
+    // A mode alone plays nothing: it waits for the module rather than loading it.
+    if (mPlayer)
+        mPlayer->setMode(mode, on);
+    else
+        mModes.append({mode, on});
+}
+
+void SoundModulePlayer::close()
+{
+    if (mPlayer)
+        mPlayer->close();
+}
+
+void SoundModulePlayer::setURL(const QString &path)
+{
+    if (MediaPlayer *p = player()) {
+        p->setURL(path);
+        return;
+    }
+    // As an unplayable file is reported: later, never from within the call.
+    if (mErrorHandler)
+        QTimer::singleShot(0, [handler = mErrorHandler] { handler(); });
+}
+
+void SoundModulePlayer::setErrorHandler(std::function<void()> handler)
+{
+    mErrorHandler = std::move(handler);
+    if (mPlayer)
+        mPlayer->setErrorHandler(mErrorHandler);
+}
+
+void SoundModulePlayer::beep()
+{
+    if (MediaPlayer *p = player())
+        p->beep();
+    else
+        QApplication::beep();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/mediaplayer.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// The alarm's player, loaded from the sound module beside the executable (Qt Multimedia and
+// libpulse live there, so start-up does not pay for them). The module is loaded by preload(),
+// which the program calls once its window is up, or by the first call that needs it. Without
+// the module nothing can be played: a file set then fails the way an unplayable one does (so
+// the usual fallbacks end in the beep), and the beep is the desktop's.
+class SoundModulePlayer final : public MediaPlayer
+{
+public:
+    // The module beside the running executable.
+    static QString besideExecutable();
+
+    explicit SoundModulePlayer(QString modulePath = besideExecutable());
+    ~SoundModulePlayer() override;
+
+    // Loads the module now; true when a player came from it.
+    bool preload();
+    // Why the module could not be loaded; empty while none failed.
+    QString loadError() const { return mLoadError; }
+
+    void setMode(const QString &mode, bool on) override;
+    void close() override;
+    void setURL(const QString &path) override;
+    void setErrorHandler(std::function<void()> handler) override;
+    void beep() override;
+
+private:
+    MediaPlayer *player();
+
+    QString mModulePath;
+    QString mLoadError;
+    bool mTried = false;
+    std::unique_ptr<MediaPlayer> mPlayer;
+    std::function<void()> mErrorHandler;
+    // Modes set before the module was loaded, handed on when it is.
+    QList<std::pair<QString, bool>> mModes;
+};

@@ -1,0 +1,42 @@
+// The sound module loaded at run time: found, it plays; missing, an alarm still ends in a beep.
+
+#include "platform/soundmodule.h"
+
+#include <QApplication>
+#include <QTest>
+
+class TestSoundModule : public QObject
+{
+    Q_OBJECT
+private slots:
+    void missingModuleFailsLikeAnUnplayableFile()
+    {
+        SoundModulePlayer player(QStringLiteral("/nonexistent/vantrel-sound.so"));
+        int failures = 0;
+        player.setErrorHandler([&] { ++failures; });
+        player.setMode(QStringLiteral("loop"), true);
+        player.setURL(QStringLiteral(VANTREL_SOUND_MODULE_PATH));
+        // Reported later, never from within the call (the caller is mid-step then).
+        QCOMPARE(failures, 0);
+        QTRY_COMPARE(failures, 1);
+        QVERIFY(!player.preload());
+        QVERIFY(!player.loadError().isEmpty());
+        player.beep();
+        player.close();
+    }
+
+    void realModuleGivesAPlayer()
+    {
+        SoundModulePlayer player(QStringLiteral(VANTREL_SOUND_MODULE_PATH));
+        int failures = 0;
+        player.setErrorHandler([&] { ++failures; });
+        QVERIFY2(player.preload(), qPrintable(player.loadError()));
+        // The module's player takes over the handler: a file it cannot play reaches it.
+        player.setURL(QStringLiteral("/nonexistent/alarm.wav"));
+        QTRY_COMPARE(failures, 1);
+        player.close();
+    }
+};
+
+QTEST_MAIN(TestSoundModule)
+#include "test_soundmodule.moc"
