@@ -54,7 +54,7 @@ public:
     int selectedSnoozeRow() const override { return 1; }
     int selectedSnoozeSeconds() const override { return 300; }
     QString alarmFile() const override { return mSound; }
-    void showAlert(const QString &) override
+    void showAlert(const QString &, const QString &) override
     {
         lateness.push_back(lateBy());
         cycle->snoozeChosen = false;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -40,6 +41,12 @@ AlertDialog::AlertDialog(Platform &platform, bool &snoozeChosen, QWidget *parent
         red.setColor(group, QPalette::Text, QColor(0xFF, 0x00, 0x00));
     messageView->setPalette(red);
 
+    noticeLabel = new QLabel(this);
+    noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
+    noticeLabel->setTextFormat(Qt::PlainText);
+    placeTwips(*noticeLabel, 120, 2820, 7800, 300);
+    noticeLabel->hide();
+
     snoozeButton = new QPushButton(QStringLiteral("S&nooze"), this);
     snoozeButton->setObjectName(QStringLiteral("snoozeButton"));
     snoozeButton->setAccessibleName(QStringLiteral("Snooze"));
@@ -68,6 +75,16 @@ void AlertDialog::setMessage(const QString &message)
 {
     messageView->setPlainText(message);
     setAccessibleDescription(message);
+}
+
+void AlertDialog::setNotice(const QString &notice)
+{
+    // The message gives up one line to the notice.
+    placeTwips(*messageView, 120, 120, 7800, notice.isEmpty() ? 2985 : 2640);
+    noticeLabel->setText(notice);
+    noticeLabel->setVisible(!notice.isEmpty());
+    const QString message = messageView->toPlainText();
+    setAccessibleDescription(notice.isEmpty() ? message : message + QLatin1Char('\n') + notice);
 }
 
 AlertDialog::~AlertDialog()

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 struct Platform;
@@ -20,9 +21,13 @@ public:
     QPlainTextEdit *messageView = nullptr;
     QPushButton *snoozeButton = nullptr; // "Snooze"
     QPushButton *stopButton = nullptr; // "Stop"
+    // One line under the message when there is something to say about the alarm itself (it
+    // rings late, it cannot be heard); hidden otherwise.
+    QLabel *noticeLabel = nullptr;
 
     // Shows the reminder's message, which is also what a screen reader reads out first.
     void setMessage(const QString &message);
+    void setNotice(const QString &notice);
     void setUpWindow();
     void snooze();
     void stop();

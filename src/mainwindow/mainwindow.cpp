@@ -711,11 +711,12 @@ void MainWindow::prepareAlert()
     mNextAlert = std::move(alert);
 }
 
-void MainWindow::showAlert(const QString &message)
+void MainWindow::showAlert(const QString &message, const QString &notice)
 {
     prepareAlert();
     const std::unique_ptr<AlertDialog> alert = std::move(mNextAlert);
     alert->setMessage(message);
+    alert->setNotice(notice);
     WindowHelpers::centerWindow(mPlatform.placement, *alert);
     mAlert = alert.get();
     alert->exec();

@@ -69,7 +69,7 @@ public:
     int selectedSnoozeRow() const override;
     int selectedSnoozeSeconds() const override;
     QString alarmFile() const override;
-    void showAlert(const QString &message) override;
+    void showAlert(const QString &message, const QString &notice) override;
     void processPendingEvents() override;
 
     // What ends the program; quits the application unless a test replaces it.

@@ -38,6 +38,9 @@ inline const QString Minimized = QStringLiteral("Minimized");
 inline const QString Alarm = QStringLiteral("Alarm");
 inline const QString OftenIndex = QStringLiteral("OftenIndex");
 inline const QString ShowAgain = QStringLiteral("ShowAgain");
+// The moment up to which alarms have been dealt with (UTC, ISO 8601): what falls due after it
+// while the program is not running rings at its next start.
+inline const QString HandledUntil = QStringLiteral("HandledUntil");
 inline const QString On = QStringLiteral("On");
 inline const QString Off = QStringLiteral("Off");
 } // namespace SettingsKeys

@@ -59,6 +59,9 @@ AlarmCycle::AlarmCycle(Platform &platform, ReminderStore &store, AlarmView &view
 
 void AlarmCycle::selectNextReminder()
 {
+    // Before the first selection records the present as handled.
+    if (!mMissedSought)
+        findMissed();
     mCursor = cursorForNewSelection();
     select(true);
     rearmWake();
@@ -126,6 +129,64 @@ void AlarmCycle::select(bool reportFailure)
         mNextId = next->id;
         mNextRow = next->row;
     });
+    // Whatever the cursor has passed is over: rung, or fell before the selection.
+    recordHandled(mCursor.moment);
+}
+
+void AlarmCycle::recordHandled(const QDateTime &handled)
+{
+    // Reminders still waiting to ring after start-up are not handled yet.
+    QDateTime moment = handled;
+    for (const Missed &missed : mMissed)
+        moment = std::min(moment, missed.latest.addSecs(-1));
+    if (!moment.isValid() || moment == mRecordedHandled)
+        return;
+    // Bookkeeping only: a write that fails means an alarm may ring once more at the next
+    // start, never that one is lost, so it must not stop the cycle.
+    try {
+        mSettings.write(SettingsKeys::HandledUntil, moment.toUTC().toString(Qt::ISODate));
+        mRecordedHandled = moment;
+    } catch (const std::exception &) {
+    }
+}
+
+void AlarmCycle::findMissed()
+{
+    mMissedSought = true;
+    const QDateTime since =
+        QDateTime::fromString(mSettings.read(SettingsKeys::HandledUntil, QString()), Qt::ISODate).toLocalTime();
+    // A first start has nothing old to ring.
+    if (!since.isValid())
+        return;
+    const QDateTime now = wholeSecond(mClock.now());
+    std::vector<Reminder> rows;
+    try {
+        rows = mStore.all();
+    } catch (const std::exception &) {
+        // The selection that follows reads the rows again and reports the failure.
+        return;
+    }
+    for (const Reminder &row : rows) {
+        const std::optional<QDateTime> first = nextOccurrence(row, SelectionCursor::after(since));
+        if (!first || *first > now)
+            continue;
+        const MissedOccurrences missed = missedUpTo(row, *first, now);
+        mHandled.raise(row, missed.latest);
+        mMissed.push_back(Missed{row, missed.latest, missed.count});
+    }
+    std::stable_sort(mMissed.begin(), mMissed.end(),
+                     [](const Missed &a, const Missed &b) { return a.latest < b.latest; });
+}
+
+void AlarmCycle::ringMissed()
+{
+    // One alert at a time: an alarm that is up calls this again when it closes.
+    if (mAlerting || mMissed.empty())
+        return;
+    const Missed missed = mMissed.front();
+    mMissed.erase(mMissed.begin());
+    ErrorReport report(mMessages, ErrorLocation::CountdownTick);
+    alarmSequence(report, 116, missed.row.message, lateNotice(missed.latest, mClock.now(), missed.count));
 }
 
 // ---- countdown ----------------------------------------------------------------------------
@@ -181,7 +242,7 @@ void AlarmCycle::countdownTick()
     report.step(112, [&] { countdownTimer.setInterval(0); });
     QString text;
     report.step(114, [&] { text = recordRing(); });
-    alarmSequence(report, 116, text);
+    alarmSequence(report, 116, text, mRingNotice);
 }
 
 QString AlarmCycle::recordRing()
@@ -193,9 +254,34 @@ QString AlarmCycle::recordRing()
     rung.insert(mNextId);
     mCursor = SelectionCursor::from(mNextAlarm, rung);
     // Occurrences missed since this one (a sleep, a clock moved on) ring once, as this alarm.
-    const MissedOccurrences missed = missedUpTo(mNextRow, mNextAlarm, wholeSecond(mClock.now()));
-    mHandled.raise(mNextRow, missed.count > 0 ? missed.latest : mNextAlarm);
+    const QDateTime now = wholeSecond(mClock.now());
+    const MissedOccurrences missed = missedUpTo(mNextRow, mNextAlarm, now);
+    const QDateTime rungAs = missed.count > 0 ? missed.latest : mNextAlarm;
+    mHandled.raise(mNextRow, rungAs);
+    mRingNotice = rungAs.secsTo(now) >= kLateSeconds ? lateNotice(rungAs, now, 1) : QString();
     return alertText(mNextReminder, missed.count);
+}
+
+QString AlarmCycle::lateNotice(const QDateTime &due, const QDateTime &now, int missed)
+{
+    const qint64 seconds = std::max<qint64>(due.secsTo(now), 0);
+    const qint64 days = seconds / 86400;
+    const qint64 hours = seconds % 86400 / 3600;
+    const qint64 minutes = seconds % 3600 / 60;
+    QStringList parts;
+    if (days > 0)
+        parts << (days == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(days));
+    if (hours > 0)
+        parts << QStringLiteral("%1 h").arg(hours);
+    if (minutes > 0 || parts.isEmpty())
+        parts << QStringLiteral("%1 min").arg(minutes);
+    // The date only when it is not today's.
+    const QString at = due.date() == now.date() ? due.toString(QStringLiteral("HH:mm"))
+                                                : due.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString ago = parts.join(QLatin1Char(' ')) + QStringLiteral(" ago");
+    if (missed > 1)
+        return QStringLiteral("Missed %1 times, last due %2, %3").arg(missed).arg(at, ago);
+    return QStringLiteral("Due %1, %2").arg(at, ago);
 }
 
 QString AlarmCycle::alertText(const QString &message, int missed)
@@ -277,6 +363,7 @@ void AlarmCycle::snoozeTick()
     const std::size_t due = leadingSnooze();
     const QString text = mSnoozes[due].text;
     mSnoozes.erase(mSnoozes.begin() + std::ptrdiff_t(due));
+    mRingNotice.clear();
     alarmSequence(report, 120, text);
 }
 
@@ -293,7 +380,7 @@ void AlarmCycle::snoozeIntervalClicked()
 
 // ---- the alarm ----------------------------------------------------------------------------
 
-void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &message)
+void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &message, const QString &notice)
 {
     mAlerting = true;
     mAlertText = message;
@@ -304,7 +391,7 @@ void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &mes
     report.step(line + 2, [&] { mSound.close(); });
     report.step(line + 4, [&] { mSound.play(mView.alarmFile()); });
     // The alert loads with the message, goes topmost and is modal; its buttons set snoozeChosen.
-    report.step(line + 6, [&] { mView.showAlert(message); });
+    report.step(line + 6, [&] { mView.showAlert(message, notice); });
     report.step(line + 8, [&] { mSound.close(); });
     mAlerting = false;
     report.step(line + 10, [&] {
@@ -330,6 +417,8 @@ void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &mes
     }
     // The window may have gone out of sight while the alert was open.
     rearmWake();
+    if (!mMissed.empty())
+        QMetaObject::invokeMethod(this, &AlarmCycle::ringMissed, Qt::QueuedConnection);
 }
 
 void AlarmCycle::start()
@@ -337,6 +426,9 @@ void AlarmCycle::start()
     countdownTimer.setInterval(1000);
     countdownTimer.setEnabled(true);
     rearmWake();
+    // After start-up: the window (or the tray) is up first.
+    if (!mMissed.empty())
+        QMetaObject::invokeMethod(this, &AlarmCycle::ringMissed, Qt::QueuedConnection);
 }
 
 // ---- asleep while unseen ------------------------------------------------------------------
@@ -425,6 +517,7 @@ void AlarmCycle::refreshCountdown()
 
 void AlarmCycle::shutdown()
 {
+    recordHandled(wholeSecond(mClock.now()));
     mWake.disarm();
     countdownTimer.setEnabled(false);
     snoozeTimer.setEnabled(false);

@@ -80,6 +80,20 @@ public:
 
     // The text an alert shows for a reminder whose missed occurrences ring once.
     static QString alertText(const QString &message, int missed);
+    // The line an alert adds when it rings at least kLateSeconds after its moment:
+    // "Due 08:30, 2 h 10 min ago", with "Missed 5 times, last due …" for several occurrences.
+    static QString lateNotice(const QDateTime &due, const QDateTime &now, int missed);
+    static constexpr int kLateSeconds = 60;
+
+    // Reminders that fell due while the program was not running, oldest first; they ring after
+    // start-up, once each.
+    struct Missed
+    {
+        Reminder row;
+        QDateTime latest;
+        int count = 0;
+    };
+    const std::vector<Missed> &missedAtStart() const { return mMissed; }
 
     // The scheduler state. mNextAlarm is invalid when nothing is due.
     QDateTime mNextAlarm;
@@ -121,7 +135,11 @@ private:
     void rearmWake();
     // The countdown as it stands now, without ringing.
     void refreshCountdown();
-    void alarmSequence(ErrorReport &report, int line, const QString &message);
+    void alarmSequence(ErrorReport &report, int line, const QString &message, const QString &notice = {});
+    void findMissed();
+    void ringMissed();
+    // Everything due up to the moment has been dealt with; kept across runs.
+    void recordHandled(const QDateTime &moment);
 
     Clock &mClock;
     WallClockAlarm &mWake;
@@ -144,4 +162,9 @@ private:
     QString mAlertText;
     bool mReadFailed = false;
     QDateTime mLastAttempt;
+    // The late line of the alarm that rings now; empty when it is on time.
+    QString mRingNotice;
+    std::vector<Missed> mMissed;
+    bool mMissedSought = false;
+    QDateTime mRecordedHandled;
 };

@@ -21,8 +21,9 @@ public:
     // The alarm sound file's path.
     virtual QString alarmFile() const = 0;
     // Loads a fresh AlertDialog with the message, makes it topmost and shows it modally;
-    // returns when it has closed. Its buttons set snoozeChosen.
-    virtual void showAlert(const QString &message) = 0;
+    // returns when it has closed. Its buttons set snoozeChosen. The notice, one line or empty,
+    // says when an alarm rings late.
+    virtual void showAlert(const QString &message, const QString &notice) = 0;
     // Lets pending window events run once.
     virtual void processPendingEvents() = 0;
 };

@@ -3,6 +3,7 @@
 #include "fakes/testplatform.h"
 
 #include <QFocusFrame>
+#include <QLabel>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -167,8 +168,13 @@ private slots:
         QVERIFY(!form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
         // The message and the two buttons (and the focus ring): no date, time or repetition anywhere.
         QList<QWidget *> shown = form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-        shown.removeIf([](QWidget *w) { return qobject_cast<QFocusFrame *>(w) != nullptr; });
+        shown.removeIf([](QWidget *w) { return qobject_cast<QFocusFrame *>(w) != nullptr || w->isHidden(); });
         QCOMPARE(shown.size(), 3);
+        // A late alarm says so in one line under the message, which the message makes room for.
+        form.setNotice(QStringLiteral("Due 08:30, 2 h 10 min ago"));
+        QVERIFY(!form.noticeLabel->isHidden());
+        QVERIFY(form.messageView->geometry().bottom() < form.noticeLabel->geometry().top());
+        QVERIFY(form.accessibleDescription().endsWith(QStringLiteral("2 h 10 min ago")));
     }
 
     void longMessageScrollsAndIsReadOnly()

@@ -38,9 +38,10 @@ public:
     int selectedSnoozeRow() const override { return row; }
     int selectedSnoozeSeconds() const override { return rowSeconds; }
     QString alarmFile() const override { return file; }
-    void showAlert(const QString &message) override
+    void showAlert(const QString &message, const QString &notice) override
     {
         alerts << message;
+        notices << notice;
         if (journal)
             *journal << QStringLiteral("alert %1").arg(message);
         if (onAlert)
@@ -54,6 +55,7 @@ public:
     }
 
     QString caption;
+    QStringList notices;
     int barMaximum = 0;
     int barValue = 0;
     int row = 1;

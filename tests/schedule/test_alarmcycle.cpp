@@ -170,7 +170,49 @@ private slots:
         f.tickSeconds(3);
         QCOMPARE(f.view.alerts,
                  (QStringList{QStringLiteral("daily"), QStringLiteral("daily\r\n\r\n(missed 3 times)")}));
+        QCOMPARE(f.view.notices, (QStringList{QString(), QStringLiteral("Due 10:00, 29 min ago")}));
         QCOMPARE(f.cycle->mNextAlarm, f.at(10, 0, 3, 0).addDays(1));
+    }
+
+    // Due while the program was not running: each reminder rings once after start-up, oldest
+    // first, marked late; the next start rings nothing again, and a first start nothing old.
+    void missedWhileNotRunningRingAfterStart()
+    {
+        CycleFixture f;
+        const auto handledUntil = [&f] { return f.settings.read(SettingsKeys::HandledUntil, QString()); };
+        f.db.add(Repetition::EveryDay, f.at(9, 30, 0, 0).addDays(-5), QStringLiteral("daily"));
+        f.db.add(Repetition::Once, f.at(18, 0, 0, 0), QStringLiteral("once"));
+        f.db.add(Repetition::Once, f.at(8, 0, 0, 0).addDays(-1), QStringLiteral("handled before"));
+        f.startUp();
+        QVERIFY(f.view.alerts.isEmpty());
+        QVERIFY(!handledUntil().isEmpty());
+        f.tickSeconds(1);
+        QVERIFY(f.view.alerts.isEmpty());
+
+        f.cycle->shutdown();
+        f.clock.set(f.at(10, 0, 0, 2).addDays(1));
+        f.settings.write(SettingsKeys::HandledUntil, f.at(9, 0, 0, 0).addDays(-1).toUTC().toString(Qt::ISODate));
+        const auto restart = [&f] {
+            f.cycle = std::make_unique<AlarmCycle>(f.clock, f.wake, f.messages, f.settings, f.files, f.player,
+                                                   f.dialog, f.db.store, f.view);
+            f.view.alerts.clear();
+            f.view.notices.clear();
+            f.startUp();
+        };
+        restart();
+        QVERIFY(f.view.alerts.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(f.view.alerts.size(), 2, 500);
+        QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("once"), QStringLiteral("daily")}));
+        QCOMPARE(f.view.notices, (QStringList{QStringLiteral("Due 2026-12-07 18:00, 16 h ago"),
+                                              QStringLiteral("Missed 2 times, last due 09:30, 30 min ago")}));
+        f.tickSeconds(2);
+        QCOMPARE(f.view.alerts.size(), 2);
+
+        f.cycle->shutdown();
+        restart();
+        QTest::qWait(10);
+        f.tickSeconds(1);
+        QVERIFY(f.view.alerts.isEmpty());
     }
 
     // The sound loops from before the alert opens until after it closes; the sound test plays
