@@ -193,8 +193,8 @@ private slots:
         f.clock.set(f.at(10, 0, 0, 2).addDays(1));
         f.settings.write(SettingsKeys::HandledUntil, f.at(9, 0, 0, 0).addDays(-1).toUTC().toString(Qt::ISODate));
         const auto restart = [&f] {
-            f.cycle = std::make_unique<AlarmCycle>(f.clock, f.wake, f.messages, f.settings, f.files, f.player,
-                                                   f.dialog, f.db.store, f.view);
+            f.cycle = std::make_unique<AlarmCycle>(f.clock, f.wake, f.messages, f.settings, f.files, f.player, f.dialog,
+                                                   f.db.store, f.view);
             f.view.alerts.clear();
             f.view.notices.clear();
             f.startUp();
