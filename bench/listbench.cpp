@@ -11,6 +11,7 @@
 #include "platform/filedialog.h"
 #include "platform/filesystem.h"
 #include "platform/mediaplayer.h"
+#include "platform/notifications.h"
 #include "platform/messageboxes.h"
 #include "platform/platform.h"
 #include "platform/randomsource.h"
@@ -63,6 +64,11 @@ struct NoTray final : TrayIcon
     void show() override {}
     void hide() override {}
 };
+struct NoNotifications final : Notifications
+{
+    int show(const Notification &) override { return 0; }
+    void close(int) override {}
+};
 struct NoAutostart final : Autostart
 {
     AutostartResult enable() override { return AutostartResult::done(QString()); }
@@ -112,8 +118,9 @@ struct Program
     NoTray tray;
     NoAutostart autostart;
     std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
-    Platform platform{clock, dates,  settings, messages, shell, placement, skin,
-                      files, random, player,   dialog,   tray,  autostart, *wake};
+    NoNotifications notifications;
+    Platform platform{clock,  dates,  settings, messages, shell,     placement, skin,         files,
+                      random, player, dialog,   tray,     autostart, *wake,     notifications};
 };
 
 double medianMs(std::vector<double> v)

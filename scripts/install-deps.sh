@@ -10,7 +10,7 @@ build=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-multimedia-dev qt6
 # server, and a clock that moves for the program alone.
 test=(xvfb xauth xdotool x11-utils trayer pulseaudio pulseaudio-utils sox imagemagick
       desktop-file-utils sqlite3 clang libclang-rt-14-dev dbus-x11 openbox wmctrl faketime
-      libfaketime python3-gi gir1.2-atspi-2.0 at-spi2-core clang-format)
+      libfaketime python3-gi gir1.2-atspi-2.0 at-spi2-core clang-format dunst)
 
 want=("${build[@]}")
 if [ "${1:-}" = "--test" ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command inside a private desktop session: a virtual X screen, openbox, a tray host and a
-# PulseAudio server whose only sink is a null sink (its monitor shows what was played).
+# Runs a command inside a private desktop session: a virtual X screen, openbox, a tray host, a
+# notification server and a PulseAudio server whose only sink is a null sink (its monitor shows
+# what was played).
 # Everything it starts is stopped when the command ends.
 #   scripts/test-session.sh <command> [args...]
 set -uo pipefail
@@ -46,6 +47,22 @@ fi
 if command -v trayer >/dev/null 2>&1; then
   trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 32 \
     >"$session/trayer.log" 2>&1 &
+  pids+=($!)
+fi
+
+# The desktop's notification server. Its context menu runs a picker instead of dmenu, which
+# chooses the action whose key the scenario has written to $VANTREL_NOTIFY_PICK (",stop]").
+if command -v dunst >/dev/null 2>&1 && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  export VANTREL_NOTIFY_PICK="$session/notify-pick"
+  cat >"$session/notify-picker" <<PICKER
+#!/bin/sh
+grep -m 1 -F "\$(cat "$VANTREL_NOTIFY_PICK" 2>/dev/null)"
+PICKER
+  chmod +x "$session/notify-picker"
+  # Bottom left, away from the tray and from the middle of the screen where alerts open.
+  printf '[global]\n    dmenu = %s\n    origin = bottom-left\n    offset = 10x10\n' "$session/notify-picker" \
+    >"$session/dunstrc"
+  dunst -config "$session/dunstrc" >"$session/dunst.log" 2>&1 &
   pids+=($!)
 fi
 

@@ -3,6 +3,7 @@
 #include "platform/wallclockalarm.h"
 #include "platform/clock.h"
 #include "platform/datetext.h"
+#include "platform/dbusnotifications.h"
 #include "platform/filesystem.h"
 #include "platform/instanceguard.h"
 #include "platform/messageboxes.h"
@@ -59,8 +60,9 @@ int main(int argc, char *argv[])
     QtTrayIcon tray;
     XdgAutostart autostart(files.executablePath());
     const std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
+    DBusNotifications notifications;
     Platform platform{clock, dates,  settings, messages,   shell, placement, skin,
-                      files, random, player,   fileDialog, tray,  autostart, *wake};
+                      files, random, player,   fileDialog, tray,  autostart, *wake, notifications};
 
     StartupTrace::mark("services");
     MainWindow form(platform);

@@ -10,6 +10,7 @@
 #include "platform/filesystem.h"
 #include "platform/focusring.h"
 #include "platform/messageboxes.h"
+#include "platform/notifications.h"
 #include "platform/platform.h"
 #include "platform/randomsource.h"
 #include "platform/settingsstore.h"
@@ -36,6 +37,7 @@
 #include <QStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWindow>
@@ -49,6 +51,9 @@ namespace {
 
 const QString HomePage = QStringLiteral("https://www.kestrum.com/");
 const QString DatabaseName = QStringLiteral("dbReminders.mdb");
+// The keys of the alarm notification's two buttons.
+const QString AlarmActionSnooze = QStringLiteral("snooze");
+const QString AlarmActionStop = QStringLiteral("stop");
 
 template <typename W>
 W *named(W *widget, const QString &name, const QString &accessible)
@@ -719,7 +724,34 @@ void MainWindow::showAlert(const QString &message, const QString &notice)
     alert->setNotice(notice);
     WindowHelpers::centerWindow(mPlatform.placement, *alert);
     mAlert = alert.get();
+    // The desktop's notification says the same with the same two answers; whichever is answered
+    // first closes the other. It is sent once the alert is up, so it never delays the alert.
+    Notifications &notifications = mPlatform.notifications;
+    int note = 0;
+    QTimer::singleShot(0, alert.get(), [&] {
+        QString body = message;
+        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (!notice.isEmpty())
+            body += QLatin1Char('\n') + notice;
+        note =
+            notifications.show({QStringLiteral("Vantrel"),
+                                body,
+                                {AlarmActionSnooze, QStringLiteral("Snooze"), AlarmActionStop, QStringLiteral("Stop")},
+                                true});
+    });
+    const QMetaObject::Connection answered =
+        connect(&notifications, &Notifications::actionInvoked, alert.get(), [&](int handle, const QString &action) {
+            if (handle != note || !alert->isVisible())
+                return;
+            if (action == AlarmActionSnooze)
+                alert->snooze();
+            else if (action == AlarmActionStop)
+                alert->stop();
+        });
     alert->exec();
+    disconnect(answered);
+    if (note != 0)
+        notifications.close(note);
     mAlert = nullptr;
     // The next one is built after this one is gone, out of any alarm's way.
     QMetaObject::invokeMethod(this, &MainWindow::prepareAlert, Qt::QueuedConnection);

@@ -14,6 +14,7 @@ class FileDialog;
 class TrayIcon;
 class Autostart;
 class WallClockAlarm;
+class Notifications;
 
 // Every OS service the windows reach, built by main() or by a test; never global.
 struct Platform
@@ -32,4 +33,5 @@ struct Platform
     TrayIcon &tray;
     Autostart &autostart;
     WallClockAlarm &wake;
+    Notifications &notifications;
 };

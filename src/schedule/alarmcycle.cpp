@@ -273,12 +273,13 @@ QString AlarmCycle::lateNotice(const QDateTime &due, const QDateTime &now, int m
         parts << (days == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(days));
     if (hours > 0)
         parts << QStringLiteral("%1 h").arg(hours);
-    if (minutes > 0 || parts.isEmpty())
+    if (minutes > 0)
         parts << QStringLiteral("%1 min").arg(minutes);
     // The date only when it is not today's.
     const QString at = due.date() == now.date() ? due.toString(QStringLiteral("HH:mm"))
                                                 : due.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    const QString ago = parts.join(QLatin1Char(' ')) + QStringLiteral(" ago");
+    const QString ago = parts.isEmpty() ? QStringLiteral("less than a minute ago")
+                                        : parts.join(QLatin1Char(' ')) + QStringLiteral(" ago");
     if (missed > 1)
         return QStringLiteral("Missed %1 times, last due %2, %3").arg(missed).arg(at, ago);
     return QStringLiteral("Due %1, %2").arg(at, ago);

@@ -6,6 +6,7 @@
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
 #include "fakes/fakemessageboxes.h"
+#include "fakes/fakenotifications.h"
 #include "fakes/fakerandomsource.h"
 #include "fakes/fakesettingsstore.h"
 #include "fakes/fakeshell.h"
@@ -66,6 +67,7 @@ struct TestPlatform
     FakeTrayIcon tray;
     FakeAutostart autostart;
     FakeWallClockAlarm wake;
-    Platform platform{clock, dates,  settings, messages,   shell, placement, skin,
-                      files, random, player,   fileDialog, tray,  autostart, wake};
+    FakeNotifications notifications;
+    Platform platform{clock,  dates,  settings,   messages, shell,     placement, skin,         files,
+                      random, player, fileDialog, tray,     autostart, wake,      notifications};
 };

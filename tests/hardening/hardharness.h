@@ -6,6 +6,7 @@
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
 #include "fakes/fakemessageboxes.h"
+#include "fakes/fakenotifications.h"
 #include "fakes/rawdatabase.h"
 #include "fakes/fakerandomsource.h"
 #include "fakes/fakesettingsstore.h"
@@ -91,7 +92,7 @@ struct HardHarness
     {
         platform.emplace(Platform{clock, dates, settings(), messages, shell, placement,
                                   realSkin ? static_cast<SkinEngine &>(styleSheetSkin) : fakeSkin, files, random,
-                                  player, fileDialog, tray, autostart, wake});
+                                  player, fileDialog, tray, autostart, wake, notifications});
         form = std::make_unique<MainWindow>(*platform);
         form->store().setBusyTimeout(BusyTimeoutMs);
         form->endProgram = [this] { ++ended; };
@@ -159,6 +160,7 @@ struct HardHarness
     FakeTrayIcon tray;
     FakeAutostart autostart;
     FakeWallClockAlarm wake;
+    FakeNotifications notifications;
     std::optional<Platform> platform;
     std::shared_ptr<LeapingClock> splashClock = std::make_shared<LeapingClock>();
     std::unique_ptr<MainWindow> form;

@@ -343,6 +343,50 @@ private slots:
         QVERIFY(f.alarmCycle().countdownTimer.isEnabled());
     }
 
+    // Every alarm also goes to the desktop's notifications, whose buttons answer the alert; an
+    // alert answered on itself takes its notification away.
+    void alarmNotificationAnswersTheAlert()
+    {
+        Harness h;
+        const QDateTime due = h.tp.clock.now().addSecs(1);
+        h.addReminder(1, due.date(), due.time(), QStringLiteral("Call <Ann> & Bob"));
+        MainWindow &f = h.load();
+        f.showAfterLoad();
+        FakeNotifications &notes = h.tp.notifications;
+        QList<bool> snoozed;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, &f, [&] {
+            AlertDialog *alert = f.openAlert();
+            if (!alert || !alert->isVisible() || notes.shown.size() == snoozed.size())
+                return;
+            const int note = int(notes.shown.size());
+            if (snoozed.isEmpty())
+                notes.invoke(note, QStringLiteral("snooze"));
+            else
+                QTest::mouseClick(alert->stopButton, Qt::LeftButton);
+            snoozed << f.alarmCycle().snoozeChosen;
+        });
+        user.start(5);
+        h.tp.clock.advanceSecs(1);
+        f.alarmCycle().countdownTick();
+        QCOMPARE(snoozed, QList<bool>{true});
+        QVERIFY(!f.openAlert());
+        const Notifications::Notification &first = notes.shown.value(0);
+        QCOMPARE(first.title, QStringLiteral("Vantrel"));
+        QCOMPARE(first.body, QStringLiteral("Call <Ann> & Bob"));
+        QCOMPARE(first.actions, (QStringList{QStringLiteral("snooze"), QStringLiteral("Snooze"), QStringLiteral("stop"),
+                                             QStringLiteral("Stop")}));
+        QVERIFY(first.urgent);
+        QVERIFY(notes.open.isEmpty());
+
+        // The snooze comes back with a fresh notification; Stop on the alert closes it.
+        h.tp.clock.advanceSecs(f.snoozeIntervalList->currentItem()->data(0, Qt::UserRole).toInt());
+        f.alarmCycle().snoozeTick();
+        QCOMPARE(snoozed, (QList<bool>{true, false}));
+        QCOMPARE(notes.shown.size(), 2);
+        QVERIFY(notes.open.isEmpty());
+    }
+
     void homePageByChance()
     {
         Harness lucky;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/notifications.h"
+
+#include <QHash>
+
+class QDBusPendingCallWatcher;
+
+// Notifications through org.freedesktop.Notifications on the session bus. Calls are
+// asynchronous: the desktop's answer, with its own id for the notification, comes later, and a
+// close asked for before it is sent once the id is known.
+class DBusNotifications final : public Notifications
+{
+    Q_OBJECT
+public:
+    explicit DBusNotifications(QObject *parent = nullptr);
+
+    int show(const Notification &notification) override;
+    void close(int handle) override;
+
+private slots:
+    void onActionInvoked(uint id, const QString &action);
+    void onClosed(uint id, uint reason);
+
+private:
+    void connectSignals();
+
+    int mLastHandle = 0;
+    bool mConnected = false;
+    // Handles whose id has not come back yet, and whether they were closed meanwhile.
+    QHash<int, bool> mPending;
+    QHash<int, uint> mIds;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// The desktop's notifications: shown above every window by the desktop itself, on X11 and
+// Wayland alike, with buttons of their own. A desktop without the service shows nothing, and
+// the program goes on without a word.
+class Notifications : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    struct Notification
+    {
+        QString title;
+        QString body;
+        // Pairs of an action's key and its button text.
+        QStringList actions;
+        // Urgent and resident: stays until answered or closed.
+        bool urgent = false;
+    };
+
+    // Sends the notification; the handle names it below. Never waits for the desktop.
+    virtual int show(const Notification &notification) = 0;
+    // Takes it off the screen; nothing happens for one already gone.
+    virtual void close(int handle) = 0;
+
+signals:
+    // The user chose one of the notification's actions.
+    void actionInvoked(int handle, const QString &action);
+};

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Reminders that fall due while the program is not running ring at its next start, once each,
+# oldest first, saying when they were due; the start after that rings nothing again.
+. "$(dirname "$0")/lib.sh"
+[ -n "${VANTREL_NOTIFY_PICK:-}" ] || { echo "SKIP: no notification server in this session"; exit 77; }
+make_program_folder
+"$SEED" "$WORK/program" at 8 "Missed: once" >/dev/null || fail "seeding"
+"$SEED" "$WORK/program" every-day 12 "Missed: daily" >/dev/null || fail "seeding"
+settings ShowAgain 1
+dbus-monitor "interface='org.freedesktop.Notifications',member='Notify'" >"$WORK/bus.log" 2>&1 &
+monitor=$!
+trap 'kill $monitor 2>/dev/null; finish' EXIT
+
+stop_app() { kill "$APP_PID"; wait "$APP_PID" 2>/dev/null; APP_PID=""; }
+start_app
+wait_window '^Vantrel$' 15 >/dev/null || fail "main window never showed"
+stop_app
+pass "stopped before either was due"
+sleep 14
+
+start_app
+for message in "Missed: once" "Missed: daily"; do
+  alert=$(wait_window '^ Reminder$' 15) || fail "no alert for \"$message\""
+  wait_until 5 grep -q "\"$message" "$WORK/bus.log" || fail "\"$message\" rang out of order or not at all"
+  grep -A1 "\"$message" "$WORK/bus.log" | grep -q 'Due .*ago' || fail "\"$message\" not marked late"
+  click_in "$alert" 400 227
+  # The next one may open at once: this alert's own window must go.
+  wait_until 5 eval "! viewable $alert" || fail "alert still open after Stop"
+  pass "\"$message\" rang after the start, marked late"
+done
+[ "$(grep -c 'member=Notify' "$WORK/bus.log")" -eq 2 ] || fail "a missed reminder rang more than once"
+
+stop_app
+start_app
+wait_window '^Vantrel$' 15 >/dev/null || fail "main window never showed again"
+! wait_window '^ Reminder$' 5 >/dev/null || fail "the next start rang a missed reminder again"
+pass "the next start rang nothing again"

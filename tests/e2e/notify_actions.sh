@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Every alarm also reaches the desktop's notification server, with "Snooze" and "Stop": either
+# answer there closes the alert and silences the alarm, and an answer on the alert takes the
+# notification away.
+. "$(dirname "$0")/lib.sh"
+[ -n "${VANTREL_NOTIFY_PICK:-}" ] || { echo "SKIP: no notification server in this session"; exit 77; }
+make_program_folder
+"$SEED" "$WORK/program" at 6 "Notified: snooze me" >/dev/null || fail "seeding"
+"$SEED" "$WORK/program" at 16 "Notified: stop me" >/dev/null || fail "seeding"
+"$SEED" "$WORK/program" at 26 "Notified: answer on the alert" >/dev/null || fail "seeding"
+settings ShowAgain 1
+dbus-monitor "interface='org.freedesktop.Notifications'" >"$WORK/bus.log" 2>&1 &
+monitor=$!
+trap 'kill $monitor 2>/dev/null; finish' EXIT
+start_app
+wait_window '^Vantrel$' 15 >/dev/null || fail "main window never showed"
+
+notified() { [ "$(grep -c 'member=Notify' "$WORK/bus.log")" -ge "$1" ]; }
+# Answers through the server's own menu, as a user picking the button would.
+answer() { echo ",$1]" >"$VANTREL_NOTIFY_PICK"; dunstctl context; }
+
+wait_window '^ Reminder$' 15 >/dev/null || fail "first alert never came"
+wait_until 5 notified 1 || fail "no notification sent"
+grep -A12 'member=Notify' "$WORK/bus.log" | tr -d '\n' |
+  grep -q '"Notified: snooze me".*"snooze".*"Snooze".*"stop".*"Stop"' || fail "notification lacks text or actions"
+pass "notification sent with the message, Snooze and Stop"
+listen heard 5 >/dev/null || fail "alarm not audible"
+answer snooze
+wait_window_gone '^ Reminder$' 5 || fail "alert still open after Snooze in the notification"
+listen silent 4 >/dev/null || fail "alarm still heard after Snooze in the notification"
+pass "Snooze in the notification closed the alert and silenced the alarm"
+
+wait_window '^ Reminder$' 15 >/dev/null || fail "second alert never came"
+wait_until 5 notified 2 || fail "no notification for the second alarm"
+answer stop
+wait_window_gone '^ Reminder$' 5 || fail "alert still open after Stop in the notification"
+listen silent 4 >/dev/null || fail "alarm still heard after Stop in the notification"
+pass "Stop in the notification closed the alert and silenced the alarm"
+
+alert=$(wait_window '^ Reminder$' 15) || fail "third alert never came"
+wait_until 5 notified 3 || fail "no notification for the third alarm"
+closes=$(grep -c 'member=CloseNotification' "$WORK/bus.log")
+click_in "$alert" 400 227
+wait_window_gone '^ Reminder$' 5 || fail "alert still open after Stop"
+wait_until 5 eval '[ "$(grep -c member=CloseNotification "$WORK/bus.log")" -gt "$closes" ]' ||
+  fail "the notification stayed after the alert was answered"
+pass "Stop on the alert closed its notification"
+[ "$(grep -c 'member=Notify' "$WORK/bus.log")" -eq 3 ] || fail "more notifications than alarms"
+app_running || fail "program ended"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/notifications.h"
+
+#include <QList>
+#include <QSet>
+
+// Keeps what was sent; invoke() plays the user's click on one of a notification's buttons.
+class FakeNotifications final : public Notifications
+{
+public:
+    int show(const Notification &notification) override
+    {
+        shown.append(notification);
+        open.insert(int(shown.size()));
+        return int(shown.size());
+    }
+    void close(int handle) override { open.remove(handle); }
+
+    void invoke(int handle, const QString &action) { emit actionInvoked(handle, action); }
+
+    QList<Notification> shown;
+    QSet<int> open;
+};
