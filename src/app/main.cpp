@@ -61,8 +61,8 @@ int main(int argc, char *argv[])
     XdgAutostart autostart(files.executablePath());
     const std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
     DBusNotifications notifications;
-    Platform platform{clock, dates,  settings, messages,   shell, placement, skin,
-                      files, random, player,   fileDialog, tray,  autostart, *wake, notifications};
+    Platform platform{clock,  dates,  settings,   messages, shell,     placement, skin,         files,
+                      random, player, fileDialog, tray,     autostart, *wake,     notifications};
 
     StartupTrace::mark("services");
     MainWindow form(platform);
