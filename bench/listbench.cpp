@@ -51,6 +51,7 @@ struct SilentPlayer final : MediaPlayer
     void setURL(const QString &) override {}
     void setErrorHandler(std::function<void()>) override {}
     void beep() override {}
+    void setAudibilityHandler(std::function<void(const QString &)>) override {}
 };
 struct NoDialog final : FileDialog
 {
@@ -67,6 +68,7 @@ struct NoTray final : TrayIcon
 struct NoNotifications final : Notifications
 {
     int show(const Notification &) override { return 0; }
+    void update(int, const Notification &) override {}
     void close(int) override {}
 };
 struct NoAutostart final : Autostart

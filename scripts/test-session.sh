@@ -67,12 +67,19 @@ PICKER
 fi
 
 if command -v pulseaudio >/dev/null 2>&1; then
-  pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
-    --load="module-native-protocol-unix auth-anonymous=1" \
-    --load="module-null-sink sink_name=vantrel_sink" \
-    --load="module-always-sink" >"$session/pulse.log" 2>&1 && PULSE_STARTED=1
-  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-  pactl set-default-sink vantrel_sink >/dev/null 2>&1 || true
+  # A scenario that kills the server starts it again with the same script.
+  export VANTREL_START_SOUND_SERVER="$session/start-sound-server"
+  cat >"$VANTREL_START_SOUND_SERVER" <<'SERVER'
+#!/usr/bin/env bash
+pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
+  --load="module-native-protocol-unix auth-anonymous=1" \
+  --load="module-null-sink sink_name=vantrel_sink" \
+  --load="module-always-sink" || exit 1
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink vantrel_sink >/dev/null 2>&1 || true
+SERVER
+  chmod +x "$VANTREL_START_SOUND_SERVER"
+  "$VANTREL_START_SOUND_SERVER" >"$session/pulse.log" 2>&1 && PULSE_STARTED=1
   export VANTREL_TEST_SINK=vantrel_sink
   # Programs that bring settings folders of their own still find this server.
   export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"

@@ -44,7 +44,6 @@ AlertDialog::AlertDialog(Platform &platform, bool &snoozeChosen, QWidget *parent
     noticeLabel = new QLabel(this);
     noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
     noticeLabel->setTextFormat(Qt::PlainText);
-    placeTwips(*noticeLabel, 120, 2820, 7800, 300);
     noticeLabel->hide();
 
     snoozeButton = new QPushButton(QStringLiteral("S&nooze"), this);
@@ -79,12 +78,32 @@ void AlertDialog::setMessage(const QString &message)
 
 void AlertDialog::setNotice(const QString &notice)
 {
-    // The message gives up one line to the notice.
-    placeTwips(*messageView, 120, 120, 7800, notice.isEmpty() ? 2985 : 2640);
-    noticeLabel->setText(notice);
-    noticeLabel->setVisible(!notice.isEmpty());
+    mNotice = notice;
+    showNotices();
+}
+
+void AlertDialog::setSoundProblem(const QString &problem)
+{
+    mSoundProblem = problem;
+    showNotices();
+}
+
+void AlertDialog::showNotices()
+{
+    QStringList lines;
+    for (const QString &line : {mNotice, mSoundProblem}) {
+        if (!line.isEmpty())
+            lines << line;
+    }
+    // The message gives up a line to each notice.
+    const int lineTwips = 300;
+    const int linesTwips = int(lines.size()) * lineTwips;
+    placeTwips(*messageView, 120, 120, 7800, lines.isEmpty() ? 2985 : 2985 - linesTwips - 45);
+    placeTwips(*noticeLabel, 120, 3120 - linesTwips, 7800, linesTwips);
+    noticeLabel->setText(lines.join(QLatin1Char('\n')));
+    noticeLabel->setVisible(!lines.isEmpty());
     const QString message = messageView->toPlainText();
-    setAccessibleDescription(notice.isEmpty() ? message : message + QLatin1Char('\n') + notice);
+    setAccessibleDescription(lines.isEmpty() ? message : message + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
 }
 
 AlertDialog::~AlertDialog()

@@ -28,6 +28,8 @@ public:
     // Shows the reminder's message, which is also what a screen reader reads out first.
     void setMessage(const QString &message);
     void setNotice(const QString &notice);
+    // Why the alarm cannot be heard, under the notice; empty once it can.
+    void setSoundProblem(const QString &problem);
     void setUpWindow();
     void snooze();
     void stop();
@@ -48,6 +50,10 @@ private:
 
     Platform &mPlatform;
     bool &mSnoozeActive;
+    void showNotices();
+
+    QString mNotice;
+    QString mSoundProblem;
     bool mUnloading = false;
     bool mSessionEnding = false;
 };

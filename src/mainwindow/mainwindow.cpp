@@ -9,6 +9,7 @@
 #include "platform/errorreport.h"
 #include "platform/filesystem.h"
 #include "platform/focusring.h"
+#include "platform/mediaplayer.h"
 #include "platform/messageboxes.h"
 #include "platform/notifications.h"
 #include "platform/platform.h"
@@ -78,6 +79,7 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent) : QWidget(parent), m
     mCycle = std::make_unique<AlarmCycle>(platform, mStore, *this);
     // Not on screen yet: nothing ticks until it is.
     mCycle->setDisplayed(false);
+    platform.player.setAudibilityHandler([this](const QString &problem) { soundAudibilityChanged(problem); });
     mStartAtLogin = std::make_unique<StartAtLogin>(platform.autostart, platform.messages);
     splash = new Splash(platform.settings, platform.files, platform.placement);
     endProgram = [] { QCoreApplication::exit(0); };
@@ -622,6 +624,7 @@ void MainWindow::loadSample()
 
 void MainWindow::testSound()
 {
+    mTestingSound = true;
     mCycle->sound().test(soundFileEdit->text());
 }
 
@@ -720,6 +723,10 @@ void MainWindow::showAlert(const QString &message, const QString &notice)
 {
     prepareAlert();
     const std::unique_ptr<AlertDialog> alert = std::move(mNextAlert);
+    // Whatever the sound says from now on is about this alarm's sound.
+    mSoundProblem.clear();
+    mAlertMessage = message;
+    mAlertNotice = notice;
     alert->setMessage(message);
     alert->setNotice(notice);
     WindowHelpers::centerWindow(mPlatform.placement, *alert);
@@ -727,21 +734,10 @@ void MainWindow::showAlert(const QString &message, const QString &notice)
     // The desktop's notification says the same with the same two answers; whichever is answered
     // first closes the other. It is sent once the alert is up, so it never delays the alert.
     Notifications &notifications = mPlatform.notifications;
-    int note = 0;
-    QTimer::singleShot(0, alert.get(), [&] {
-        QString body = message;
-        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        if (!notice.isEmpty())
-            body += QLatin1Char('\n') + notice;
-        note =
-            notifications.show({QStringLiteral("Vantrel"),
-                                body,
-                                {AlarmActionSnooze, QStringLiteral("Snooze"), AlarmActionStop, QStringLiteral("Stop")},
-                                true});
-    });
+    QTimer::singleShot(0, alert.get(), [this] { mAlertNote = mPlatform.notifications.show(alarmNotification()); });
     const QMetaObject::Connection answered =
         connect(&notifications, &Notifications::actionInvoked, alert.get(), [&](int handle, const QString &action) {
-            if (handle != note || !alert->isVisible())
+            if (handle != mAlertNote || !alert->isVisible())
                 return;
             if (action == AlarmActionSnooze)
                 alert->snooze();
@@ -750,11 +746,39 @@ void MainWindow::showAlert(const QString &message, const QString &notice)
         });
     alert->exec();
     disconnect(answered);
-    if (note != 0)
-        notifications.close(note);
+    if (mAlertNote != 0)
+        notifications.close(std::exchange(mAlertNote, 0));
     mAlert = nullptr;
     // The next one is built after this one is gone, out of any alarm's way.
     QMetaObject::invokeMethod(this, &MainWindow::prepareAlert, Qt::QueuedConnection);
+}
+
+Notifications::Notification MainWindow::alarmNotification() const
+{
+    QString body = mAlertMessage;
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QString &line : {mAlertNotice, mSoundProblem}) {
+        if (!line.isEmpty())
+            body += QLatin1Char('\n') + line;
+    }
+    return {QStringLiteral("Vantrel"),
+            body,
+            {AlarmActionSnooze, QStringLiteral("Snooze"), AlarmActionStop, QStringLiteral("Stop")},
+            true};
+}
+
+void MainWindow::soundAudibilityChanged(const QString &problem)
+{
+    mSoundProblem = problem;
+    if (mAlert) {
+        mAlert->setSoundProblem(problem);
+        if (mAlertNote != 0)
+            mPlatform.notifications.update(mAlertNote, alarmNotification());
+        return;
+    }
+    // The first word after "Test Alarm Sound" is its answer.
+    if (std::exchange(mTestingSound, false) && !problem.isEmpty())
+        mPlatform.messages.tell(problem, MessageIcon::Warning, QStringLiteral("Vantrel"));
 }
 
 void MainWindow::processPendingEvents()

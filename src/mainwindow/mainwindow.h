@@ -2,8 +2,9 @@
 
 #include "mainwindow/countdownbox.h"
 #include "mainwindow/reminderlistmodel.h"
-#include "schedule/alarmview.h"
 #include "alert/alertdialog.h"
+#include "platform/notifications.h"
+#include "schedule/alarmview.h"
 #include "store/reminderstore.h"
 
 #include <QPointer>
@@ -117,6 +118,10 @@ private:
     // The window's size: the whole page where the screen has room, else what fits, scrolling.
     void fitToScreen();
     void prepareAlert();
+    // The sound's audibility: shown on the open alert and its notification, or told once after
+    // "Test Alarm Sound".
+    void soundAudibilityChanged(const QString &problem);
+    Notifications::Notification alarmNotification() const;
     void followVisibility();
     int selectedReminderRow() const;
     void selectReminderRow(int row);
@@ -129,6 +134,12 @@ private:
     std::unique_ptr<StartAtLogin> mStartAtLogin;
     QPointer<AlertDialog> mAlert;
     std::unique_ptr<AlertDialog> mNextAlert;
+    // The open alert's texts and its notification (0 while none has been sent).
+    QString mAlertMessage;
+    QString mAlertNotice;
+    int mAlertNote = 0;
+    QString mSoundProblem;
+    bool mTestingSound = false;
     bool mStartHidden = false;
     bool mFrequencyPressCounted = false;
     bool mUnloading = false;

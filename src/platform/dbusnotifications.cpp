@@ -31,9 +31,23 @@ void DBusNotifications::connectSignals()
 int DBusNotifications::show(const Notification &notification)
 {
     const int handle = ++mLastHandle;
+    send(handle, notification, 0);
+    return handle;
+}
+
+void DBusNotifications::update(int handle, const Notification &notification)
+{
+    if (mPending.contains(handle))
+        mUpdates.insert(handle, notification);
+    else if (const auto id = mIds.constFind(handle); id != mIds.constEnd())
+        send(handle, notification, *id);
+}
+
+void DBusNotifications::send(int handle, const Notification &notification, uint replaces)
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return handle;
+        return;
     connectSignals();
 
     QVariantMap hints;
@@ -44,7 +58,7 @@ int DBusNotifications::show(const Notification &notification)
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("vantrel"));
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     // The body may be read as markup: the user's text is escaped so that it shows as typed.
-    call << QStringLiteral("Vantrel") << uint(0) << QStringLiteral("vantrel") << notification.title
+    call << QStringLiteral("Vantrel") << replaces << QStringLiteral("vantrel") << notification.title
          << notification.body.toHtmlEscaped() << notification.actions << hints << int(0);
     mPending.insert(handle, false);
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
@@ -58,12 +72,14 @@ int DBusNotifications::show(const Notification &notification)
         mIds.insert(handle, reply.value());
         if (closed)
             close(handle);
+        else if (mUpdates.contains(handle))
+            send(handle, mUpdates.take(handle), reply.value());
     });
-    return handle;
 }
 
 void DBusNotifications::close(int handle)
 {
+    mUpdates.remove(handle);
     if (mPending.contains(handle)) {
         mPending[handle] = true;
         return;

@@ -16,6 +16,7 @@ public:
     explicit DBusNotifications(QObject *parent = nullptr);
 
     int show(const Notification &notification) override;
+    void update(int handle, const Notification &notification) override;
     void close(int handle) override;
 
 private slots:
@@ -24,10 +25,13 @@ private slots:
 
 private:
     void connectSignals();
+    void send(int handle, const Notification &notification, uint replaces);
 
     int mLastHandle = 0;
     bool mConnected = false;
     // Handles whose id has not come back yet, and whether they were closed meanwhile.
     QHash<int, bool> mPending;
     QHash<int, uint> mIds;
+    // Updates asked for before the desktop's id came back.
+    QHash<int, Notification> mUpdates;
 };

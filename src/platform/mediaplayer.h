@@ -15,4 +15,7 @@ public:
     // Called (asynchronously) when the file set by setURL cannot be played.
     virtual void setErrorHandler(std::function<void()> handler) = 0;
     virtual void beep() = 0;
+    // Called with one line saying why what plays cannot be heard (no sound server, no output,
+    // muted), and with an empty one when it can be again; only while something plays.
+    virtual void setAudibilityHandler(std::function<void(const QString &problem)> handler) = 0;
 };

@@ -25,6 +25,8 @@ public:
 
     // Sends the notification; the handle names it below. Never waits for the desktop.
     virtual int show(const Notification &notification) = 0;
+    // Shows new contents in its place, if it is still there.
+    virtual void update(int handle, const Notification &notification) = 0;
     // Takes it off the screen; nothing happens for one already gone.
     virtual void close(int handle) = 0;
 

@@ -38,6 +38,8 @@ MediaPlayer *SoundModulePlayer::player()
     mPlayer.reset(create());
     if (mErrorHandler)
         mPlayer->setErrorHandler(mErrorHandler);
+    if (mAudibilityHandler)
+        mPlayer->setAudibilityHandler(mAudibilityHandler);
     for (const auto &[mode, on] : mModes)
         mPlayer->setMode(mode, on);
     mModes.clear();
@@ -83,4 +85,11 @@ void SoundModulePlayer::beep()
         p->beep();
     else
         QApplication::beep();
+}
+
+void SoundModulePlayer::setAudibilityHandler(std::function<void(const QString &)> handler)
+{
+    mAudibilityHandler = std::move(handler);
+    if (mPlayer)
+        mPlayer->setAudibilityHandler(mAudibilityHandler);
 }

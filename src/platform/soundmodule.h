@@ -31,6 +31,7 @@ public:
     void setURL(const QString &path) override;
     void setErrorHandler(std::function<void()> handler) override;
     void beep() override;
+    void setAudibilityHandler(std::function<void(const QString &problem)> handler) override;
 
 private:
     MediaPlayer *player();
@@ -40,6 +41,7 @@ private:
     bool mTried = false;
     std::unique_ptr<MediaPlayer> mPlayer;
     std::function<void()> mErrorHandler;
+    std::function<void(const QString &)> mAudibilityHandler;
     // Modes set before the module was loaded, handed on when it is.
     QList<std::pair<QString, bool>> mModes;
 };

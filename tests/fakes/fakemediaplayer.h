@@ -27,6 +27,10 @@ public:
         current = path;
     }
     void setErrorHandler(std::function<void()> handler) override { mHandler = std::move(handler); }
+    void setAudibilityHandler(std::function<void(const QString &)> handler) override
+    {
+        audibilityHandler = std::move(handler);
+    }
     void beep() override
     {
         calls << QStringLiteral("beep");
@@ -47,6 +51,7 @@ public:
     QString current;
     bool loop = false;
     int beeps = 0;
+    std::function<void(const QString &)> audibilityHandler;
 
 private:
     std::function<void()> mHandler;

@@ -15,6 +15,11 @@ public:
         open.insert(int(shown.size()));
         return int(shown.size());
     }
+    void update(int handle, const Notification &notification) override
+    {
+        if (open.contains(handle))
+            shown[handle - 1] = notification;
+    }
     void close(int handle) override { open.remove(handle); }
 
     void invoke(int handle, const QString &action) { emit actionInvoked(handle, action); }

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -354,15 +355,20 @@ private slots:
         f.showAfterLoad();
         FakeNotifications &notes = h.tp.notifications;
         QList<bool> snoozed;
+        bool muteShown = false;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, &f, [&] {
             AlertDialog *alert = f.openAlert();
             if (!alert || !alert->isVisible() || notes.shown.size() == snoozed.size())
                 return;
             const int note = int(notes.shown.size());
-            if (snoozed.isEmpty())
+            if (snoozed.isEmpty()) {
+                // A sound that cannot be heard is said on both, as soon as it is known.
+                h.tp.player.audibilityHandler(QStringLiteral("The output is muted."));
+                muteShown = alert->noticeLabel->isVisible() && alert->noticeLabel->text() == "The output is muted."
+                            && notes.shown.last().body.endsWith(QStringLiteral("\nThe output is muted."));
                 notes.invoke(note, QStringLiteral("snooze"));
-            else
+            } else
                 QTest::mouseClick(alert->stopButton, Qt::LeftButton);
             snoozed << f.alarmCycle().snoozeChosen;
         });
@@ -370,10 +376,11 @@ private slots:
         h.tp.clock.advanceSecs(1);
         f.alarmCycle().countdownTick();
         QCOMPARE(snoozed, QList<bool>{true});
+        QVERIFY(muteShown);
         QVERIFY(!f.openAlert());
         const Notifications::Notification &first = notes.shown.value(0);
         QCOMPARE(first.title, QStringLiteral("Vantrel"));
-        QCOMPARE(first.body, QStringLiteral("Call <Ann> & Bob"));
+        QCOMPARE(first.body, QStringLiteral("Call <Ann> & Bob\nThe output is muted."));
         QCOMPARE(first.actions, (QStringList{QStringLiteral("snooze"), QStringLiteral("Snooze"), QStringLiteral("stop"),
                                              QStringLiteral("Stop")}));
         QVERIFY(first.urgent);
@@ -385,6 +392,11 @@ private slots:
         QCOMPARE(snoozed, (QList<bool>{true, false}));
         QCOMPARE(notes.shown.size(), 2);
         QVERIFY(notes.open.isEmpty());
+
+        // "Test Alarm Sound" tells the problem its sound runs into.
+        f.testSoundButton->click();
+        h.tp.player.audibilityHandler(QStringLiteral("No sound server is running."));
+        QCOMPARE(h.tp.messages.boxes.last().text, QStringLiteral("No sound server is running."));
     }
 
     void homePageByChance()

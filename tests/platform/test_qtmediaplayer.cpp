@@ -1,6 +1,7 @@
 // The real alarm player against a sound server of the test's own, which dies and comes back.
 
 #include "platform/sound/qtmediaplayer.h"
+#include "platform/sound/sinkwatch.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -54,6 +55,7 @@ public:
     // Some stream is playing into the sink.
     bool playing() { return ask({"list", "short", "sinks"}).contains("RUNNING"); }
     bool hasStreams() { return !ask({"list", "short", "sink-inputs"}).trimmed().isEmpty(); }
+    void setMuted(bool muted) { ask({"set-sink-mute", "test_sink", muted ? "1" : "0"}); }
 
 private:
     QByteArray ask(QStringList args)
@@ -77,7 +79,8 @@ class TestQtMediaPlayer : public QObject
 
 private slots:
     // A server that dies while the alarm loops and comes back only after Qt has given up on
-    // it: the loop is heard again, stops on close, and the next alarm is heard too.
+    // it: the loop is heard again, stops on close, and the next alarm is heard too. Meanwhile
+    // the player says when it cannot be heard: muted, and without a server.
     void anAlarmOutlivesItsSoundServer()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()
@@ -92,16 +95,25 @@ private slots:
         QtMediaPlayer player;
         int errors = 0;
         player.setErrorHandler([&] { ++errors; });
+        QStringList heard;
+        player.setAudibilityHandler([&](const QString &problem) { heard << problem; });
         player.setMode(QStringLiteral("loop"), true);
         const QString alarm = QStringLiteral(VANTREL_RESOURCES "/alarm.wav");
         player.setURL(alarm);
         QTRY_VERIFY_WITH_TIMEOUT(server.playing(), 10000);
+        QTRY_COMPARE(heard, QStringList{QString()});
+        server.setMuted(true);
+        QTRY_COMPARE(heard.last(), SinkWatch::Muted);
+        server.setMuted(false);
+        QTRY_COMPARE(heard.last(), QString());
 
         server.stop();
+        QTRY_COMPARE(heard.last(), SinkWatch::NoServer);
         // Past Qt's one retry three seconds after the loss.
         QTest::qWait(4500);
         QVERIFY(server.start());
         QTRY_VERIFY_WITH_TIMEOUT(server.playing(), 10000);
+        QTRY_COMPARE(heard.last(), QString());
 
         player.close();
         QTRY_VERIFY_WITH_TIMEOUT(!server.hasStreams(), 5000);

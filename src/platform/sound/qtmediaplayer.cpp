@@ -1,6 +1,7 @@
 #include "platform/sound/qtmediaplayer.h"
 
 #include "platform/sound/pulseloop.h"
+#include "platform/sound/sinkwatch.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -37,6 +38,7 @@ void QtMediaPlayer::setMode(const QString &mode, bool on)
 void QtMediaPlayer::close()
 {
     ++mGeneration;
+    mSinkWatch.reset();
     mKeepAlive.stop();
     mLoopFile.clear();
     dropEffect();
@@ -78,6 +80,12 @@ void QtMediaPlayer::setURL(const QString &path)
     if (!looksLikeWave(file) || (noOutput && !mLoop)) {
         QTimer::singleShot(0, this, [this, generation] { fail(generation); });
         return;
+    }
+    if (mAudibilityHandler) {
+        mSinkWatch = SinkWatch::start(this, [this, generation](const QString &problem) {
+            if (generation == mGeneration && mAudibilityHandler)
+                mAudibilityHandler(problem);
+        });
     }
     if (mLoop) {
         mLoopFile = file;
@@ -167,4 +175,9 @@ bool QtMediaPlayer::isPlaying() const
     if (mOwnLoop)
         return true;
     return mEffect && (mEffect->isPlaying() || mEffect->status() == QSoundEffect::Loading);
+}
+
+void QtMediaPlayer::setAudibilityHandler(std::function<void(const QString &)> handler)
+{
+    mAudibilityHandler = std::move(handler);
 }

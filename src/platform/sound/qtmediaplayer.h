@@ -8,6 +8,7 @@
 #include <memory>
 
 class PulseLoop;
+class SinkWatch;
 class QSoundEffect;
 
 // The alarm's player on Qt Multimedia. QSoundEffect plays WAV files with seamless loops and
@@ -36,6 +37,7 @@ public:
     void setURL(const QString &path) override;
     void setErrorHandler(std::function<void()> handler) override;
     void beep() override;
+    void setAudibilityHandler(std::function<void(const QString &problem)> handler) override;
 
     // True while a sound is playing (or loading to play, or waiting for a sound server).
     bool isPlaying() const;
@@ -53,6 +55,9 @@ private:
     std::unique_ptr<QSoundEffect> mEffect;
     std::unique_ptr<PulseLoop> mOwnLoop;
     std::function<void()> mErrorHandler;
+    std::function<void(const QString &)> mAudibilityHandler;
+    // Watches the output while something plays.
+    std::unique_ptr<SinkWatch> mSinkWatch;
     QTimer mLoadWatch;
     QTimer mKeepAlive;
     // The loop that should sound until close(); empty when none.

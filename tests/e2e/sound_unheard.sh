@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# An alarm that cannot be heard says so: muted output, then a sound server that dies. Once the
+# server is back the alarm is heard again, without anyone touching the program.
+. "$(dirname "$0")/lib.sh"
+[ -n "${VANTREL_NOTIFY_PICK:-}" ] && [ -n "${VANTREL_START_SOUND_SERVER:-}" ] ||
+  { echo "SKIP: needs the session's notification and sound servers"; exit 77; }
+make_program_folder
+"$SEED" "$WORK/program" at 6 "Unheard: ring anyway" >/dev/null || fail "seeding"
+settings ShowAgain 1
+dbus-monitor "interface='org.freedesktop.Notifications',member='Notify'" >"$WORK/bus.log" 2>&1 &
+monitor=$!
+trap 'kill $monitor 2>/dev/null; "$VANTREL_START_SOUND_SERVER" >/dev/null 2>&1; finish' EXIT
+start_app
+alert=$(wait_window '^ Reminder$' 20) || fail "alert never came"
+listen heard 5 >/dev/null || fail "alarm not audible at first"
+
+said() { grep -q "$1" "$WORK/bus.log"; }
+pactl set-sink-mute "$VANTREL_TEST_SINK" 1
+wait_until 5 said "cannot be heard: the output is muted" || fail "muted output not reported"
+pactl set-sink-mute "$VANTREL_TEST_SINK" 0
+pass "muted output reported"
+
+pulseaudio --kill
+wait_until 10 said "cannot be heard: no sound server is running" || fail "lost sound server not reported"
+pass "lost sound server reported"
+"$VANTREL_START_SOUND_SERVER" >/dev/null 2>&1 || fail "sound server did not start again"
+heard=$(listen heard 15) || fail "alarm not heard after the server came back ($heard)"
+pass "alarm heard again after the server came back ($heard)"
+viewable "$alert" || fail "alert gone"
+click_in "$alert" 400 227
+wait_window_gone '^ Reminder$' 5 || fail "alert still open after Stop"
