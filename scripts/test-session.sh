@@ -9,7 +9,7 @@ set -uo pipefail
 session=$(mktemp -d /tmp/vantrel-session.XXXXXX)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}" $(cat "$session/tray.pid" 2>/dev/null); do kill "$pid" 2>/dev/null; done
   [ -n "${PULSE_STARTED:-}" ] && pulseaudio --kill 2>/dev/null
   wait 2>/dev/null
   rm -rf "$session"
@@ -44,10 +44,12 @@ if command -v openbox >/dev/null 2>&1; then
   for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 
+# The tray host's command and pid, for a scenario that stops it and starts it again late.
+export VANTREL_START_TRAY="trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 32"
+export VANTREL_TRAY_PIDFILE="$session/tray.pid"
 if command -v trayer >/dev/null 2>&1; then
-  trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 32 \
-    >"$session/trayer.log" 2>&1 &
-  pids+=($!)
+  $VANTREL_START_TRAY >"$session/trayer.log" 2>&1 &
+  echo $! >"$VANTREL_TRAY_PIDFILE"
 fi
 
 # The desktop's notification server. Its context menu runs a picker instead of dmenu, which

@@ -6,9 +6,11 @@
 #include "platform/focusring.h"
 #include "platform/platform.h"
 #include "platform/windowhelpers.h"
+#include "platform/windowplacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,6 +70,50 @@ AlertDialog::AlertDialog(Platform &platform, bool &snoozeChosen, QWidget *parent
     FocusRing::attach(*this);
 
     setUpWindow();
+
+    mRemapTimer.setSingleShot(true);
+    mRemapTimer.setInterval(kRemapDelayMs);
+    connect(&mRemapTimer, &QTimer::timeout, this, &AlertDialog::remapIfCovered);
+    mRemapEvery.setInterval(kRemapEveryMs);
+    connect(&mRemapEvery, &QTimer::timeout, this, [this] {
+        if (isVisible() && !closeAllowed())
+            comeToFront();
+    });
+}
+
+void AlertDialog::runUntilAnswered()
+{
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    if (mPlatform.placement.raisesByRemapping())
+        mRemapEvery.start();
+    loop.exec(QEventLoop::DialogExec);
+    mRemapEvery.stop();
+}
+
+void AlertDialog::comeToFront()
+{
+    if (mPlatform.placement.raisesByRemapping() && isVisible()) {
+        mLastRemap.start();
+        hide();
+        show();
+        return;
+    }
+    raise();
+    activateWindow();
+}
+
+void AlertDialog::remapIfCovered()
+{
+    if (!isVisible() || isActiveWindow() || closeAllowed())
+        return;
+    // Two windows that both insist would otherwise take turns for ever.
+    if (mLastRemap.isValid() && mLastRemap.elapsed() < kRemapMinIntervalMs) {
+        mRemapTimer.start(int(kRemapMinIntervalMs - mLastRemap.elapsed()));
+        return;
+    }
+    comeToFront();
 }
 
 void AlertDialog::setMessage(const QString &message)
@@ -167,14 +213,21 @@ void AlertDialog::showEvent(QShowEvent *event)
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
     // Some desktops ignore always-on-top; asking for attention still brings it forward.
-    raise();
-    activateWindow();
+    if (!mPlatform.placement.raisesByRemapping()) {
+        raise();
+        activateWindow();
+    }
     QApplication::alert(this);
 }
 
 void AlertDialog::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
+    // Covered by another window while unanswered: on Wayland nothing keeps it on top, so it
+    // maps itself again; elsewhere it stays on top by itself.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible() && !closeAllowed()
+        && mPlatform.placement.raisesByRemapping())
+        mRemapTimer.start(kRemapDelayMs);
     // It asks for no minimise button, yet a window manager may minimise it anyway, also together
     // with the main window it belongs to: an iconified alert leaves the sound looping and the
     // main window blocked with nothing to say why.
@@ -188,8 +241,7 @@ void AlertDialog::comeBack()
     if (!isVisible() || !(windowState() & Qt::WindowMinimized) || closeAllowed())
         return;
     showNormal();
-    raise();
-    activateWindow();
+    comeToFront();
 }
 
 bool AlertDialog::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 
 class QLabel;
 class QPlainTextEdit;
@@ -16,6 +18,14 @@ class AlertDialog : public QDialog
 
 public:
     AlertDialog(Platform &platform, bool &snoozeChosen, QWidget *parent = nullptr);
+
+    // Where raising means remapping, an alert comes back this long after losing the focus, not
+    // more often than every two seconds, and every ten seconds while it stays unanswered: the
+    // compositor tells no program that its window is covered, and keeps the focus on it when a
+    // window opens over it.
+    static constexpr int kRemapDelayMs = 300;
+    static constexpr int kRemapMinIntervalMs = 2000;
+    static constexpr int kRemapEveryMs = 10000;
     ~AlertDialog() override;
 
     QPlainTextEdit *messageView = nullptr;
@@ -31,6 +41,11 @@ public:
     // Why the alarm cannot be heard, under the notice; empty once it can.
     void setSoundProblem(const QString &problem);
     void setUpWindow();
+    // Shows the alert and returns once it is answered or the program ends. Unlike exec(), a
+    // remap (hidden and shown again, to come to the top on Wayland) does not end it.
+    void runUntilAnswered();
+    // Brings it to the top and gives it the focus, by remapping it where that is the only way.
+    void comeToFront();
     void snooze();
     void stop();
 
@@ -51,9 +66,14 @@ private:
     Platform &mPlatform;
     bool &mSnoozeActive;
     void showNotices();
+    void remapIfCovered();
 
     QString mNotice;
     QString mSoundProblem;
+    // Where raising means remapping: after losing the focus while unanswered, it comes back.
+    QTimer mRemapTimer;
+    QTimer mRemapEvery;
+    QElapsedTimer mLastRemap;
     bool mUnloading = false;
     bool mSessionEnding = false;
 };

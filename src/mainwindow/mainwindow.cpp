@@ -386,12 +386,14 @@ void MainWindow::bringToFront()
     // showNormal() clears the minimised state and shows in one step: clearing it alone on a
     // hidden window maps the window unpainted.
     hiddenInTray = false;
+    // Where only a fresh map brings a window to the top, a shown one is mapped again.
+    if (mPlatform.placement.raisesByRemapping() && isVisible() && !isMinimized())
+        hide();
     showNormal();
     raise();
     // An open alert stays in front of the window it belongs to, and keeps the focus: it is modal.
     if (mAlert) {
-        mAlert->raise();
-        mAlert->activateWindow();
+        mAlert->comeToFront();
         return;
     }
     activateWindow();
@@ -744,7 +746,7 @@ void MainWindow::showAlert(const QString &message, const QString &notice)
             else if (action == AlarmActionStop)
                 alert->stop();
         });
-    alert->exec();
+    alert->runUntilAnswered();
     disconnect(answered);
     if (mAlertNote != 0)
         notifications.close(std::exchange(mAlertNote, 0));
@@ -769,8 +771,10 @@ Notifications::Notification MainWindow::alarmNotification() const
 
 void MainWindow::soundAudibilityChanged(const QString &problem)
 {
-    mSoundProblem = problem;
+    const bool changed = problem != std::exchange(mSoundProblem, problem);
     if (mAlert) {
+        if (!changed)
+            return;
         mAlert->setSoundProblem(problem);
         if (mAlertNote != 0)
             mPlatform.notifications.update(mAlertNote, alarmNotification());

@@ -23,3 +23,8 @@ void QtWindowPlacement::makeTopmost(QWidget &window)
     if (wasVisible)
         window.show();
 }
+
+bool QtWindowPlacement::raisesByRemapping() const
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}

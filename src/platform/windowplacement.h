@@ -12,6 +12,9 @@ public:
     virtual void move(QWidget &window, int left, int top) = 0;
     // Into the topmost band, neither moved nor sized.
     virtual void makeTopmost(QWidget &window) = 0;
+    // True where no program may raise or activate its own windows (Wayland): there a window
+    // comes to the top only by being mapped again.
+    virtual bool raisesByRemapping() const = 0;
 };
 
 class QtWindowPlacement final : public WindowPlacement
@@ -20,4 +23,5 @@ public:
     QSize screenSize() const override;
     void move(QWidget &window, int left, int top) override;
     void makeTopmost(QWidget &window) override;
+    bool raisesByRemapping() const override;
 };

@@ -15,6 +15,8 @@ public:
         window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         topmost.append(window.objectName());
     }
+    bool raisesByRemapping() const override { return remaps; }
     QSize mScreen{1280, 1024};
+    bool remaps = false;
     QStringList topmost;
 };
