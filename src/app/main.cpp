@@ -42,7 +42,8 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     RealFileSystem files;
-    InstanceGuard guard(files.programFolder());
+    // One copy per data folder: a system-wide install is one per user.
+    InstanceGuard guard(files.dataFolder());
     if (!guard.claim())
         return 0;
 
