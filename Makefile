@@ -50,7 +50,7 @@ package: test-deps
 
 # The package checked and then run from a read-only unpacked copy (needs `make build` for the
 # seeding tool).
-package-check: package
+package-check: package build
 	scripts/test-session.sh bash tests/e2e/package.sh $(PACKAGE_BUILD) $(BUILD)/tests/bin/vantrel-seed
 
 clean:
