@@ -175,6 +175,7 @@ private slots:
         shipped.close();
         QVERIFY(shipped.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         QCOMPARE(shared.reminderDatabase(), own);
+        QVERIFY(QFile::permissions(own) & QFile::WriteOwner);
         QFile copy(own);
         QVERIFY(copy.open(QIODevice::ReadWrite));
         QCOMPARE(copy.readAll(), QByteArray("empty"));
