@@ -54,7 +54,7 @@ function(vantrel_package target)
   # it runs after every other rule wherever that stands.
   cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _vantrel_compress_manuals)")
 
-  # Building the package only follows the dependency lists of the binary and the sound module.
+  # CPack's DEB generator; dpkg-shlibdeps reads the libraries of the binary and the sound module.
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME vantrel)
   set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -71,11 +71,12 @@ function(vantrel_package target)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.kestrum.com/")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-  # Loaded at run time, so no library list names them: the screen and image plugins (tray, the
-  # cursor file), GStreamer's WAV parser and its sink into the sound server.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "qt6-qpa-plugins, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
+  # The alarm plays through Qt Multimedia's own PulseAudio output (libpulse, in the lists above),
+  # never through GStreamer, so a sound server is all it needs more: recommended, as the desktop
+  # usually brings one. Debian 12 ships Qt's X11 screen plugin and the image plugins (the cursor
+  # file, splash pictures) in libqt6gui6, which the binary's list brings; qt6-qpa-plugins holds
+  # only VNC and TUIO. Without Qt's Wayland plugin a Wayland session runs it through XWayland.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, qt6-wayland")
   include(CPack)
 endfunction()
 

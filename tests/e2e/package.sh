@@ -13,6 +13,8 @@ debs=("$1"/vantrel_*.deb)
 seed=$2
 # lib.sh learns the program's path once the package is unpacked.
 . "$(dirname "$0")/lib.sh" /nowhere "$seed" /nowhere
+# Run as a step of its own, not by CTest: a busy machine's window manager gets longer to come up.
+wait_until 15 sh -c 'wmctrl -m >/dev/null 2>&1'
 need_window_manager
 # Apart from the work folder, which the program's files must not be removed from while it runs.
 root=$(mktemp -d /tmp/vantrel-package.XXXXXX)
@@ -24,11 +26,11 @@ deb=${debs[0]}
 lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$WORK/lintian.log" 2>&1 \
   || { cat "$WORK/lintian.log"; fail "lintian"; }
 pass "lintian: no errors, no warnings but the kept ones"
-fields=$(dpkg-deb -f "$deb" Depends)
-for dep in libqt6widgets6 libqt6multimedia6 libsqlite3-0 libpulse0 qt6-qpa-plugins gstreamer1.0-pulseaudio; do
-  grep -q "\b$dep\b" <<<"$fields" || fail "Depends lacks $dep: $fields"
+fields=$(dpkg-deb -f "$deb" Depends Recommends)
+for dep in libqt6gui6 libqt6widgets6 libqt6multimedia6 libsqlite3-0 libpulse0 'pulseaudio | pipewire-pulse'; do
+  grep -qF "$dep" <<<"$fields" || fail "no $dep among: $fields"
 done
-pass "depends on the libraries found in the binaries and on the plugins loaded at run time"
+pass "depends on the libraries found in the binary and the sound module; recommends a sound server"
 
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
 desktop-file-validate "$root/usr/share/applications/vantrel.desktop" || fail "menu entry not valid"
