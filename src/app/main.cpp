@@ -21,6 +21,7 @@
 #include "platform/windowplacement.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 
 namespace {
@@ -43,7 +44,10 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     RealFileSystem files;
-    InstanceGuard guard(files.programFolder());
+    // One copy per data folder: a system-wide install is one per user. The guard is named after
+    // the folder's real path, which a first start's data folder does not have until it exists.
+    QDir().mkpath(files.dataFolder());
+    InstanceGuard guard(files.dataFolder());
     if (!guard.claim())
         return 0;
 

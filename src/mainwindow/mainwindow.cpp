@@ -51,7 +51,6 @@ using WindowHelpers::twips;
 namespace {
 
 const QString HomePage = QStringLiteral("https://www.kestrum.com/");
-const QString DatabaseName = QStringLiteral("dbReminders.mdb");
 // The keys of the alarm notification's two buttons.
 const QString AlarmActionSnooze = QStringLiteral("snooze");
 const QString AlarmActionStop = QStringLiteral("stop");
@@ -279,8 +278,9 @@ bool MainWindow::load()
     StartupTrace::mark("load");
     // 1
     applySkin();
-    // 2: nothing may be written anywhere before this check passes.
-    const QString database = files.besideProgram(DatabaseName);
+    // 2: nothing may be written anywhere before this check passes, but a user's first copy of
+    // the shipped empty database.
+    const QString database = files.reminderDatabase();
     if (!files.isPlainFile(database)) {
         mPlatform.messages.tell(database + QStringLiteral(" not found"), MessageIcon::Warning,
                                 QStringLiteral("Database Not Found"));

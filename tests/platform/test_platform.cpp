@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -146,6 +147,50 @@ private slots:
         QVERIFY(!files.isPlainFile(QStringLiteral("   ")));
         QCOMPARE(files.plainFiles(dir.path()), (QStringList{"a.png", "b.png"}));
         QVERIFY(files.plainFiles(dir.filePath("nowhere")).isEmpty());
+    }
+
+    void databaseLocation()
+    {
+        QTemporaryDir program;
+        QTemporaryDir home;
+        QVERIFY(!RealFileSystem::sharedFolder(program.path()));
+        QVERIFY(RealFileSystem::sharedFolder(QStringLiteral("/usr/lib/vantrel")));
+        // A program folder of one's own holds the database, as it always did.
+        QCOMPARE(RealFileSystem(program.path()).reminderDatabase(),
+                 QDir::toNativeSeparators(program.filePath("dbReminders.mdb")));
+        QVERIFY(!QFileInfo::exists(program.filePath("dbReminders.mdb")));
+
+        // A shared one: nothing to copy yet, so nothing is made.
+        const QString data = home.filePath("share/vantrel");
+        const RealFileSystem shared(program.path(), QString(), data);
+        const QString own = data + "/dbReminders.mdb";
+        QCOMPARE(shared.reminderDatabase(), own);
+        QVERIFY(!QFileInfo::exists(data));
+
+        // The first look copies the shipped database, writable by its owner; later ones keep the
+        // user's file.
+        QFile shipped(program.filePath("dbReminders.mdb"));
+        QVERIFY(shipped.open(QIODevice::WriteOnly));
+        shipped.write("empty");
+        shipped.close();
+        QVERIFY(shipped.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(shared.reminderDatabase(), own);
+        QVERIFY(QFile::permissions(own) & QFile::WriteOwner);
+        QFile copy(own);
+        QVERIFY(copy.open(QIODevice::ReadWrite));
+        QCOMPARE(copy.readAll(), QByteArray("empty"));
+        copy.write(" and mine");
+        copy.close();
+        QCOMPARE(shared.reminderDatabase(), own);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("empty and mine"));
+
+        // A dangling link of that name is the user's business too.
+        QTemporaryDir other;
+        QVERIFY(QFile::link(other.filePath("gone.mdb"), other.filePath("dbReminders.mdb")));
+        QCOMPARE(RealFileSystem(program.path(), QString(), other.path()).reminderDatabase(),
+                 other.filePath("dbReminders.mdb"));
+        QVERIFY(!QFileInfo::exists(other.filePath("gone.mdb")));
     }
 
     void oneCopyPerProgramFolder()
