@@ -17,8 +17,17 @@ namespace {
 // days, and other programs write it in other ways), and a repetition code no RRULE expresses.
 constexpr const char *kWeekdaysProperty = "X-VANTREL-WEEKDAYS";
 constexpr const char *kRepetitionProperty = "X-VANTREL-REPETITION";
-// The message when it holds carriage returns, which no TEXT value carries.
+// The message when it holds characters libical leaves out of a TEXT value.
 constexpr const char *kMessageProperty = "X-VANTREL-MESSAGE";
+
+// Carriage return, form feed and backspace: libical drops them when it writes text.
+QString withoutDropped(QString text)
+{
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\f'));
+    text.remove(QLatin1Char('\b'));
+    return text;
+}
 constexpr const char *kProductId = "-//Kestrum//Vantrel 1.0//EN";
 
 // A repeating alarm set in another zone is looked at on every day of a year: zones change their
@@ -216,12 +225,17 @@ bool keepsLocalTime(const icaltimetype &start, int offset, const QDateTime &alar
     return true;
 }
 
+bool hasProperty(icalcomponent *item, icalproperty_kind kind)
+{
+    return icalcomponent_get_first_property(item, kind) != nullptr;
+}
+
 QString titleOf(icalcomponent *item)
 {
-    QString title = fromUtf8(icalcomponent_get_summary(item));
-    if (title.trimmed().isEmpty())
-        title = fromUtf8(icalcomponent_get_description(item));
-    return title;
+    // A task without a title may still say what it is about.
+    if (!hasProperty(item, ICAL_SUMMARY_PROPERTY))
+        return fromUtf8(icalcomponent_get_description(item));
+    return fromUtf8(icalcomponent_get_summary(item));
 }
 
 QString shortName(const QString &title, const QString &uid)
@@ -232,11 +246,6 @@ QString shortName(const QString &title, const QString &uid)
     if (name.size() > 40)
         name = name.left(39) + QChar(0x2026);
     return QStringLiteral("\u201c%1\u201d").arg(name);
-}
-
-bool hasProperty(icalcomponent *item, icalproperty_kind kind)
-{
-    return icalcomponent_get_first_property(item, kind) != nullptr;
 }
 
 QString xProperty(icalcomponent *item, const char *name)
@@ -289,7 +298,8 @@ private:
     void readItem(icalcomponent *item)
     {
         const bool todo = icalcomponent_isa(item) == ICAL_VTODO_COMPONENT;
-        QString uid = fromUtf8(icalcomponent_get_uid(item));
+        // As the identity reads back once written: libical writes text without some characters.
+        QString uid = withoutDropped(fromUtf8(icalcomponent_get_uid(item)));
         const QString title = titleOf(item);
         const QString name = shortName(title, uid);
         if (uid.isEmpty()) {
@@ -361,7 +371,7 @@ private:
         reminder.message = title;
         const QString exact =
             QString::fromUtf8(QByteArray::fromPercentEncoding(xProperty(item, kMessageProperty).toUtf8()));
-        if (!exact.isEmpty() && QString(exact).remove(QLatin1Char('\r')) == title)
+        if (!exact.isEmpty() && withoutDropped(exact) == title)
             reminder.message = exact;
         const QString storedDays =
             QString::fromUtf8(QByteArray::fromPercentEncoding(xProperty(item, kWeekdaysProperty).toUtf8()));
@@ -489,7 +499,7 @@ ICalendar::Written ICalendar::write(const std::vector<Reminder> &reminders, cons
         icalcomponent_add_property(event, icalproperty_new_dtstart(floating(r.date, r.time)));
         icalcomponent_add_property(event, icalproperty_new_summary(r.message.toUtf8().constData()));
         addRule(event, r);
-        if (r.message.contains(QLatin1Char('\r')))
+        if (withoutDropped(r.message) != r.message)
             addX(event, kMessageProperty, r.message);
         if (!r.weekdays.isEmpty())
             addX(event, kWeekdaysProperty, r.weekdays);
