@@ -348,9 +348,9 @@ private:
             // A code written by this program that no RRULE expresses (weekly on no day, or a
             // code another program stored).
             bool ok = false;
-            const int code = xProperty(item, kRepetitionProperty).toInt(&ok);
-            if (ok && code != 2 && code != 4 && code != 5)
-                mapped.repetition = Repetition(code);
+            const Repetition code = Repetition(xProperty(item, kRepetitionProperty).toInt(&ok));
+            if (ok && code != Repetition::EveryDay && code != Repetition::EveryMonth && code != Repetition::EveryYear)
+                mapped.repetition = code;
         }
 
         const int offset = alarmOffset(item, start);
