@@ -104,7 +104,8 @@ std::optional<Mapped> mapRule(const icalrecurrencetype &rule, const QDate &start
                      setPos = byList(rule.by_set_pos);
     unsigned dayMask = 0;
     for (const int day : days) {
-        if (icalrecurrencetype_day_position(short(day)) != 0)
+        if (icalrecurrencetype_day_position(short(day)) != 0
+            || icalrecurrencetype_day_day_of_week(short(day)) == ICAL_NO_WEEKDAY)
             return fail(QStringLiteral("BYDAY with a position"));
         dayMask |= 1u << weekdayBit(icalrecurrencetype_day_day_of_week(short(day)));
     }

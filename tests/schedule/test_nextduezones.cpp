@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <limits>
 #include <ctime>
 #include <random>
 
@@ -55,9 +56,9 @@ std::optional<QDateTime> plainCalendarOccurrence(const Reminder &row, const Sele
                 return moment;
         }
         if (!monthly || ++month > 12) {
-            month = 1;
-            if (!monthly)
-                month = row.date.month();
+            month = monthly ? 1 : row.date.month();
+            if (year == std::numeric_limits<int>::max())
+                return std::nullopt;
             if (++year == 0)
                 year = 1;
         }
