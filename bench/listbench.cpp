@@ -56,6 +56,7 @@ struct SilentPlayer final : MediaPlayer
 struct NoDialog final : FileDialog
 {
     void ShowOpen(QWidget *) override {}
+    void ShowSave(QWidget *) override {}
 };
 struct NoTray final : TrayIcon
 {

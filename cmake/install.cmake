@@ -106,6 +106,8 @@ function(vantrel_install target)
   install(TARGETS ${target} RUNTIME DESTINATION "${VANTREL_INSTALL_PROGRAM_DIR}")
   install(TARGETS vantrel-sound LIBRARY DESTINATION "${VANTREL_INSTALL_PROGRAM_DIR}")
   install(FILES "${CMAKE_SOURCE_DIR}/resources/alarm.wav" DESTINATION "${VANTREL_INSTALL_PROGRAM_DIR}")
+  # The command line's manual page, under the prefix as man(1) looks for it.
+  install(FILES "${CMAKE_SOURCE_DIR}/docs/vantrel.1" DESTINATION share/man/man1)
 
   if(VANTREL_INSTALL_MENU_ENTRY)
     # After every other rule, wherever the caller stands, so the folder is complete first.

@@ -1,3 +1,5 @@
+#include "cli/commandline.h"
+#include "cli/commandrunner.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/autostart.h"
 #include "platform/wallclockalarm.h"
@@ -33,6 +35,9 @@ int main(int argc, char *argv[])
 {
     // Hang-ups and broken pipes must not end a program that lives in the tray.
     ProcessSignals::keepRunning();
+    // A command runs without a display: before any window system is touched.
+    if (CommandLine::isCommand(argc, argv))
+        return CommandLine::run(argc, argv);
     StartupTrace::mark("main");
     QApplication app(argc, argv);
     StartupTrace::mark("application");
@@ -75,6 +80,16 @@ int main(int argc, char *argv[])
         return 1;
     StartupTrace::mark("loaded");
     QObject::connect(&guard, &InstanceGuard::anotherStartRequested, &form, &MainWindow::bringToFront);
+    // Commands from the command line are answered here, so the list and countdown follow at once.
+    guard.commandHandler = [&form, &clock](const QByteArray &request) {
+        bool changed = false;
+        const QByteArray answer = CommandRunner::answer(form.store(), request, clock.now(), changed);
+        if (changed) {
+            form.reloadReminders();
+            form.selectNextReminder();
+        }
+        return answer;
+    };
     form.showAfterLoad();
     StartupTrace::mark("shown");
     // The sound system is loaded once the window is on the screen, long before a first alarm

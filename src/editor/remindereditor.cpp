@@ -101,7 +101,7 @@ void ReminderEditor::createControls()
     setObjectName(QStringLiteral("ReminderEditor"));
     setWindowTitle(QStringLiteral("Reminder"));
     setAccessibleName(QStringLiteral("Reminder"));
-    fixClientTwips(*this, 8040, 5385);
+    fixClientTwips(*this, 8040, 6085);
 
     const auto name = [](QWidget *w, const QString &objectName, const QString &accessible) {
         w->setObjectName(objectName);
@@ -133,9 +133,9 @@ void ReminderEditor::createControls()
     dateEdit->setDisplayFormat(dateDisplayFormat(locale, mPlatform.dates.shortDateFormat()));
     timeEdit->setDisplayFormat(timeDisplayFormat(locale));
 
-    optionsBox = new QGroupBox(QStringLiteral("&Reminder Option"), this);
+    optionsBox = new QGroupBox(QStringLiteral("Reminder O&ption"), this);
     name(optionsBox, QStringLiteral("optionsBox"), QStringLiteral("Reminder Option"));
-    placeTwips(*optionsBox, 120, 600, 7800, 1815);
+    placeTwips(*optionsBox, 120, 600, 7800, 2515);
 
     onceOption = new QRadioButton(QStringLiteral("Remind just this one t&ime"), optionsBox);
     name(onceOption, QStringLiteral("onceOption"), QStringLiteral("Remind just this one time"));
@@ -150,6 +150,16 @@ void ReminderEditor::createControls()
     name(weeklyOption, QStringLiteral("weeklyOption"), QStringLiteral("Remind every week"));
     placeTwips(*weeklyOption, 240, 1000, 2055, 225);
 
+    // Below the weekday row, which belongs to the weekly option. Only "v" and "r" of their
+    // captions were free, so the frame gives "R" up for "p".
+    everyMonthOption = new QRadioButton(QStringLiteral("Remind e&very month"), optionsBox);
+    name(everyMonthOption, QStringLiteral("everyMonthOption"), QStringLiteral("Remind every month"));
+    placeTwips(*everyMonthOption, 240, 1700, 2775, 225);
+
+    everyYearOption = new QRadioButton(QStringLiteral("&Remind every year"), optionsBox);
+    name(everyYearOption, QStringLiteral("everyYearOption"), QStringLiteral("Remind every year"));
+    placeTwips(*everyYearOption, 240, 2050, 2775, 225);
+
     static constexpr std::array<int, 7> lefts{600, 1440, 2280, 3240, 4080, 4800, 5560};
     // The captions with a letter of their own for Alt, none taken by another control here.
     static constexpr std::array<const char *, 7> mnemonics{"M&on", "T&ue", " W&ed", "T&hu", "&Fri", "S&at", "Su&n"};
@@ -162,7 +172,7 @@ void ReminderEditor::createControls()
 
     messageBox = new QGroupBox(QStringLiteral("&Message"), this);
     name(messageBox, QStringLiteral("messageBox"), QStringLiteral("Message"));
-    placeTwips(*messageBox, 120, 2490, 7800, 2265);
+    placeTwips(*messageBox, 120, 3190, 7800, 2265);
 
     messageEdit = new QPlainTextEdit(messageBox);
     name(messageEdit, QStringLiteral("messageEdit"), QStringLiteral("Message"));
@@ -175,12 +185,12 @@ void ReminderEditor::createControls()
 
     saveButton = new QPushButton(QStringLiteral("&Save Reminder"), this);
     name(saveButton, QStringLiteral("saveButton"), QStringLiteral("Save Reminder"));
-    placeTwips(*saveButton, 120, 4880, 7800, 405);
+    placeTwips(*saveButton, 120, 5580, 7800, 405);
 
     applyProgramFonts(*this);
     FocusRing::attach(*this);
-    for (QWidget *caption :
-         std::initializer_list<QWidget *>{dateLabel, timeLabel, onceOption, everyDayOption, weeklyOption})
+    for (QWidget *caption : std::initializer_list<QWidget *>{dateLabel, timeLabel, onceOption, everyDayOption,
+                                                             weeklyOption, everyMonthOption, everyYearOption})
         fitCaption(*caption);
     // Taller options push the weekday row down rather than overlap it.
     const int belowOptions = weeklyOption->geometry().bottom() + 1;
@@ -197,15 +207,23 @@ void ReminderEditor::createControls()
                 weekdayBoxes[i]->resize(std::max(room, weekdayBoxes[i]->sizeHint().width()), weekdayBoxes[i]->height());
         }
     }
+    // A weekday row pushed down pushes the two options below it down as well.
+    const int belowWeekdays = weekdayBoxes[0]->geometry().bottom() + 1;
+    if (everyMonthOption->y() < belowWeekdays) {
+        const int by = belowWeekdays - everyMonthOption->y();
+        for (QRadioButton *option : {everyMonthOption, everyYearOption})
+            option->move(option->x(), option->y() + by);
+    }
 
     // Tab follows the screen from top to bottom; a new reminder starts with its message.
-    QWidget *order[] = {dateEdit,        timeEdit,        onceOption,      everyDayOption,  weeklyOption,
-                        weekdayBoxes[0], weekdayBoxes[1], weekdayBoxes[2], weekdayBoxes[3], weekdayBoxes[4],
-                        weekdayBoxes[5], weekdayBoxes[6], messageEdit,     saveButton};
+    QWidget *order[] = {dateEdit,         timeEdit,        onceOption,      everyDayOption,
+                        weeklyOption,     weekdayBoxes[0], weekdayBoxes[1], weekdayBoxes[2],
+                        weekdayBoxes[3],  weekdayBoxes[4], weekdayBoxes[5], weekdayBoxes[6],
+                        everyMonthOption, everyYearOption, messageEdit,     saveButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     messageEdit->setFocus();
-    for (QRadioButton *option : {onceOption, everyDayOption, weeklyOption})
+    for (QRadioButton *option : options())
         option->installEventFilter(this);
 
     connect(saveButton, &QPushButton::clicked, this, &ReminderEditor::save);
@@ -214,10 +232,12 @@ void ReminderEditor::createControls()
         if (on)
             setWeekdaysEnabled(false);
     });
-    connect(everyDayOption, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            setWeekdaysEnabled(false);
-    });
+    for (QRadioButton *option : {everyDayOption, everyMonthOption, everyYearOption}) {
+        connect(option, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                setWeekdaysEnabled(false);
+        });
+    }
     connect(weeklyOption, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             setWeekdaysEnabled(true);
@@ -250,7 +270,7 @@ bool ReminderEditor::eventFilter(QObject *watched, QEvent *event)
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         auto *option = qobject_cast<QRadioButton *>(watched);
         if (option && !option->isChecked() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
-            for (QRadioButton *selected : {onceOption, everyDayOption, weeklyOption}) {
+            for (QRadioButton *selected : options()) {
                 if (selected->isChecked()) {
                     selected->setFocus(reason);
                     break;
@@ -283,10 +303,23 @@ void ReminderEditor::setReminder(const Reminder &reminder)
         weeklyOption->setChecked(true);
         setWeekdaysEnabled(true);
         break;
+    case Repetition::EveryMonth:
+        everyMonthOption->setChecked(true);
+        setWeekdaysEnabled(false);
+        break;
+    case Repetition::EveryYear:
+        everyYearOption->setChecked(true);
+        setWeekdaysEnabled(false);
+        break;
     }
     const QStringList days = reminder.weekdays.split(QLatin1Char(','));
     for (std::size_t box = 0; box < weekdayBoxes.size(); ++box)
         weekdayBoxes[box]->setChecked(days.contains(Weekdays::Captions.at(int(box))));
+}
+
+std::array<QRadioButton *, 5> ReminderEditor::options() const
+{
+    return {onceOption, everyDayOption, weeklyOption, everyMonthOption, everyYearOption};
 }
 
 void ReminderEditor::setWeekdaysEnabled(bool enabled)
@@ -326,6 +359,10 @@ void ReminderEditor::save()
         reminder.repetition = Repetition::EveryDay;
     else if (weeklyOption->isChecked())
         reminder.repetition = Repetition::Weekly;
+    else if (everyMonthOption->isChecked())
+        reminder.repetition = Repetition::EveryMonth;
+    else if (everyYearOption->isChecked())
+        reminder.repetition = Repetition::EveryYear;
     else
         reminder.repetition = Repetition::Once;
 

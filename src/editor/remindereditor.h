@@ -41,6 +41,8 @@ public:
     QRadioButton *onceOption = nullptr;
     QRadioButton *everyDayOption = nullptr;
     QRadioButton *weeklyOption = nullptr;
+    QRadioButton *everyMonthOption = nullptr;
+    QRadioButton *everyYearOption = nullptr;
     std::array<QCheckBox *, 7> weekdayBoxes{};
     QPushButton *saveButton = nullptr;
     QGroupBox *messageBox = nullptr;
@@ -59,6 +61,8 @@ protected:
 
 private:
     void createControls();
+    // The repetition options, top to bottom.
+    std::array<QRadioButton *, 5> options() const;
     void setUpWindow();
     // The message exactly as typed: line breaks as "\n", nothing else converted.
     QString message() const;

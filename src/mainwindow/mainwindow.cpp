@@ -1,12 +1,14 @@
 #include "mainwindow/mainwindow.h"
 
 #include "alert/alertdialog.h"
+#include "calendar/calendartransfer.h"
 #include "editor/remindereditor.h"
 #include "mainwindow/startatlogin.h"
 #include "platform/clock.h"
 #include "platform/datetext.h"
 #include "platform/errorlocations.h"
 #include "platform/errorreport.h"
+#include "platform/filedialog.h"
 #include "platform/filesystem.h"
 #include "platform/focusring.h"
 #include "platform/mediaplayer.h"
@@ -23,10 +25,12 @@
 #include "platform/windowplacement.h"
 #include "schedule/alarmcycle.h"
 #include "splash/splash.h"
+#include "store/reminderdatabase.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -93,6 +97,8 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent) : QWidget(parent), m
     connect(testSoundButton, &QPushButton::clicked, this, &MainWindow::testSound);
     connect(changeSoundButton, &QPushButton::clicked, this, &MainWindow::changeSound);
     connect(sampleButton, &QPushButton::clicked, this, &MainWindow::loadSample);
+    connect(importButton, &QPushButton::clicked, this, &MainWindow::importCalendar);
+    connect(exportButton, &QPushButton::clicked, this, &MainWindow::exportCalendar);
     // A tick from code runs the reaction just as a click does.
     connect(startAtLoginBox, &QCheckBox::toggled, this, &MainWindow::startAtLoginToggled);
     connect(startHiddenBox, &QCheckBox::toggled, this, &MainWindow::startHiddenToggled);
@@ -146,7 +152,7 @@ void MainWindow::buildControls()
     mScroller->setFocusPolicy(Qt::NoFocus);
     mPage = new QWidget;
     mPage->setObjectName(QStringLiteral("page"));
-    WindowHelpers::fixClientTwips(*mPage, 8040, 8115);
+    WindowHelpers::fixClientTwips(*mPage, 8040, 8610);
     mPage->setPalette(white);
     mPage->setAutoFillBackground(true);
     mScroller->setWidget(mPage);
@@ -187,17 +193,21 @@ void MainWindow::buildControls()
     placeTwips(*deleteButton, 120, 3960, 3840, 405);
     sampleButton = button(mPage, QStringLiteral("sampleButton"), QStringLiteral("&Load Sample/Example Reminder"));
     placeTwips(*sampleButton, 4080, 3960, 3840, 405);
+    importButton = button(mPage, QStringLiteral("importButton"), QStringLiteral("&Import\u2026"));
+    placeTwips(*importButton, 120, 4455, 3840, 405);
+    exportButton = button(mPage, QStringLiteral("exportButton"), QStringLiteral("E&xport\u2026"));
+    placeTwips(*exportButton, 4080, 4455, 3840, 405);
 
     snoozeIntervalList =
         named(new QTreeWidget(mPage), QStringLiteral("snoozeIntervalList"), QStringLiteral("Alarm frequency"));
     snoozeIntervalList->setRootIsDecorated(false);
     snoozeIntervalList->setSelectionMode(QAbstractItemView::SingleSelection);
     snoozeIntervalList->header()->setStretchLastSection(false);
-    placeTwips(*snoozeIntervalList, 120, 4470, 7800, 1815);
+    placeTwips(*snoozeIntervalList, 120, 4965, 7800, 1815);
 
     startupBox = named(new QGroupBox(QStringLiteral("Startup Option"), mPage), QStringLiteral("startupBox"),
                        QStringLiteral("Startup Option"));
-    placeTwips(*startupBox, 120, 6345, 7800, 735);
+    placeTwips(*startupBox, 120, 6840, 7800, 735);
     startAtLoginBox = named(new QCheckBox(QStringLiteral("Load this software on &Windows startup"), startupBox),
                             QStringLiteral("startAtLoginBox"), QStringLiteral("Load this software on Windows startup"));
     placeTwips(*startAtLoginBox, 240, 300, 3930, 285);
@@ -208,7 +218,7 @@ void MainWindow::buildControls()
 
     countdownBox = named(new CountdownBox(QStringLiteral("Next alarm will play in"), mPage),
                          QStringLiteral("countdownBox"), QStringLiteral("Next alarm"));
-    placeTwips(*countdownBox, 120, 7140, 7800, 855);
+    placeTwips(*countdownBox, 120, 7635, 7800, 855);
     snoozeProgress =
         named(new QProgressBar(countdownBox), QStringLiteral("snoozeProgress"), QStringLiteral("Snooze progress"));
     snoozeProgress->setTextVisible(false);
@@ -622,6 +632,61 @@ void MainWindow::loadSample()
     report.step(100, [&] { mStore.addSample(); });
     // 102
     report.step(102, [&] { reloadReminders(); });
+}
+
+namespace {
+
+// Every use of the shared dialog sets all of its members first.
+template <typename Show>
+QString chooseCalendarFile(FileDialog &dialog, const QString &title, Show show)
+{
+    dialog.FileName.clear();
+    dialog.DialogTitle = title;
+    dialog.Filter = QStringLiteral("iCalendar (*.ics)|*.ics|");
+    show();
+    return dialog.FileName;
+}
+
+} // namespace
+
+void MainWindow::importCalendar()
+{
+    FileDialog &dialog = mPlatform.fileDialog;
+    const QString file = chooseCalendarFile(dialog, QStringLiteral("Import\u2026"), [&] { dialog.ShowOpen(this); });
+    if (file.isEmpty())
+        return;
+    const QString title = QStringLiteral("Import");
+    try {
+        const CalendarTransfer::ImportSummary summary = CalendarTransfer::importFile(mStore, file);
+        reloadReminders();
+        selectNextReminder();
+        mPlatform.messages.tell(summary.text() + QLatin1Char('.'), MessageIcon::None, title);
+    } catch (const CalendarFileError &e) {
+        mPlatform.messages.tell(e.description(), MessageIcon::Warning, title);
+    } catch (const AppError &e) {
+        mPlatform.messages.tell(
+            QStringLiteral("The reminders could not be imported; nothing was changed.\r\n%1").arg(e.description()),
+            MessageIcon::Warning, title);
+    }
+}
+
+void MainWindow::exportCalendar()
+{
+    FileDialog &dialog = mPlatform.fileDialog;
+    QString file = chooseCalendarFile(dialog, QStringLiteral("Export\u2026"), [&] { dialog.ShowSave(this); });
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".ics");
+    const QString title = QStringLiteral("Export");
+    try {
+        const CalendarTransfer::ExportSummary summary =
+            CalendarTransfer::exportFile(mStore, file, mPlatform.clock.now());
+        mPlatform.messages.tell(summary.summary() + QStringLiteral(" to %1.").arg(file), MessageIcon::None, title);
+    } catch (const AppError &e) {
+        mPlatform.messages.tell(QStringLiteral("The reminders could not be exported.\r\n%1").arg(e.description()),
+                                MessageIcon::Warning, title);
+    }
 }
 
 void MainWindow::testSound()

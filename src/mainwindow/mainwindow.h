@@ -58,6 +58,9 @@ public:
     void testSound();
     void changeSound();
     void loadSample();
+    // "Import…" and "Export…": an iCalendar file chosen in a file dialog; the outcome in a box.
+    void importCalendar();
+    void exportCalendar();
     void startAtLoginToggled();
     void startHiddenToggled();
     void snoozeIntervalClicked();
@@ -89,6 +92,8 @@ public:
     QPushButton *testSoundButton = nullptr;
     QPushButton *changeSoundButton = nullptr;
     QPushButton *sampleButton = nullptr;
+    QPushButton *importButton = nullptr;
+    QPushButton *exportButton = nullptr;
     QTreeView *reminderView = nullptr;
     QTreeWidget *snoozeIntervalList = nullptr;
     QCheckBox *startAtLoginBox = nullptr;

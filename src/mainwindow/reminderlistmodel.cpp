@@ -8,6 +8,8 @@ QString ReminderListModel::repetitionText(Repetition repetition)
     case Repetition::Once: return QStringLiteral("Remind just this one time");
     case Repetition::EveryDay: return QStringLiteral("Remind every day");
     case Repetition::Weekly: return QStringLiteral("Remind weekly");
+    case Repetition::EveryMonth: return QStringLiteral("Remind every month");
+    case Repetition::EveryYear: return QStringLiteral("Remind every year");
     }
     return QString();
 }

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-// The open-file dialog, driven through its members as the program uses it.
+// The open-file and save-file dialogs, driven through their members as the program uses them.
 class FileDialog
 {
 public:
@@ -13,4 +13,7 @@ public:
     QString DialogTitle;
     QString Filter; // "Name (*.ext)|*.ext|" pairs
     virtual void ShowOpen(QWidget *parent) = 0;
+    // Asks for a file to write; FileName empty suggests one in the home folder. A cancel leaves
+    // FileName as it was.
+    virtual void ShowSave(QWidget *parent) = 0;
 };

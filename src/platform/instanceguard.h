@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QLocalServer;
+class QLocalSocket;
 
 // One running copy per program folder: a second start asks the first to come forward and
-// leaves, so two copies never ring the same alarm or share the database.
+// leaves, so two copies never ring the same alarm or share the database. Commands from the
+// command line are handed to the running copy the same way and answered by it.
 class InstanceGuard : public QObject
 {
     Q_OBJECT
@@ -19,10 +24,21 @@ public:
     bool claim();
     QString serverName() const { return mName; }
 
+    // The running copy's answer to a command: what the command line prints and exits with.
+    // Requests and answers are opaque bytes to the guard.
+    std::function<QByteArray(const QByteArray &request)> commandHandler;
+
+    enum class Asked { NotRunning, Answered, NoAnswer };
+    // Hands a command to the running copy and waits up to timeoutMs for its answer. Never
+    // becomes the running copy itself.
+    Asked ask(const QByteArray &request, int timeoutMs, QByteArray &answer) const;
+
 signals:
     void anotherStartRequested();
 
 private:
+    void serve(QLocalSocket *socket);
+
     QString mName;
     QLocalServer *mServer = nullptr;
 };

@@ -30,3 +30,12 @@ void QtFileDialog::ShowOpen(QWidget *parent)
     if (!chosen.isEmpty())
         FileName = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
 }
+
+void QtFileDialog::ShowSave(QWidget *parent)
+{
+    const QString start = FileName.isEmpty() ? QDir::home().filePath(QStringLiteral("reminders.ics"))
+                                             : QDir::fromNativeSeparators(FileName);
+    const QString chosen = QFileDialog::getSaveFileName(parent, DialogTitle, start, qtFilter(Filter));
+    if (!chosen.isEmpty())
+        FileName = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
+}

@@ -8,6 +8,7 @@ class QtFileDialog final : public FileDialog
 {
 public:
     void ShowOpen(QWidget *parent) override;
+    void ShowSave(QWidget *parent) override;
 
     // "Name (*.ext)|*.ext|" pairs as Qt's filter text: "Name (*.ext)", pairs joined by ";;".
     // A name that does not show its patterns gets them added in brackets.

@@ -13,6 +13,7 @@ namespace {
 constexpr int kDaysScanned = 16;
 
 constexpr qint64 kMsPerDay = 86400000;
+constexpr qint64 kDaysPer400Years = 146097;
 constexpr qint64 kUnixEpochJulianDay = 2440588;
 // More than any UTC offset and daylight-saving shift together: a local moment never lies further
 // than this from its date and time read as UTC. Lets most rows be judged without the time zone.
@@ -32,45 +33,6 @@ qint64 wallMs(qint64 julianDay, int seconds)
 int dayOfWeek(qint64 julianDay)
 {
     return int(((julianDay % 7) + 7) % 7) + 1;
-}
-
-// Bit d-1 set for each day d whose name occurs in the text: the plain substring test, case and
-// all, done once per row instead of once per day looked at.
-unsigned weekdayMask(const QString &text)
-{
-    unsigned mask = 0;
-    const QChar *c = text.constData();
-    for (qsizetype i = 0; i + 3 <= text.size(); ++i) {
-        const char16_t a = c[i].unicode(), b = c[i + 1].unicode(), d = c[i + 2].unicode();
-        switch (a) {
-        case u'M':
-            if (b == u'o' && d == u'n')
-                mask |= 1u << 0;
-            break;
-        case u'T':
-            if (b == u'u' && d == u'e')
-                mask |= 1u << 1;
-            else if (b == u'h' && d == u'u')
-                mask |= 1u << 3;
-            break;
-        case u'W':
-            if (b == u'e' && d == u'd')
-                mask |= 1u << 2;
-            break;
-        case u'F':
-            if (b == u'r' && d == u'i')
-                mask |= 1u << 4;
-            break;
-        case u'S':
-            if (b == u'a' && d == u't')
-                mask |= 1u << 5;
-            else if (b == u'u' && d == u'n')
-                mask |= 1u << 6;
-            break;
-        default: break;
-        }
-    }
-    return mask;
 }
 
 // A moment's date and time of day read as UTC, in milliseconds.
@@ -189,7 +151,7 @@ bool firstOccurrence(const Reminder &row, Scan &scan, const qint64 *bound, qint6
     const int seconds = row.time.msecsSinceStartOfDay() / 1000;
     const bool weekly = row.repetition == Repetition::Weekly;
     if (weekly || row.repetition == Repetition::EveryDay) {
-        const unsigned days = weekly ? weekdayMask(row.weekdays) : 0x7f;
+        const unsigned days = weekly ? Weekdays::Mask(row.weekdays) : 0x7f;
         if (days == 0)
             return false;
         const qint64 first = std::max(row.date.toJulianDay(), fromDay - 1);
@@ -201,6 +163,39 @@ bool firstOccurrence(const Reminder &row, Scan &scan, const qint64 *bound, qint6
                 continue; // certainly before the cursor
             if (bound && wall - kSlackMs > *bound)
                 return false; // this day and the later ones come after the bound
+            if (scan.moments.msecs(d, seconds, ms) && admits(ms))
+                return true;
+        }
+        return false;
+    }
+
+    if (row.repetition == Repetition::EveryMonth || row.repetition == Repetition::EveryYear) {
+        const bool monthly = row.repetition == Repetition::EveryMonth;
+        // Counted from the start date every time, so a short month's last day does not stick:
+        // 31 January, 28 February, 31 March.
+        const auto occurrence = [&](qint64 k) {
+            return monthly ? row.date.addMonths(int(k)) : row.date.addYears(int(k));
+        };
+        const qint64 first = std::max(row.date.toJulianDay(), fromDay - 1);
+        // A little short of the first occurrence on or after that day, by the calendar's mean
+        // month and year (4800 months and 400 years in 146097 days), then forward from there.
+        const qint64 span = first - row.date.toJulianDay();
+        qint64 k =
+            std::max<qint64>(0, monthly ? span * 4800 / kDaysPer400Years - 2 : span * 400 / kDaysPer400Years - 1);
+        if (k > std::numeric_limits<int>::max() - kDaysScanned)
+            return false;
+        for (const qint64 last = k + kDaysScanned; k < last; ++k) {
+            const QDate date = occurrence(k);
+            if (!date.isValid())
+                return false;
+            const qint64 d = date.toJulianDay();
+            if (d < first)
+                continue;
+            const qint64 wall = wallMs(d, seconds);
+            if (wall + kSlackMs < fromMs)
+                continue;
+            if (bound && wall - kSlackMs > *bound)
+                return false;
             if (scan.moments.msecs(d, seconds, ms) && admits(ms))
                 return true;
         }

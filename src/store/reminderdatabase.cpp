@@ -1,6 +1,7 @@
 #include "store/reminderdatabase.h"
 
 #include "platform/apperror.h"
+#include "platform/filesystem.h"
 #include "store/schema.h"
 
 #include <QDir>
@@ -101,4 +102,9 @@ bool CreateReminderDatabase(const QString &file)
     if (!error.isEmpty())
         throw AppError(QStringLiteral("Cannot create the database \"%1\": %2.").arg(shown, error));
     return false; // another process made it meanwhile; theirs stays
+}
+
+QString ReminderDatabaseFile(const FileSystem &files)
+{
+    return files.reminderDatabase();
 }

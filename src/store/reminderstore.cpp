@@ -23,6 +23,13 @@ constexpr const char *kInsert = "insert into tblReminders ([Option],[StartDate],
 constexpr const char *kUpdate = "update tblReminders set [Option]=?1,[StartDate]=?2,[StartTime]=?3,[Reminder]=?4,"
                                 "[Weekdays]=?5 where id=?6";
 constexpr const char *kDelete = "delete from tblReminders where id=?1";
+// Calendar identities live beside the reminder table, which never changes shape.
+constexpr const char *kUidTable = "create table if not exists tblCalendarUids "
+                                  "(ReminderID integer primary key, Uid text not null)";
+constexpr const char *kUidTableExists = "select 1 from sqlite_master where type='table' and name='tblCalendarUids'";
+constexpr const char *kUidListing = "select u.ReminderID,u.Uid from tblCalendarUids u "
+                                    "join tblReminders r on r.ID=u.ReminderID";
+constexpr const char *kUidInsert = "insert or replace into tblCalendarUids (ReminderID,Uid) values (?1,?2)";
 
 QString nativePath(const QString &file)
 {
@@ -321,22 +328,89 @@ qint64 ReminderStore::add(const Reminder &reminder)
     return sqlite3_last_insert_rowid(mDb);
 }
 
-void ReminderStore::addAll(const std::vector<Reminder> &reminders)
+template <typename Work>
+void ReminderStore::inTransaction(Work work)
 {
-    Statement st = prepare(kInsert, "save the reminders");
     int rc = sqlite3_exec(mDb, "begin immediate", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc, "begin immediate");
     try {
-        for (const Reminder &reminder : reminders)
-            insert(st, reminder);
+        work();
         rc = sqlite3_exec(mDb, "commit", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             fail(rc, "commit");
     } catch (...) {
         sqlite3_exec(mDb, "rollback", nullptr, nullptr, nullptr);
+        mListed.reset();
         throw;
     }
+}
+
+void ReminderStore::addAll(const std::vector<Reminder> &reminders)
+{
+    Statement st = prepare(kInsert, "save the reminders");
+    inTransaction([&] {
+        for (const Reminder &reminder : reminders)
+            insert(st, reminder);
+    });
+}
+
+std::map<qint64, QString> ReminderStore::calendarUids()
+{
+    std::map<qint64, QString> uids;
+    {
+        Statement st = prepare(kUidTableExists, "read the calendar identities");
+        const int rc = sqlite3_step(st.handle);
+        if (rc == SQLITE_DONE)
+            return uids;
+        if (rc != SQLITE_ROW)
+            fail(rc, st.sql);
+    }
+    // Identities of reminders deleted since are left out: such a reminder can come back.
+    Statement st = prepare(kUidListing, "read the calendar identities");
+    int rc;
+    while ((rc = sqlite3_step(st.handle)) == SQLITE_ROW)
+        uids.emplace(sqlite3_column_int64(st.handle, 0), textOf(st.handle, 1));
+    if (rc != SQLITE_DONE)
+        fail(rc, st.sql);
+    return uids;
+}
+
+void ReminderStore::writeUids(const std::map<qint64, QString> &uids)
+{
+    Statement create = prepare(kUidTable, "save the calendar identities");
+    write(create);
+    Statement st = prepare(kUidInsert, "save the calendar identities");
+    for (const auto &[id, uid] : uids) {
+        const QByteArray text = uid.toUtf8();
+        int rc = sqlite3_bind_int64(st.handle, 1, id);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_text64(st.handle, 2, text.constData(), sqlite3_uint64(text.size()), SQLITE_STATIC,
+                                     SQLITE_UTF8);
+        if (rc != SQLITE_OK)
+            fail(rc, st.sql);
+        write(st);
+        sqlite3_reset(st.handle);
+    }
+}
+
+void ReminderStore::setCalendarUids(const std::map<qint64, QString> &uids)
+{
+    prepare("select 1", "save the calendar identities");
+    inTransaction([&] { writeUids(uids); });
+}
+
+void ReminderStore::addWithCalendarUids(const std::vector<std::pair<Reminder, QString>> &reminders)
+{
+    Statement st = prepare(kInsert, "save the reminders");
+    inTransaction([&] {
+        std::map<qint64, QString> uids;
+        for (const auto &[reminder, uid] : reminders) {
+            insert(st, reminder);
+            uids.emplace(sqlite3_last_insert_rowid(mDb), uid);
+        }
+        writeUids(uids);
+    });
 }
 
 void ReminderStore::update(const Reminder &reminder)
@@ -382,6 +456,51 @@ QString Text(const std::array<bool, 7> &ticked)
             parts.append(Captions.at(int(i)));
     }
     return parts.join(QLatin1Char(','));
+}
+
+unsigned Mask(const QString &text)
+{
+    unsigned mask = 0;
+    const QChar *c = text.constData();
+    for (qsizetype i = 0; i + 3 <= text.size(); ++i) {
+        const char16_t a = c[i].unicode(), b = c[i + 1].unicode(), d = c[i + 2].unicode();
+        switch (a) {
+        case u'M':
+            if (b == u'o' && d == u'n')
+                mask |= 1u << 0;
+            break;
+        case u'T':
+            if (b == u'u' && d == u'e')
+                mask |= 1u << 1;
+            else if (b == u'h' && d == u'u')
+                mask |= 1u << 3;
+            break;
+        case u'W':
+            if (b == u'e' && d == u'd')
+                mask |= 1u << 2;
+            break;
+        case u'F':
+            if (b == u'r' && d == u'i')
+                mask |= 1u << 4;
+            break;
+        case u'S':
+            if (b == u'a' && d == u't')
+                mask |= 1u << 5;
+            else if (b == u'u' && d == u'n')
+                mask |= 1u << 6;
+            break;
+        default: break;
+        }
+    }
+    return mask;
+}
+
+std::array<bool, 7> Ticked(unsigned mask)
+{
+    std::array<bool, 7> ticked{};
+    for (std::size_t i = 0; i < ticked.size(); ++i)
+        ticked[i] = mask & (1u << i);
+    return ticked;
 }
 
 } // namespace Weekdays

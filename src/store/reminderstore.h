@@ -6,14 +6,16 @@
 #include <QTime>
 
 #include <array>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
 
 // How often a reminder rings. The values are the codes the table keeps; a code another
 // program wrote that has no name here is kept as read.
-enum class Repetition : int { Once = 1, EveryDay = 2, Weekly = 3 };
+enum class Repetition : int { Once = 1, EveryDay = 2, Weekly = 3, EveryMonth = 4, EveryYear = 5 };
 
 // One row of the reminder table.
 struct Reminder
@@ -59,6 +61,14 @@ public:
     // "Sample Reminder", once, on 23 October 2012 at 15:03.
     void addSample();
 
+    // The calendar identity (iCalendar UID) of each reminder that has one, by ID. They live in a
+    // table of their own, made when the first one is written.
+    std::map<qint64, QString> calendarUids();
+    // Gives reminders their identities, all of them or, on a failure, none.
+    void setCalendarUids(const std::map<qint64, QString> &uids);
+    // Adds the reminders with their identities in one transaction: all of them or none.
+    void addWithCalendarUids(const std::vector<std::pair<Reminder, QString>> &reminders);
+
 private:
     class Statement;
     Statement prepare(const char *sql, const char *what);
@@ -67,6 +77,10 @@ private:
     [[noreturn]] void fail(int rc, const char *sql);
     // SQLite's count of commits by other connections; throws when the file cannot be read.
     qint64 dataVersion();
+    // Runs work inside "begin immediate" ... "commit", rolling back when it throws.
+    template <typename Work>
+    void inTransaction(Work work);
+    void writeUids(const std::map<qint64, QString> &uids);
 
     sqlite3 *mDb = nullptr;
     QString mFile;
@@ -81,4 +95,9 @@ namespace Weekdays {
 extern const QStringList Captions;
 // Captions of the ticked days joined by ",".
 QString Text(const std::array<bool, 7> &ticked);
+// Bit d-1 set for each day d (Monday 1) whose English short name occurs in the text: the plain
+// substring test, case and all, as the schedule reads a weekly reminder's days.
+unsigned Mask(const QString &text);
+// The days of a mask as the editor's ticks.
+std::array<bool, 7> Ticked(unsigned mask);
 } // namespace Weekdays

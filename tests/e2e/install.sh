@@ -23,7 +23,8 @@ grep -qx "Exec=\"$work/opt/vantrel/vantrel\"" "$entry" || fail "Exec does not st
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" || fail "menu entry not valid"
 fi
-echo "ok: program folder and menu entry"
+[ -f "$work/opt/vantrel/share/man/man1/vantrel.1" ] || fail "no manual page"
+echo "ok: program folder, menu entry and manual page"
 
 "$seed" "$work/opt/vantrel" at 3600 "Keep me" >/dev/null || fail "seeding"
 before=$(sha256sum "$work/opt/vantrel/dbReminders.mdb")

@@ -129,6 +129,25 @@ private slots:
             << 1 << "Mon,Tue, Wed,Thu,Fri,Sat,Sun" << false;
         QTest::newRow("weekly with no day") << QStringList{"weeklyOption"} << 3 << "" << true;
         QTest::newRow("back to once") << QStringList{"weeklyOption", "sunBox", "onceOption"} << 1 << "Sun" << false;
+        QTest::newRow("every month") << QStringList{"everyMonthOption"} << 4 << "" << false;
+        QTest::newRow("every year keeps a tick made before")
+            << QStringList{"weeklyOption", "monBox", "everyYearOption"} << 5 << "Mon" << false;
+    }
+
+    // A stored monthly or yearly reminder opens with its option and saves it unchanged.
+    void calendarRepetitionsReopen()
+    {
+        for (const Repetition repetition : {Repetition::EveryMonth, Repetition::EveryYear}) {
+            Editor e;
+            const qint64 id = e.store.add(Reminder{0, repetition, QDate(2024, 2, 29), QTime(8, 0), "Rent", QString()});
+            e.form->setReminder(e.rows()[0]);
+            QCOMPARE(e.form->everyMonthOption->isChecked(), repetition == Repetition::EveryMonth);
+            QCOMPARE(e.form->everyYearOption->isChecked(), repetition == Repetition::EveryYear);
+            QVERIFY(!e.form->weekdayBoxes[0]->isEnabled());
+            e.save();
+            QCOMPARE(e.rows()[0].id, id);
+            QCOMPARE(e.rows()[0].repetition, repetition);
+        }
     }
 
     void repetition()

@@ -4,7 +4,8 @@
 
 #include <QStringList>
 
-// Answers ShowOpen with a scripted file name ("" for a cancel) and keeps what it was shown.
+// Answers ShowOpen and ShowSave with a scripted file name ("" for a cancel) and keeps what it was
+// shown.
 class FakeFileDialog final : public FileDialog
 {
 public:
@@ -18,7 +19,15 @@ public:
             FileName = answer;
     }
 
+    void ShowSave(QWidget *parent) override
+    {
+        ++saved;
+        ShowOpen(parent);
+        --opened;
+    }
+
     QString answer;
+    int saved = 0;
     bool cancel = false;
     int opened = 0;
     QString shownFileName;

@@ -122,7 +122,7 @@ private slots:
     // The whole page where the screen has room; on a small screen the window fits and scrolls.
     void windowFitsTheScreen()
     {
-        const QSize page(WindowHelpers::twips(8040), WindowHelpers::twips(8115));
+        const QSize page(WindowHelpers::twips(8040), WindowHelpers::twips(8610));
         {
             Harness h;
             MainWindow &f = shown(h);

@@ -253,7 +253,7 @@ private slots:
     {
         Harness h;
         MainWindow &f = h.load();
-        QCOMPARE(f.size(), QSize(WindowHelpers::twips(8040), WindowHelpers::twips(8115)));
+        QCOMPARE(f.size(), QSize(WindowHelpers::twips(8040), WindowHelpers::twips(8610)));
         QCOMPARE(f.addButton->geometry(), QRect(8, 231, 256, 27));
         QCOMPARE(f.sampleButton->text(), QStringLiteral("&Load Sample/Example Reminder"));
         QCOMPARE(f.countdownBox->title(), QStringLiteral("Next alarm will play in"));

@@ -19,7 +19,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,6 +206,38 @@ private slots:
         QVERIFY(asked.wait(2000));
         InstanceGuard elsewhere(second.path());
         QVERIFY(elsewhere.claim());
+    }
+
+    // A command is answered by the running copy; without one, nobody answers. The name does not
+    // depend on $USER, which services and sudo leave empty or different.
+    void commandsGoToTheRunningCopy()
+    {
+        QTemporaryDir folder;
+        const QByteArray user = qgetenv("USER");
+        qputenv("USER", "");
+        const QString unnamed = InstanceGuard(folder.path()).serverName();
+        qputenv("USER", user);
+        QCOMPARE(InstanceGuard(folder.path()).serverName(), unnamed);
+
+        QByteArray answer;
+        QCOMPARE(InstanceGuard(folder.path()).ask("list", 500, answer), InstanceGuard::Asked::NotRunning);
+        InstanceGuard running(folder.path());
+        QVERIFY(running.claim());
+        running.commandHandler = [](const QByteArray &request) { return "answer to " + request; };
+        QSignalSpy shown(&running, &InstanceGuard::anotherStartRequested);
+        // The asking side blocks: it asks from a thread of its own while this one serves.
+        std::atomic<int> asked{-1};
+        std::thread asker([&] {
+            QByteArray got;
+            const InstanceGuard::Asked result = InstanceGuard(folder.path()).ask("list\n\xff", 5000, got);
+            answer = got;
+            asked = int(result);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(asked != -1, 6000);
+        asker.join();
+        QCOMPARE(asked.load(), int(InstanceGuard::Asked::Answered));
+        QCOMPARE(answer, QByteArray("answer to list\n\xff"));
+        QCOMPARE(shown.size(), 0);
     }
 
     // A hang-up (the terminal gone, or the kernel's hang-up of a stopped program whose shell has

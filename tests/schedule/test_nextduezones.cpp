@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <limits>
 #include <ctime>
 #include <random>
 
@@ -23,6 +24,46 @@ QDateTime plainMoment(const QDate &day, const QTime &time)
             moment = earlier;
     }
     return moment;
+}
+
+bool leapYear(int year)
+{
+    const int y = year < 0 ? year + 1 : year; // the year before 1 is 1 BC
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int daysInMonth(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leapYear(year) ? 29 : days[month - 1];
+}
+
+// Every month or every year, walked occurrence by occurrence from the start date: the start's
+// day, or the month's last day where the month is shorter.
+std::optional<QDateTime> plainCalendarOccurrence(const Reminder &row, const SelectionCursor &cursor)
+{
+    const bool monthly = row.repetition == Repetition::EveryMonth;
+    int year = row.date.year(), month = row.date.month();
+    const int wanted = row.date.day();
+    const QDate low = cursor.moment.date().addDays(-1);
+    for (int i = 0; i < 200000; ++i) {
+        const QDate day(year, month, std::min(wanted, daysInMonth(year, month)));
+        if (!day.isValid())
+            return std::nullopt;
+        if (day >= low) {
+            const QDateTime moment = plainMoment(day, row.time);
+            if (moment.isValid() && cursor.admits(moment, row.id))
+                return moment;
+        }
+        if (!monthly || ++month > 12) {
+            month = monthly ? 1 : row.date.month();
+            if (year == std::numeric_limits<int>::max())
+                return std::nullopt;
+            if (++year == 0)
+                year = 1;
+        }
+    }
+    return std::nullopt;
 }
 
 // The rule as plainly as it can be written: each day's moment as a local date-time.
@@ -42,6 +83,8 @@ std::optional<QDateTime> plainOccurrence(const Reminder &row, const SelectionCur
         }
         return std::nullopt;
     }
+    if (row.repetition == Repetition::EveryMonth || row.repetition == Repetition::EveryYear)
+        return plainCalendarOccurrence(row, cursor);
     const QDateTime start = plainMoment(row.date, row.time);
     if (start.isValid() && cursor.admits(start, row.id))
         return start;
@@ -93,6 +136,8 @@ private slots:
         QTest::newRow("Apia, a day skipped") << QByteArray("Pacific/Apia") << QDate(2011, 12, 30);
         QTest::newRow("Sao Paulo, midnight skipped") << QByteArray("America/Sao_Paulo") << QDate(2018, 11, 4);
         QTest::newRow("UTC") << QByteArray("UTC") << QDate(2026, 6, 1);
+        QTest::newRow("UTC, month end") << QByteArray("UTC") << QDate(2026, 2, 28);
+        QTest::newRow("UTC, leap day") << QByteArray("UTC") << QDate(2028, 2, 29);
     }
 
     void sameChoiceInEveryZone()
@@ -115,9 +160,16 @@ private slots:
             for (int i = 0; i < count; ++i) {
                 Reminder r;
                 r.id = 1 + pick(8); // repeated IDs too: the rung set is by ID
-                const int options[] = {1, 2, 3, 3, 7};
-                r.repetition = Repetition(options[pick(5)]);
+                const int options[] = {1, 2, 3, 3, 7, 4, 4, 5};
+                r.repetition = Repetition(options[pick(8)]);
                 r.date = jump.addDays(pick(3) ? pick(9) - 4 : pick(800) - 400);
+                // Later occurrences on the day the clock jumps, and on month ends and 29 February.
+                if (r.repetition == Repetition::EveryMonth && pick(2))
+                    r.date = pick(2) ? jump.addMonths(-pick(14)) : QDate(2020 + pick(9), 1 + pick(12), 28 + pick(4));
+                if (r.repetition == Repetition::EveryYear && pick(2))
+                    r.date = pick(2) ? jump.addYears(-pick(5)) : QDate(2016 + 4 * pick(3), 2, 29);
+                if (!r.date.isValid())
+                    r.date = jump;
                 r.time = time();
                 r.message = QStringLiteral("R%1").arg(i);
                 r.weekdays = kDayTexts[pick(9)];
@@ -163,6 +215,44 @@ private slots:
         QVERIFY(selected > 50);
     }
 
+    // The two calendar repetitions, occurrence after occurrence, against dates written out by hand.
+    void monthEndsAndLeapDays_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QList<QDate>>("expected");
+        QTest::newRow("31 January, every month")
+            << 4 << QDate(2024, 1, 31)
+            << QList<QDate>{{2024, 1, 31}, {2024, 2, 29}, {2024, 3, 31}, {2024, 4, 30}, {2024, 5, 31}};
+        QTest::newRow("30th, over a common February")
+            << 4 << QDate(2022, 12, 30) << QList<QDate>{{2022, 12, 30}, {2023, 1, 30}, {2023, 2, 28}, {2023, 3, 30}};
+        QTest::newRow("29 February, every year")
+            << 5 << QDate(2024, 2, 29)
+            << QList<QDate>{{2024, 2, 29}, {2025, 2, 28}, {2026, 2, 28}, {2027, 2, 28}, {2028, 2, 29}};
+        QTest::newRow("a birthday") << 5 << QDate(1990, 7, 14) << QList<QDate>{{2026, 7, 14}, {2027, 7, 14}};
+    }
+    void monthEndsAndLeapDays()
+    {
+        QFETCH(int, option);
+        QFETCH(QDate, start);
+        QFETCH(QList<QDate>, expected);
+        ZoneGuard guard("Europe/Berlin");
+        const Reminder row{1, Repetition(option), start, QTime(2, 30), QStringLiteral("r"), QString()};
+        QDateTime at = localMoment(expected.first(), QTime(0, 0));
+        for (const QDate &day : expected) {
+            const auto next = nextOccurrence(row, SelectionCursor::after(at));
+            QVERIFY(next);
+            QCOMPARE(next->date(), day);
+            at = *next;
+        }
+        // Every month on the 29th at 02:30 meets the spring gap: the alarm rings at 03:30.
+        const Reminder gap{2, Repetition::EveryMonth, QDate(2026, 1, 29), QTime(2, 30), QString(), QString()};
+        const auto inGap = nextOccurrence(gap, SelectionCursor::after(localMoment(QDate(2026, 3, 1), QTime(0, 0))));
+        QVERIFY(inGap);
+        QCOMPARE(inGap->time(), QTime(3, 30));
+        QCOMPARE(inGap->date(), QDate(2026, 3, 29));
+    }
+
     // Dates far from today, as only a damaged table could hold them, are judged as plainly.
     void farDates_data()
     {
@@ -178,7 +268,7 @@ private slots:
     {
         QFETCH(QDate, start);
         ZoneGuard guard("Europe/Berlin");
-        for (const int option : {1, 2, 3}) {
+        for (const int option : {1, 2, 3, 4, 5}) {
             const Reminder row{
                 1, Repetition(option), start, QTime(9, 30), QStringLiteral("far"), QStringLiteral("Mon,Sun")};
             for (const QDateTime &now : {QDateTime(QDate(2026, 5, 1), QTime(8, 0)), QDateTime(start, QTime(8, 0))}) {

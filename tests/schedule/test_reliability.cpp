@@ -71,6 +71,9 @@ std::vector<QDateTime> occurrences(const Planned &s, const QDateTime &until)
             rings = true;
         else if (s.code == 3)
             rings = s.days[day.dayOfWeek() - 1];
+        else if (s.code == 4 || s.code == 5)
+            rings = day.day() == std::min(s.date.day(), day.daysInMonth())
+                    && (s.code == 4 || day.month() == s.date.month());
         else
             rings = day == s.date;
         if (!rings)
@@ -78,7 +81,7 @@ std::vector<QDateTime> occurrences(const Planned &s, const QDateTime &until)
         const QDateTime moment = wallMoment(day, s.time);
         if (moment > s.lowerBound && moment <= until)
             out.push_back(moment);
-        if (s.code != 2 && s.code != 3)
+        if (s.code < 2 || s.code > 5)
             break;
     }
     return out;
@@ -142,7 +145,7 @@ private slots:
         for (int i = 0; i < kRows; ++i) {
             Planned s;
             const int kind = int(uniform(0, 99));
-            s.code = kind < 38 ? 1 : kind < 60 ? 2 : kind < 97 ? 3 : 4;
+            s.code = kind < 38 ? 1 : kind < 60 ? 2 : kind < 97 ? 3 : kind < 98 ? 4 : kind < 99 ? 5 : 7;
             s.date = start.date().addDays(uniform(-20, kDays));
             // Shared times make equal moments; 02:30 falls into the skipped hour once.
             s.time = chance(0.3) ? shared[uniform(0, 3)] : QTime(0, 0).addSecs(int(uniform(0, 86399)));

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "calendar/icalendar.h"
+#include "platform/apperror.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+class ReminderStore;
+
+// A file that cannot be read or written, or is not iCalendar; the database is as it was.
+class CalendarFileError : public AppError
+{
+public:
+    using AppError::AppError;
+};
+
+// Import and export between a reminder store and iCalendar text or files, shared by the main
+// window and the command line. Store failures throw AppError; nothing is ever half done.
+class CalendarTransfer
+{
+public:
+    struct ImportSummary
+    {
+        int imported = 0;
+        // Items whose UID a reminder already has: importing a file again adds nothing.
+        int alreadyThere = 0;
+        std::vector<ICalendar::Skipped> skipped;
+        // "12 reminders imported, 3 skipped: their repetition cannot be kept: ..."
+        QString text() const;
+    };
+    // Adds every new reminder of the text in one transaction. source names the file in errors.
+    static ImportSummary importText(ReminderStore &store, const QByteArray &text, const QString &source);
+    static ImportSummary importFile(ReminderStore &store, const QString &file);
+
+    struct ExportSummary
+    {
+        QByteArray text;
+        int exported = 0;
+        int leftOut = 0;
+        QString summary() const;
+    };
+    // Gives reminders without a calendar identity one (kept in the store), then writes them all.
+    static ExportSummary exportText(ReminderStore &store, const QDateTime &stamp);
+    // The file is replaced whole or not at all.
+    static ExportSummary exportFile(ReminderStore &store, const QString &file, const QDateTime &stamp);
+};

@@ -1,0 +1,265 @@
+#include "cli/commandline.h"
+
+#include "cli/commandrunner.h"
+#include "platform/apperror.h"
+#include "platform/filesystem.h"
+#include "platform/instanceguard.h"
+#include "store/reminderdatabase.h"
+#include "store/reminderstore.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// How long the running copy may take to answer: long enough for a large import.
+constexpr int kAnswerTimeoutMs = 10000;
+constexpr qint64 kMaxInputBytes = 64 * 1024 * 1024;
+
+struct UsageError
+{
+    QString text;
+};
+
+void writeOut(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+int failWith(ExitCode code, const QString &line)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    return int(code);
+}
+
+// "Mon,Wed" (any case, full names too) as the editor's weekday text.
+QString weekdayText(const QString &list)
+{
+    static const QStringList names = {
+        QStringLiteral("monday"), QStringLiteral("tuesday"),  QStringLiteral("wednesday"), QStringLiteral("thursday"),
+        QStringLiteral("friday"), QStringLiteral("saturday"), QStringLiteral("sunday")};
+    std::array<bool, 7> ticked{};
+    bool any = false;
+    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString day = part.trimmed().toLower();
+        const auto found = std::find_if(names.begin(), names.end(),
+                                        [&](const QString &name) { return day.size() >= 3 && name.startsWith(day); });
+        if (found == names.end())
+            throw UsageError{QStringLiteral("\"%1\" is not a day of the week (Mon, Tue, Wed, Thu, Fri, Sat, Sun)")
+                                 .arg(part.trimmed())};
+        ticked[std::size_t(found - names.begin())] = true;
+        any = true;
+    }
+    if (!any)
+        throw UsageError{QStringLiteral("--weekly needs at least one day, e.g. --weekly Mon,Wed")};
+    return Weekdays::Text(ticked);
+}
+
+QByteArray readInput(const QString &file)
+{
+    QFile in;
+    const bool opened = file == QLatin1String("-") ? in.open(stdin, QIODevice::ReadOnly)
+                                                   : (in.setFileName(file), in.open(QIODevice::ReadOnly));
+    if (!opened)
+        throw UsageError{QStringLiteral("%1 cannot be read: %2").arg(file, in.errorString())};
+    const QByteArray data = in.read(kMaxInputBytes + 1);
+    if (data.size() > kMaxInputBytes)
+        throw UsageError{QStringLiteral("%1 is too large for a calendar file").arg(file)};
+    return data;
+}
+
+CommandRequest requestFrom(const QCommandLineParser &parser)
+{
+    const auto has = [&](const char *name) { return parser.isSet(QLatin1String(name)); };
+    const char *const actions[] = {"add", "list", "next", "remove", "import", "export"};
+    int given = 0;
+    CommandRequest request;
+    for (int i = 0; i < 6; ++i) {
+        if (has(actions[i])) {
+            ++given;
+            request.action = CommandRequest::Action(i);
+        }
+    }
+    if (given != 1)
+        throw UsageError{QStringLiteral("give one of --add, --list, --next, --remove, --import, --export")};
+    if (!parser.positionalArguments().isEmpty())
+        throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first())};
+
+    using Action = CommandRequest::Action;
+    const bool adding = request.action == Action::Add;
+    for (const char *option : {"at", "date", "daily", "weekly", "monthly", "yearly"})
+        if (has(option) && !adding)
+            throw UsageError{QStringLiteral("--%1 goes with --add").arg(QLatin1String(option))};
+    request.json = has("json");
+    if (request.json && request.action != Action::List && request.action != Action::Next)
+        throw UsageError{QStringLiteral("--json goes with --list or --next")};
+
+    switch (request.action) {
+    case Action::Add: {
+        request.message = parser.value(QStringLiteral("add"));
+        if (request.message.trimmed().isEmpty())
+            throw UsageError{QStringLiteral("the reminder's message is empty")};
+        if (!has("at"))
+            throw UsageError{QStringLiteral("--add needs --at HH:MM")};
+        request.time = parser.value(QStringLiteral("at"));
+        if (!QTime::fromString(request.time, QStringLiteral("HH:mm")).isValid())
+            throw UsageError{QStringLiteral("--at takes a time as HH:MM, not \"%1\"").arg(request.time)};
+        if (has("date")) {
+            request.date = parser.value(QStringLiteral("date"));
+            if (!QDate::fromString(request.date, QStringLiteral("yyyy-MM-dd")).isValid())
+                throw UsageError{QStringLiteral("--date takes a date as YYYY-MM-DD, not \"%1\"").arg(request.date)};
+        }
+        int repetitions = 0;
+        if (has("daily"))
+            ++repetitions, request.repetition = int(Repetition::EveryDay);
+        if (has("weekly")) {
+            ++repetitions, request.repetition = int(Repetition::Weekly);
+            request.weekdays = weekdayText(parser.value(QStringLiteral("weekly")));
+        }
+        if (has("monthly"))
+            ++repetitions, request.repetition = int(Repetition::EveryMonth);
+        if (has("yearly"))
+            ++repetitions, request.repetition = int(Repetition::EveryYear);
+        if (repetitions > 1)
+            throw UsageError{QStringLiteral("give one of --daily, --weekly, --monthly, --yearly")};
+        break;
+    }
+    case Action::Remove: {
+        bool ok = false;
+        request.id = parser.value(QStringLiteral("remove")).toLongLong(&ok);
+        if (!ok || request.id <= 0)
+            throw UsageError{QStringLiteral("--remove takes a reminder's ID, as --list shows it")};
+        break;
+    }
+    case Action::Import: {
+        const QString file = parser.value(QStringLiteral("import"));
+        request.calendar = readInput(file);
+        request.source = file == QLatin1String("-") ? QStringLiteral("The standard input")
+                                                    : QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+        break;
+    }
+    default: break;
+    }
+    return request;
+}
+
+} // namespace
+
+bool CommandLine::isCommand(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (std::strncmp(arg, "--", 2) == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "-?") == 0
+            || std::strcmp(arg, "-v") == 0)
+            return true;
+    }
+    return false;
+}
+
+int CommandLine::run(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Keeps reminders and rings them. Without options the window "
+                                                    "starts; with one, the command runs without a display."));
+    parser.addOptions({
+        {QStringLiteral("add"), QStringLiteral("Adds a reminder with the message TEXT; prints its ID."),
+         QStringLiteral("TEXT")},
+        {QStringLiteral("at"), QStringLiteral("The reminder's time of day."), QStringLiteral("HH:MM")},
+        {QStringLiteral("date"),
+         QStringLiteral("The reminder's (first) date; the next time --at comes round "
+                        "when left out."),
+         QStringLiteral("YYYY-MM-DD")},
+        {QStringLiteral("daily"), QStringLiteral("Rings every day.")},
+        {QStringLiteral("weekly"), QStringLiteral("Rings every week on the given days, e.g. Mon,Wed."),
+         QStringLiteral("DAYS")},
+        {QStringLiteral("monthly"), QStringLiteral("Rings every month on the date's day (or the month's last).")},
+        {QStringLiteral("yearly"), QStringLiteral("Rings every year on the date.")},
+        {QStringLiteral("list"), QStringLiteral("Lists the reminders, one a line: id, repetition, date, time, "
+                                                "weekdays, message, tab-separated.")},
+        {QStringLiteral("json"), QStringLiteral("With --list or --next: answers in JSON.")},
+        {QStringLiteral("next"), QStringLiteral("Prints the next reminder due and its moment.")},
+        {QStringLiteral("remove"), QStringLiteral("Removes the reminder with that ID."), QStringLiteral("ID")},
+        {QStringLiteral("import"), QStringLiteral("Imports an iCalendar file (- for standard input)."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("export"), QStringLiteral("Exports every reminder as iCalendar (- for standard output)."),
+         QStringLiteral("FILE")},
+    });
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return failWith(ExitCode::Usage, QStringLiteral("vantrel: %1 (see vantrel --help)").arg(parser.errorText()));
+    if (parser.isSet(help)) {
+        writeOut(parser.helpText().toUtf8());
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        writeOut(QByteArrayLiteral("vantrel " VANTREL_VERSION "\n"));
+        return 0;
+    }
+
+    CommandRequest request;
+    try {
+        request = requestFrom(parser);
+    } catch (const UsageError &e) {
+        return failWith(ExitCode::Usage, QStringLiteral("vantrel: %1 (see vantrel --help)").arg(e.text));
+    }
+
+    CommandAnswer answer;
+    const RealFileSystem files;
+    const InstanceGuard guard(files.dataFolder());
+    QByteArray reply;
+    switch (guard.ask(request.toJson(), kAnswerTimeoutMs, reply)) {
+    case InstanceGuard::Asked::Answered:
+        if (!CommandAnswer::fromJson(reply, answer))
+            return failWith(ExitCode::Store, QStringLiteral("vantrel: the running Vantrel answered in a way "
+                                                            "this one does not understand"));
+        break;
+    case InstanceGuard::Asked::NoAnswer:
+        return failWith(ExitCode::Store, QStringLiteral("vantrel: Vantrel is running for this program folder but "
+                                                        "did not answer within %1 seconds; nothing was done")
+                                             .arg(kAnswerTimeoutMs / 1000));
+    case InstanceGuard::Asked::NotRunning: {
+        const QString database = ReminderDatabaseFile(files);
+        if (!QFileInfo(database).isFile())
+            return failWith(ExitCode::Store, QStringLiteral("vantrel: %1 not found").arg(database));
+        ReminderStore store;
+        try {
+            store.open(database);
+        } catch (const AppError &e) {
+            return failWith(ExitCode::Store, QStringLiteral("vantrel: ") + e.description());
+        }
+        answer = CommandRunner::run(store, request, QDateTime::currentDateTime());
+        break;
+    }
+    }
+
+    if (answer.exit == ExitCode::Ok && request.action == CommandRequest::Action::Export) {
+        const QString file = parser.value(QStringLiteral("export"));
+        if (file != QLatin1String("-")) {
+            QSaveFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || out.write(answer.out) != answer.out.size() || !out.commit())
+                return failWith(ExitCode::Usage,
+                                QStringLiteral("vantrel: %1 cannot be written: %2").arg(file, out.errorString()));
+            answer.out.clear();
+        }
+    }
+    writeOut(answer.out);
+    if (!answer.error.isEmpty())
+        std::fprintf(stderr, "%s\n", answer.error.toLocal8Bit().constData());
+    return int(answer.exit);
+}

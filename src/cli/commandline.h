@@ -1,0 +1,12 @@
+#pragma once
+
+// The program's command line (vantrel --add, --list, ...). It runs with a core application only,
+// so it works without a display, and hands the command to a running copy when there is one.
+class CommandLine
+{
+public:
+    // True when the arguments ask for a command rather than the window.
+    static bool isCommand(int argc, char *argv[]);
+    // Carries out the command and returns the process's exit code.
+    static int run(int argc, char *argv[]);
+};

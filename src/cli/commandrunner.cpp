@@ -1,0 +1,241 @@
+#include "cli/commandrunner.h"
+
+#include "calendar/calendartransfer.h"
+#include "platform/apperror.h"
+#include "schedule/nextdue.h"
+#include "store/reminderstore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace {
+
+QString repetitionName(Repetition repetition)
+{
+    switch (repetition) {
+    case Repetition::Once: return QStringLiteral("once");
+    case Repetition::EveryDay: return QStringLiteral("daily");
+    case Repetition::Weekly: return QStringLiteral("weekly");
+    case Repetition::EveryMonth: return QStringLiteral("monthly");
+    case Repetition::EveryYear: return QStringLiteral("yearly");
+    }
+    return QString::number(int(repetition));
+}
+
+QString dateText(const QDate &date)
+{
+    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+}
+
+QString timeText(const QTime &time)
+{
+    if (!time.isValid())
+        return QString();
+    return time.toString(time.second() ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+}
+
+// One field of a tab-separated line: tabs and line breaks in a message would start another.
+QString field(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return text;
+}
+
+QJsonObject toJson(const Reminder &r)
+{
+    return QJsonObject{{QStringLiteral("id"), r.id},
+                       {QStringLiteral("repetition"), repetitionName(r.repetition)},
+                       {QStringLiteral("date"), dateText(r.date)},
+                       {QStringLiteral("time"), timeText(r.time)},
+                       {QStringLiteral("weekdays"), r.weekdays},
+                       {QStringLiteral("message"), r.message}};
+}
+
+QByteArray line(const QStringList &fields)
+{
+    QStringList escaped;
+    for (const QString &f : fields)
+        escaped << field(f);
+    return escaped.join(QLatin1Char('\t')).toUtf8() + '\n';
+}
+
+CommandAnswer list(ReminderStore &store, bool json)
+{
+    CommandAnswer answer;
+    const std::vector<Reminder> reminders = store.all();
+    if (json) {
+        QJsonArray rows;
+        for (const Reminder &r : reminders)
+            rows.append(toJson(r));
+        answer.out = QJsonDocument(rows).toJson(QJsonDocument::Indented);
+        return answer;
+    }
+    for (const Reminder &r : reminders)
+        answer.out += line({QString::number(r.id), repetitionName(r.repetition), dateText(r.date), timeText(r.time),
+                            r.weekdays, r.message});
+    return answer;
+}
+
+CommandAnswer next(ReminderStore &store, bool json, const QDateTime &now)
+{
+    CommandAnswer answer;
+    const std::optional<NextDue> due = selectNextDue(store.all(), SelectionCursor::after(now));
+    if (!due) {
+        answer.out = json ? QByteArray("null\n") : QByteArray();
+        return answer;
+    }
+    const QString moment = due->due.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (json) {
+        QJsonObject object = toJson(due->row);
+        object.insert(QStringLiteral("due"), moment);
+        answer.out = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    } else {
+        answer.out = line({QString::number(due->id), moment, due->message});
+    }
+    return answer;
+}
+
+CommandAnswer add(ReminderStore &store, const CommandRequest &request, const QDateTime &now)
+{
+    Reminder reminder;
+    reminder.repetition = Repetition(request.repetition);
+    reminder.time = QTime::fromString(request.time, QStringLiteral("HH:mm"));
+    reminder.message = request.message;
+    reminder.weekdays = request.weekdays;
+    if (!request.date.isEmpty()) {
+        reminder.date = QDate::fromString(request.date, Qt::ISODate);
+    } else {
+        // Without a date, the next time the clock shows that time: today, or tomorrow if it
+        // has gone by (a repeating reminder starts today either way).
+        reminder.date = now.date();
+        if (reminder.repetition == Repetition::Once && reminder.time <= now.time())
+            reminder.date = reminder.date.addDays(1);
+    }
+    CommandAnswer answer;
+    if (!reminder.date.isValid() || !reminder.time.isValid() || reminder.message.trimmed().isEmpty()) {
+        answer.exit = ExitCode::Usage;
+        answer.error = QStringLiteral("vantrel: the reminder needs a message, a date and a time");
+        return answer;
+    }
+    answer.out = QByteArray::number(store.add(reminder)) + '\n';
+    return answer;
+}
+
+CommandAnswer remove(ReminderStore &store, qint64 id)
+{
+    CommandAnswer answer;
+    const std::vector<Reminder> reminders = store.all();
+    if (std::none_of(reminders.begin(), reminders.end(), [id](const Reminder &r) { return r.id == id; })) {
+        answer.exit = ExitCode::Usage;
+        answer.error = QStringLiteral("vantrel: no reminder has the ID %1").arg(id);
+        return answer;
+    }
+    store.remove(id);
+    return answer;
+}
+
+} // namespace
+
+CommandAnswer CommandRunner::run(ReminderStore &store, const CommandRequest &request, const QDateTime &now)
+{
+    try {
+        switch (request.action) {
+        case CommandRequest::Action::List: return list(store, request.json);
+        case CommandRequest::Action::Next: return next(store, request.json, now);
+        case CommandRequest::Action::Add: return add(store, request, now);
+        case CommandRequest::Action::Remove: return remove(store, request.id);
+        case CommandRequest::Action::Import: {
+            CommandAnswer answer;
+            answer.out = CalendarTransfer::importText(store, request.calendar, request.source).text().toUtf8() + '\n';
+            return answer;
+        }
+        case CommandRequest::Action::Export: {
+            CommandAnswer answer;
+            const CalendarTransfer::ExportSummary exported = CalendarTransfer::exportText(store, now);
+            answer.out = exported.text;
+            if (exported.leftOut > 0)
+                answer.error = QStringLiteral("vantrel: ") + exported.summary();
+            return answer;
+        }
+        }
+    } catch (const CalendarFileError &e) {
+        return CommandAnswer{ExitCode::Usage, {}, QStringLiteral("vantrel: ") + e.description()};
+    } catch (const AppError &e) {
+        return CommandAnswer{ExitCode::Store, {}, QStringLiteral("vantrel: ") + e.description()};
+    }
+    return CommandAnswer{ExitCode::Usage, {}, QStringLiteral("vantrel: unknown command")};
+}
+
+QByteArray CommandRunner::answer(ReminderStore &store, const QByteArray &request, const QDateTime &now, bool &changed)
+{
+    changed = false;
+    CommandRequest parsed;
+    if (!CommandRequest::fromJson(request, parsed))
+        return CommandAnswer{ExitCode::Usage, {}, QStringLiteral("vantrel: the running copy did not understand")}
+            .toJson();
+    changed = parsed.changesReminders();
+    return run(store, parsed, now).toJson();
+}
+
+QByteArray CommandRequest::toJson() const
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("action"), int(action)},
+                                     {QStringLiteral("json"), json},
+                                     {QStringLiteral("message"), message},
+                                     {QStringLiteral("date"), date},
+                                     {QStringLiteral("time"), time},
+                                     {QStringLiteral("repetition"), repetition},
+                                     {QStringLiteral("weekdays"), weekdays},
+                                     {QStringLiteral("id"), QString::number(id)},
+                                     {QStringLiteral("calendar"), QString::fromLatin1(calendar.toBase64())},
+                                     {QStringLiteral("source"), source}})
+        .toJson(QJsonDocument::Compact);
+}
+
+bool CommandRequest::fromJson(const QByteArray &json, CommandRequest &request)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject())
+        return false;
+    const QJsonObject o = document.object();
+    const int action = o.value(QStringLiteral("action")).toInt(-1);
+    if (action < int(Action::Add) || action > int(Action::Export))
+        return false;
+    request.action = Action(action);
+    request.json = o.value(QStringLiteral("json")).toBool();
+    request.message = o.value(QStringLiteral("message")).toString();
+    request.date = o.value(QStringLiteral("date")).toString();
+    request.time = o.value(QStringLiteral("time")).toString();
+    request.repetition = o.value(QStringLiteral("repetition")).toInt(1);
+    request.weekdays = o.value(QStringLiteral("weekdays")).toString();
+    request.id = o.value(QStringLiteral("id")).toString().toLongLong();
+    request.calendar = QByteArray::fromBase64(o.value(QStringLiteral("calendar")).toString().toLatin1());
+    request.source = o.value(QStringLiteral("source")).toString();
+    return true;
+}
+
+QByteArray CommandAnswer::toJson() const
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("exit"), int(exit)},
+                                     {QStringLiteral("out"), QString::fromLatin1(out.toBase64())},
+                                     {QStringLiteral("error"), error}})
+        .toJson(QJsonDocument::Compact);
+}
+
+bool CommandAnswer::fromJson(const QByteArray &json, CommandAnswer &answer)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject())
+        return false;
+    const QJsonObject o = document.object();
+    answer.exit = ExitCode(o.value(QStringLiteral("exit")).toInt(int(ExitCode::Store)));
+    answer.out = QByteArray::fromBase64(o.value(QStringLiteral("out")).toString().toLatin1());
+    answer.error = o.value(QStringLiteral("error")).toString();
+    return true;
+}

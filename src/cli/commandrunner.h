@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+class ReminderStore;
+
+// Exit codes of the command line.
+enum class ExitCode : int { Ok = 0, Usage = 1, Store = 2 };
+
+// A command from the command line, checked and complete: what the running copy or the command
+// line itself carries out on the store. Sent between them as JSON.
+struct CommandRequest
+{
+    enum class Action { Add, List, Next, Remove, Import, Export };
+    Action action = Action::List;
+    bool json = false;
+    // Add
+    QString message;
+    QString date; // YYYY-MM-DD, empty for the next time the clock shows the time
+    QString time; // HH:MM
+    int repetition = 1;
+    QString weekdays;
+    // Remove
+    qint64 id = 0;
+    // Import: the file's content, read by the command line; source names it in messages.
+    QByteArray calendar;
+    QString source;
+
+    // Add, remove and import change the list the window shows.
+    bool changesReminders() const
+    {
+        return action == Action::Add || action == Action::Remove || action == Action::Import;
+    }
+
+    QByteArray toJson() const;
+    // False when the bytes are not a request.
+    static bool fromJson(const QByteArray &json, CommandRequest &request);
+};
+
+struct CommandAnswer
+{
+    ExitCode exit = ExitCode::Ok;
+    // Standard output: the answer, or the calendar text of an export.
+    QByteArray out;
+    // One line for standard error when the command failed (or a note beside an answer).
+    QString error;
+
+    QByteArray toJson() const;
+    static bool fromJson(const QByteArray &json, CommandAnswer &answer);
+};
+
+// Carries out commands on a store, at the given moment.
+class CommandRunner
+{
+public:
+    static CommandAnswer run(ReminderStore &store, const CommandRequest &request, const QDateTime &now);
+    // For the running copy: request and answer as bytes. changed tells whether the reminders may
+    // have changed.
+    static QByteArray answer(ReminderStore &store, const QByteArray &request, const QDateTime &now, bool &changed);
+};

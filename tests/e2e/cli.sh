@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The command line: without a display and without a running copy it works on the database;
+# with the program running, the command is answered by it and its list and countdown follow.
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/a11y.sh"
+make_program_folder
+cli() { (cd "$WORK/program" && env -u DISPLAY -u WAYLAND_DISPLAY ./vantrel "$@"); }
+
+# Without a database, a store error: exit 2, one line, nothing on standard output.
+cli --list >"$WORK/out" 2>"$WORK/err"; status=$?
+[ $status -eq 2 ] && [ ! -s "$WORK/out" ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] \
+  || fail "missing database: exit $status, err '$(cat "$WORK/err")'"
+[ -e "$WORK/program/dbReminders.mdb" ] && fail "a command made a database"
+pass "missing database: exit 2, one line"
+
+"$SEED" "$WORK/program" at 7200 "CLI: later" >/dev/null || fail "seeding"
+for bad in "--bogus" "--add x" "--add x --at 25:00" "--list --at 09:00" "--add x --at 09:00 --daily --yearly" \
+           "--remove abc" "--weekly Mon"; do
+  # shellcheck disable=SC2086
+  cli $bad >"$WORK/out" 2>"$WORK/err"; status=$?
+  [ $status -eq 1 ] && [ ! -s "$WORK/out" ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] \
+    || fail "'$bad': exit $status, out '$(cat "$WORK/out")', err '$(cat "$WORK/err")'"
+done
+pass "bad arguments: exit 1 and one line on standard error"
+
+id=$(cli --add "CLI: yearly" --at 07:15 --date 2027-02-28 --yearly) || fail "--add"
+cli --list | grep -qxF "$id	yearly	2027-02-28	07:15		CLI: yearly" || fail "--list: $(cli --list)"
+cli --export "$WORK/all.ics" && grep -q "RRULE:FREQ=YEARLY" "$WORK/all.ics" || fail "--export"
+cli --remove "$id" && ! cli --list | grep -q "CLI: yearly" || fail "--remove"
+[ "$(cli --import - <"$WORK/all.ics")" = "1 reminder imported, 1 already there" ] || fail "--import -"
+pass "add, list, export, remove and import without a display"
+
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_app
+wait_window '^Vantrel$' 15 >/dev/null || fail "main window never showed"
+before=$(a11y 8 named 'Next alarm will play in ') || fail "no countdown"
+[[ "$before" =~ in\ 0[12]: ]] || fail "countdown before reads '$before'"
+# Two to three minutes ahead, whole minutes as --at takes them.
+due=$(date -d '+3 min' '+%Y-%m-%d %H:%M')
+new=$(cli --add "CLI: water the plants" --at "${due#* }" --date "${due% *}") || fail "--add to the running copy"
+[[ "$new" =~ ^[0-9]+$ ]] || fail "--add answered '$new'"
+a11y 5 named 'CLI: water the plants' >/dev/null || fail "the new reminder is not in the window's list"
+wait_until 5 bash -c "\"$A11Y_PYTHON\" -W ignore \"$WORK/a11y.py\" $APP_PID named 'Next alarm will play in ' \
+  | grep -q 'in 00:0[0-3]:'" || fail "countdown still reads '$(a11y 2 named 'Next alarm will play in ')'"
+pass "the running copy lists the new reminder and counts down to it"
+[ "$(cli --next | cut -f1)" = "$new" ] || fail "--next through the running copy: $(cli --next)"
+pass "--next answered by the running copy"
+
+kill -STOP "$APP_PID"
+cli --list >"$WORK/out" 2>"$WORK/err"; status=$?
+kill -CONT "$APP_PID"
+[ $status -eq 2 ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] || fail "frozen copy: exit $status, '$(cat "$WORK/err")'"
+pass "a running copy that does not answer: exit 2, $(cat "$WORK/err")"
+app_running || fail "program ended"

@@ -1,0 +1,94 @@
+// "Import…" and "Export…" on the main window: the file comes from the file dialog, the outcome
+// is one box, the list follows, and a failure changes nothing.
+#include "fakes/testmain.h"
+#include "mainwindow/mainwindowharness.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Column = ReminderListModel::Column;
+
+namespace {
+const QString Data = QStringLiteral(VANTREL_CALENDAR_DATA);
+}
+
+class TestCalendarCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void importListsWhatMapsAndSaysWhatNot()
+    {
+        ZoneGuard zone("Europe/Berlin");
+        Harness h;
+        MainWindow &f = h.load();
+        h.tp.fileDialog.answer = Data + QStringLiteral("/groupware-weekly.ics");
+        QTest::mouseClick(f.importButton, Qt::LeftButton);
+        QCOMPARE(h.tp.fileDialog.shownFilter, QStringLiteral("iCalendar (*.ics)|*.ics|"));
+        QCOMPARE(h.tp.messages.boxes.size(), 1);
+        QVERIFY(h.tp.messages.boxes[0].text.startsWith(
+            QStringLiteral("1 reminder imported, 2 skipped: their repetition cannot be kept: ")));
+        QCOMPARE(h.tp.messages.boxes[0].icon, MessageIcon::None);
+        QCOMPARE(h.rows(), 1);
+        QCOMPARE(h.cell(0, Column::Option), QStringLiteral("Remind weekly"));
+
+        h.tp.fileDialog.answer = Data + QStringLiteral("/birthday.ics");
+        QTest::mouseClick(f.importButton, Qt::LeftButton);
+        QCOMPARE(h.rows(), 2);
+        QCOMPARE(h.cell(0, Column::Option), QStringLiteral("Remind every year"));
+    }
+
+    void failuresChangeNothing()
+    {
+        Harness h;
+        MainWindow &f = h.load();
+        f.loadSample();
+        h.tp.fileDialog.answer = Data + QStringLiteral("/not-a-calendar.csv");
+        QTest::mouseClick(f.importButton, Qt::LeftButton);
+        QCOMPARE(h.tp.messages.boxes.last().icon, MessageIcon::Warning);
+        QVERIFY(h.tp.messages.boxes.last().text.endsWith(
+            QStringLiteral("not-a-calendar.csv is not an iCalendar file; nothing was imported.")));
+
+        // The store refuses the second row: the first is not kept either.
+        h.execRaw(
+            QStringLiteral("create trigger full before insert on tblReminders "
+                           "when (select count(*) from tblReminders) >= 1 begin select raise(abort, 'full'); end"));
+        h.tp.fileDialog.answer = Data + QStringLiteral("/birthday.ics");
+        QTest::mouseClick(f.importButton, Qt::LeftButton);
+        QVERIFY(h.tp.messages.boxes.last().text.startsWith(
+            QStringLiteral("The reminders could not be imported; nothing was changed.")));
+        QCOMPARE(h.countInDatabase(), 1);
+        QCOMPARE(h.rows(), 1);
+    }
+
+    void exportWritesTheChosenFile()
+    {
+        Harness h;
+        MainWindow &f = h.load();
+        f.loadSample();
+        QTemporaryDir dir;
+        h.tp.fileDialog.answer = dir.filePath(QStringLiteral("mine"));
+        QTest::mouseClick(f.exportButton, Qt::LeftButton);
+        QCOMPARE(h.tp.fileDialog.saved, 1);
+        QFile written(dir.filePath(QStringLiteral("mine.ics")));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("SUMMARY:Sample Reminder"));
+        QCOMPARE(h.tp.messages.boxes.last().text,
+                 QStringLiteral("1 reminder exported to %1.").arg(dir.filePath(QStringLiteral("mine.ics"))));
+
+        // A cancel writes nothing and says nothing; a folder that cannot be written says so.
+        const int boxes = int(h.tp.messages.boxes.size());
+        h.tp.fileDialog.cancel = true;
+        QTest::mouseClick(f.exportButton, Qt::LeftButton);
+        QCOMPARE(int(h.tp.messages.boxes.size()), boxes);
+        h.tp.fileDialog.cancel = false;
+        h.tp.fileDialog.answer = dir.filePath(QStringLiteral("missing/folder/x.ics"));
+        QTest::mouseClick(f.exportButton, Qt::LeftButton);
+        QCOMPARE(h.tp.messages.boxes.last().icon, MessageIcon::Warning);
+        QVERIFY(h.tp.messages.boxes.last().text.startsWith(QStringLiteral("The reminders could not be exported.")));
+    }
+};
+
+QTEST_MAIN(TestCalendarCommands)
+#include "test_calendarcommands.moc"
