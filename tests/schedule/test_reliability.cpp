@@ -145,7 +145,7 @@ private slots:
         for (int i = 0; i < kRows; ++i) {
             Planned s;
             const int kind = int(uniform(0, 99));
-            s.code = kind < 38 ? 1 : kind < 60 ? 2 : kind < 97 ? 3 : kind < 98 ? 4 : kind < 99 ? 5 : 7;
+            s.code = kind < 38 ? 1 : kind < 60 ? 2 : kind < 93 ? 3 : kind < 96 ? 4 : kind < 97 ? 5 : 7;
             s.date = start.date().addDays(uniform(-20, kDays));
             // Shared times make equal moments; 02:30 falls into the skipped hour once.
             s.time = chance(0.3) ? shared[uniform(0, 3)] : QTime(0, 0).addSecs(int(uniform(0, 86399)));
@@ -186,12 +186,16 @@ private slots:
         std::map<int, std::vector<QDateTime>> snoozed; // per row, when its snoozes began
         std::map<int, int> snoozesInEpisode;
         int snoozeFaults = 0;
+        // Snoozes waiting once the last alert was answered: an alert that finds one fewer is a
+        // snooze coming back, whatever its row (a new occurrence of the same row may ring first).
+        std::size_t snoozesWaiting = 0;
         f.view.onAlert = [&](const QString &message) {
             int row = 0, missed = 1;
             parseAlert(message, row, missed);
             const QDateTime now = f.clock.now();
             auto &pending = snoozed[row];
-            const bool repeat = !pending.empty();
+            const bool repeat = f.cycle->mSnoozes.size() < snoozesWaiting;
+            QVERIFY2(!repeat || !pending.empty(), "a snooze came back for a row that has none waiting");
             if (repeat) {
                 // Not early; and not late unless the computer slept, another alert was open
                 // when it came due, or the clock went back meanwhile.
@@ -220,6 +224,7 @@ private slots:
                 ++snoozesInEpisode[row];
                 pending.push_back(f.clock.now());
             }
+            snoozesWaiting = f.cycle->mSnoozes.size() + (f.cycle->snoozeChosen ? 1 : 0);
         };
         // Now and then the user adds a reminder while the program runs.
         int added = 0;
