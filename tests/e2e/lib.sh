@@ -14,7 +14,9 @@ fi
 
 WORK=$(mktemp -d /tmp/vantrel-e2e.XXXXXX)
 APP_PID=""
+BUS_MONITOR=""
 finish() {
+  [ -n "$BUS_MONITOR" ] && kill "$BUS_MONITOR" 2>/dev/null
   if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
     # A program left frozen by a scenario only takes its TERM once it runs again.
     kill -CONT "$APP_PID" 2>/dev/null
@@ -36,6 +38,13 @@ make_program_folder() {
   mkdir -p "$WORK/program" "$WORK/config"
   cp "$VANTREL" "$(dirname "$VANTREL")/vantrel-sound.so" "$ALARM_WAV" "$WORK/program/"
   export XDG_CONFIG_HOME="$WORK/config"
+}
+
+# Records what the program sends the desktop's notification server in $WORK/bus.log; $1 keeps
+# one method ("Notify") only.
+watch_notifications() {
+  dbus-monitor "interface='org.freedesktop.Notifications'${1:+,member='$1'}" >"$WORK/bus.log" 2>&1 &
+  BUS_MONITOR=$!
 }
 
 settings() { # key value ...

@@ -7,9 +7,7 @@ make_program_folder
 "$SEED" "$WORK/program" at 8 "Missed: once" >/dev/null || fail "seeding"
 "$SEED" "$WORK/program" every-day 12 "Missed: daily" >/dev/null || fail "seeding"
 settings ShowAgain 1
-dbus-monitor "interface='org.freedesktop.Notifications',member='Notify'" >"$WORK/bus.log" 2>&1 &
-monitor=$!
-trap 'kill $monitor 2>/dev/null; finish' EXIT
+watch_notifications Notify
 
 stop_app() { kill "$APP_PID"; wait "$APP_PID" 2>/dev/null; APP_PID=""; }
 start_app

@@ -9,9 +9,7 @@ make_program_folder
 "$SEED" "$WORK/program" at 16 "Notified: stop me" >/dev/null || fail "seeding"
 "$SEED" "$WORK/program" at 26 "Notified: answer on the alert" >/dev/null || fail "seeding"
 settings ShowAgain 1
-dbus-monitor "interface='org.freedesktop.Notifications'" >"$WORK/bus.log" 2>&1 &
-monitor=$!
-trap 'kill $monitor 2>/dev/null; finish' EXIT
+watch_notifications
 start_app
 wait_window '^Vantrel$' 15 >/dev/null || fail "main window never showed"
 

@@ -7,9 +7,8 @@
 make_program_folder
 "$SEED" "$WORK/program" at 6 "Unheard: ring anyway" >/dev/null || fail "seeding"
 settings ShowAgain 1
-dbus-monitor "interface='org.freedesktop.Notifications',member='Notify'" >"$WORK/bus.log" 2>&1 &
-monitor=$!
-trap 'kill $monitor 2>/dev/null; "$VANTREL_START_SOUND_SERVER" >/dev/null 2>&1; finish' EXIT
+watch_notifications Notify
+trap '"$VANTREL_START_SOUND_SERVER" >/dev/null 2>&1; finish' EXIT
 start_app
 alert=$(wait_window '^ Reminder$' 20) || fail "alert never came"
 listen heard 5 >/dev/null || fail "alarm not audible at first"

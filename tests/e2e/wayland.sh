@@ -12,10 +12,9 @@ socket=vantrel-wl-$$
 weston --backend=headless-backend.so --use-pixman --debug --socket="$socket" --width=1280 --height=1024 \
   --idle-time=0 >"$WORK/weston.log" 2>&1 &
 compositor=$!
-dbus-monitor "interface='org.freedesktop.Notifications',member='Notify'" >"$WORK/bus.log" 2>&1 &
-monitor=$!
+watch_notifications Notify
 cover=""
-trap 'kill $monitor $cover 2>/dev/null; finish; kill $compositor 2>/dev/null' EXIT
+trap 'kill $cover 2>/dev/null; finish; kill $compositor 2>/dev/null' EXIT
 wait_until 10 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not start"
 on_wayland() { WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland "$@"; }
 
