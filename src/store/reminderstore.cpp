@@ -460,37 +460,14 @@ QString Text(const std::array<bool, 7> &ticked)
 
 unsigned Mask(const QString &text)
 {
+    // A day counts wherever its name stands in the text, whatever surrounds it.
+    static const QLatin1String Names[] = {QLatin1String("Mon"), QLatin1String("Tue"), QLatin1String("Wed"),
+                                          QLatin1String("Thu"), QLatin1String("Fri"), QLatin1String("Sat"),
+                                          QLatin1String("Sun")};
     unsigned mask = 0;
-    const QChar *c = text.constData();
-    for (qsizetype i = 0; i + 3 <= text.size(); ++i) {
-        const char16_t a = c[i].unicode(), b = c[i + 1].unicode(), d = c[i + 2].unicode();
-        switch (a) {
-        case u'M':
-            if (b == u'o' && d == u'n')
-                mask |= 1u << 0;
-            break;
-        case u'T':
-            if (b == u'u' && d == u'e')
-                mask |= 1u << 1;
-            else if (b == u'h' && d == u'u')
-                mask |= 1u << 3;
-            break;
-        case u'W':
-            if (b == u'e' && d == u'd')
-                mask |= 1u << 2;
-            break;
-        case u'F':
-            if (b == u'r' && d == u'i')
-                mask |= 1u << 4;
-            break;
-        case u'S':
-            if (b == u'a' && d == u't')
-                mask |= 1u << 5;
-            else if (b == u'u' && d == u'n')
-                mask |= 1u << 6;
-            break;
-        default: break;
-        }
+    for (unsigned day = 0; day < 7; ++day) {
+        if (text.contains(Names[day]))
+            mask |= 1u << day;
     }
     return mask;
 }
