@@ -23,8 +23,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 # The server takes the first free display itself and names it once it listens: a number picked
 # here could be taken by another session starting at the same moment, and this session would
-# then run (and type) on that session's screen.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$session/display" >"$session/xvfb.log" 2>&1 &
+# then run (and type) on that session's screen. Without -noreset it resets when its last client
+# leaves (the check below), and drops whoever connects meanwhile: now and then the window manager.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$session/display" >"$session/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$session/display" ] && break; sleep 0.1; done
 [ -s "$session/display" ] || { echo "Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
@@ -38,10 +39,14 @@ fi
 
 # A real window manager, as every user's desktop has: minimising, stacking and focus are its
 # business, and faults that show only under one must show here.
+# Its pid and log are for the scenarios' report when it does not answer.
 if command -v openbox >/dev/null 2>&1; then
-  openbox --sm-disable >"$session/openbox.log" 2>&1 &
+  export VANTREL_WM_LOG="$session/openbox.log"
+  openbox --sm-disable >"$VANTREL_WM_LOG" 2>&1 &
+  export VANTREL_WM_PID=$!
   pids+=($!)
-  for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+  wmctrl -m >/dev/null 2>&1 || echo "test-session: openbox does not answer on $DISPLAY after 10 s" >&2
 fi
 
 # The tray host's command and pid, for a scenario that stops it and starts it again late.

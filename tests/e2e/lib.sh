@@ -140,9 +140,28 @@ listen() {
 # --- Under a window manager -------------------------------------------------------------------
 
 # Skips a scenario that needs a window manager and a tray host running.
+# Installed but not answering is a fault of the session, and fails: a skip would pass unseen.
 need_window_manager() {
-  command -v wmctrl >/dev/null && wmctrl -m >/dev/null 2>&1 || { echo "SKIP: no window manager"; exit 77; }
+  command -v openbox >/dev/null && command -v wmctrl >/dev/null || { echo "SKIP: no window manager"; exit 77; }
   command -v trayer >/dev/null || { echo "SKIP: no tray host"; exit 77; }
+  have_window_manager || { echo "FAIL: the session's window manager does not answer"; window_manager_report; exit 1; }
+}
+
+# Whether the session's window manager answers, given up to 10 s to come up.
+have_window_manager() { command -v wmctrl >/dev/null && wait_until 10 sh -c 'wmctrl -m >/dev/null 2>&1'; }
+
+# Why there is no window manager: whether the session started one, whether it still runs, what
+# it said, and what the root window holds.
+window_manager_report() {
+  echo "  display: ${DISPLAY:-none}"
+  if [ -z "${VANTREL_WM_PID:-}" ]; then
+    echo "  the session started no window manager (openbox not installed?)"
+    return
+  fi
+  if kill -0 "$VANTREL_WM_PID" 2>/dev/null; then echo "  openbox runs (pid $VANTREL_WM_PID)"
+  else echo "  openbox (pid $VANTREL_WM_PID) has ended"; fi
+  echo "  root: $(xprop -root _NET_SUPPORTING_WM_CHECK 2>&1 | head -n 1)"
+  [ -f "${VANTREL_WM_LOG:-}" ] && tail -n 20 "$VANTREL_WM_LOG" | sed 's/^/  openbox: /'
 }
 
 # Runs the command until it succeeds, for up to $1 seconds.

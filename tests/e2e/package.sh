@@ -13,8 +13,6 @@ debs=("$1"/vantrel_*.deb)
 seed=$2
 # lib.sh learns the program's path once the package is unpacked.
 . "$(dirname "$0")/lib.sh" /nowhere "$seed" /nowhere
-# Run as a step of its own, not by CTest: a busy machine's window manager gets longer to come up.
-wait_until 15 sh -c 'wmctrl -m >/dev/null 2>&1'
 need_window_manager
 # Apart from the work folder, which the program's files must not be removed from while it runs.
 root=$(mktemp -d /tmp/vantrel-package.XXXXXX)
