@@ -24,9 +24,9 @@ public:
         bool ok = false;
         // One line saying what went wrong, for the main window or standard error.
         QString problem;
-        int received = 0;     // reminders added or changed here from the server
-        int sent = 0;         // reminders added or changed on the server
-        int removedHere = 0;  // deleted here because they were deleted on the server
+        int received = 0; // reminders added or changed here from the server
+        int sent = 0; // reminders added or changed on the server
+        int removedHere = 0; // deleted here because they were deleted on the server
         int removedThere = 0; // deleted on the server because they were deleted here
         // Reminders changed here and on the server: the server's kept, ours added beside it.
         int conflicts = 0;
@@ -66,4 +66,5 @@ private:
     int mTimeoutMs = 30000;
     Round *mRound = nullptr;
     bool mAgain = false;
+    int mReruns = 0;
 };

@@ -1,9 +1,12 @@
 #include "cli/commandline.h"
 
 #include "cli/commandrunner.h"
+#include "cli/synccommand.h"
 #include "platform/apperror.h"
 #include "platform/filesystem.h"
 #include "platform/instanceguard.h"
+#include "platform/secretstore.h"
+#include "platform/settingsstore.h"
 #include "store/reminderdatabase.h"
 #include "store/reminderstore.h"
 
@@ -153,6 +156,17 @@ CommandRequest requestFrom(const QCommandLineParser &parser)
     return request;
 }
 
+class UnavailableSecrets final : public SecretStore
+{
+public:
+    void read(const QString &, Done done) override { done({Result::Status::Unavailable, {}, QStringLiteral("x")}); }
+    void write(const QString &, const QString &, Done done) override
+    {
+        done({Result::Status::Unavailable, {}, QStringLiteral("no secret store")});
+    }
+    void remove(const QString &, Done done) override { done({Result::Status::Unavailable, {}, {}}); }
+};
+
 } // namespace
 
 bool CommandLine::isCommand(int argc, char *argv[])
@@ -197,6 +211,13 @@ int CommandLine::run(int argc, char *argv[])
          QStringLiteral("FILE")},
         {QStringLiteral("export"), QStringLiteral("Exports every reminder as iCalendar (- for standard output)."),
          QStringLiteral("FILE")},
+        {QStringLiteral("sync"), QStringLiteral("Syncs the reminders with the CalDAV account now.")},
+        {QStringLiteral("sync-account"),
+         QStringLiteral("Syncs with the CalDAV calendar at URL from now on (off: stops syncing; the reminders "
+                        "stay). The password, when --user is given, is read from standard input."),
+         QStringLiteral("URL")},
+        {QStringLiteral("user"), QStringLiteral("With --sync-account: the account's user name."),
+         QStringLiteral("NAME")},
     });
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
@@ -210,6 +231,13 @@ int CommandLine::run(int argc, char *argv[])
     if (parser.isSet(version)) {
         writeOut(QByteArrayLiteral("vantrel " VANTREL_VERSION "\n"));
         return 0;
+    }
+
+    if (SyncCommand::isAsked(parser)) {
+        const RealFileSystem files;
+        QtSettingsStore settings;
+        UnavailableSecrets secrets;
+        return SyncCommand::run(parser, settings, secrets, files);
     }
 
     CommandRequest request;

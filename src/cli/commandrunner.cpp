@@ -163,6 +163,7 @@ CommandAnswer CommandRunner::run(ReminderStore &store, const CommandRequest &req
                 answer.error = QStringLiteral("vantrel: ") + exported.summary();
             return answer;
         }
+        case CommandRequest::Action::Refresh: return CommandAnswer{};
         }
     } catch (const CalendarFileError &e) {
         return CommandAnswer{ExitCode::Usage, {}, QStringLiteral("vantrel: ") + e.description()};
@@ -205,7 +206,7 @@ bool CommandRequest::fromJson(const QByteArray &json, CommandRequest &request)
         return false;
     const QJsonObject o = document.object();
     const int action = o.value(QStringLiteral("action")).toInt(-1);
-    if (action < int(Action::Add) || action > int(Action::Export))
+    if (action < int(Action::Add) || action > int(Action::Refresh))
         return false;
     request.action = Action(action);
     request.json = o.value(QStringLiteral("json")).toBool();

@@ -7,13 +7,14 @@
 class ReminderStore;
 
 // Exit codes of the command line.
-enum class ExitCode : int { Ok = 0, Usage = 1, Store = 2 };
+enum class ExitCode : int { Ok = 0, Usage = 1, Store = 2, Sync = 3 };
 
 // A command from the command line, checked and complete: what the running copy or the command
 // line itself carries out on the store. Sent between them as JSON.
 struct CommandRequest
 {
-    enum class Action { Add, List, Next, Remove, Import, Export };
+    // Refresh: the database changed behind the running copy's back (a sync by the command line).
+    enum class Action { Add, List, Next, Remove, Import, Export, Refresh };
     Action action = Action::List;
     bool json = false;
     // Add
@@ -31,7 +32,8 @@ struct CommandRequest
     // Add, remove and import change the list the window shows.
     bool changesReminders() const
     {
-        return action == Action::Add || action == Action::Remove || action == Action::Import;
+        return action == Action::Add || action == Action::Remove || action == Action::Import
+               || action == Action::Refresh;
     }
 
     QByteArray toJson() const;

@@ -30,6 +30,44 @@ struct Reminder
     QString weekdays;
 };
 
+// Which calendar resource on the sync server is which reminder. A resource the list cannot hold
+// has reminderId 0: it stays on the server untouched.
+struct SyncRecord
+{
+    QString href;
+    qint64 reminderId = 0;
+    QString etag;
+    QString uid;
+    // The reminder's values when it last matched the server: a difference is a local edit.
+    QString fingerprint;
+};
+
+// What one sync round changes here, written in one transaction. A reminder changed by the user
+// since the round read it (it no longer equals its "before") is left alone, with its record.
+struct SyncChanges
+{
+    struct Added
+    {
+        Reminder reminder;
+        // Empty href: the reminder is new here and gets its record when it is sent.
+        SyncRecord record;
+    };
+    struct Changed
+    {
+        Reminder before;
+        Reminder after;
+        SyncRecord record;
+    };
+    std::vector<Added> added;
+    std::vector<Changed> changed;
+    std::vector<Reminder> removed;
+    std::vector<SyncRecord> records;
+    std::vector<QString> droppedRecords;
+    std::map<QString, QString> state;
+    // Forget every record and the state (another collection, or sync turned off).
+    bool forgetAll = false;
+};
+
 // The reminder table of one database file, through SQLite with bound values. Every failure
 // throws AppError with SQLite's reason, what the user can do about it and the file's name.
 class ReminderStore
@@ -69,6 +107,13 @@ public:
     // Adds the reminders with their identities in one transaction: all of them or none.
     void addWithCalendarUids(const std::vector<std::pair<Reminder, QString>> &reminders);
 
+    // The sync records and state, empty before sync was first turned on. The tables are made by
+    // the first applySync().
+    std::vector<SyncRecord> syncRecords();
+    std::map<QString, QString> syncState();
+    // Returns the number of changes left alone because the user changed the reminder meanwhile.
+    int applySync(const SyncChanges &changes);
+
 private:
     class Statement;
     Statement prepare(const char *sql, const char *what);
@@ -81,6 +126,8 @@ private:
     template <typename Work>
     void inTransaction(Work work);
     void writeUids(const std::map<qint64, QString> &uids);
+    bool tableExists(const char *name);
+    void writeRecord(const SyncRecord &record);
 
     sqlite3 *mDb = nullptr;
     QString mFile;

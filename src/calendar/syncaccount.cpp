@@ -1,0 +1,59 @@
+#include "calendar/syncaccount.h"
+
+#include "platform/settingsstore.h"
+
+#include <QHostAddress>
+
+namespace {
+const QString kCollection = QStringLiteral("SyncCollection");
+const QString kUser = QStringLiteral("SyncUser");
+const QString kMinutes = QStringLiteral("SyncMinutes");
+constexpr int kDefaultMinutes = 5;
+} // namespace
+
+SyncAccount SyncAccount::read(const SettingsStore &settings)
+{
+    SyncAccount account;
+    account.collection = QUrl(settings.read(kCollection, QString()));
+    account.user = settings.read(kUser, QString());
+    bool ok = false;
+    const int minutes = settings.read(kMinutes, QString::number(kDefaultMinutes)).toInt(&ok);
+    account.minutes = ok && minutes >= 1 ? minutes : kDefaultMinutes;
+    return account;
+}
+
+void SyncAccount::write(SettingsStore &settings) const
+{
+    settings.write(kCollection, collection.toString());
+    settings.write(kUser, user);
+    settings.write(kMinutes, QString::number(minutes));
+}
+
+void SyncAccount::clear(SettingsStore &settings)
+{
+    settings.write(kCollection, QString());
+    settings.write(kUser, QString());
+}
+
+QString SyncAccount::urlProblem(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("\"%1\" is not a web address, e.g. https://example.com/calendars/me/reminders/")
+            .arg(url.toString());
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return QString();
+    if (scheme != QLatin1String("http"))
+        return QStringLiteral("Only https:// addresses can be synced with, not %1://.").arg(scheme);
+    // Plain http sends the password readable by anyone on the way; only this computer is safe.
+    const QString host = url.host().toLower();
+    const QHostAddress address(host);
+    if (host == QLatin1String("localhost") || (!address.isNull() && address.isLoopback()))
+        return QString();
+    return QStringLiteral("Plain http:// is only used on this computer (localhost); use https:// for %1.").arg(host);
+}
+
+QString SyncAccount::secretKey() const
+{
+    return QStringLiteral("%1@%2").arg(user, collection.toString());
+}
