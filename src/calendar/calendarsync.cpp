@@ -561,7 +561,8 @@ void CalendarSync::start()
 void CalendarSync::roundEnded(const Outcome &outcome)
 {
     mRound = nullptr;
-    emit finished(outcome);
+    // The next round is under way before anyone hears of this one: isRunning() tells it.
     if (mAgain)
         start();
+    emit finished(outcome);
 }

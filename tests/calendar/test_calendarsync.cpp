@@ -1,0 +1,128 @@
+// The sync engine against servers that misbehave, the account's address rule, and the store's
+// guard for reminders changed during a round. The real two-way runs are end-to-end scenarios.
+#include "calendar/calendarsync.h"
+#include "calendar/syncaccount.h"
+#include "store/reminderdatabase.h"
+#include "store/reminderstore.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Answers every request on the loopback address with the same bytes (or never, when empty).
+class FakeEndpoint : public QObject
+{
+public:
+    explicit FakeEndpoint(QByteArray answer) : mAnswer(std::move(answer))
+    {
+        connect(&mServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = mServer.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    if (!mAnswer.isEmpty())
+                        socket->write(mAnswer);
+                });
+            }
+        });
+        mServer.listen(QHostAddress::LocalHost);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/cal/").arg(mServer.serverPort())); }
+
+private:
+    QTcpServer mServer;
+    QByteArray mAnswer;
+};
+
+QByteArray httpAnswer(const QByteArray &status, const QByteArray &body)
+{
+    return "HTTP/1.1 " + status + "\r\nContent-Type: application/xml\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+} // namespace
+
+class TestCalendarSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(mDir.isValid());
+        mFile = mDir.filePath(QStringLiteral("dbReminders.mdb"));
+        QFile::remove(mFile);
+        QVERIFY(CreateReminderDatabase(mFile));
+        mStore.open(mFile);
+        mStore.add(Reminder{0, Repetition::Once, QDate(2026, 12, 24), QTime(18, 0), QStringLiteral("Presents"), {}});
+    }
+    void cleanup() { mStore.close(); }
+
+    void badAnswersChangeNothingHere_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("not XML") << httpAnswer("207 Multi-Status", "<<<garbage") << QStringLiteral("could not be read");
+        QTest::newRow("not WebDAV") << httpAnswer("207 Multi-Status", "<html>hello</html>")
+                                    << QStringLiteral("could not be read");
+        QTest::newRow("refused") << httpAnswer("401 Unauthorized", "") << QStringLiteral("user name or password");
+        QTest::newRow("server error") << httpAnswer("500 Internal Server Error", "")
+                                      << QStringLiteral("answered 500");
+        QTest::newRow("silent") << QByteArray() << QStringLiteral("did not answer in time");
+    }
+    void badAnswersChangeNothingHere()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, problem);
+        FakeEndpoint endpoint(answer);
+        CalendarSync sync(mStore);
+        sync.setAccount(endpoint.url(), QString(), QString());
+        sync.setTimeoutMs(300);
+        QSignalSpy finished(&sync, &CalendarSync::finished);
+        sync.start();
+        QVERIFY(finished.wait(5000));
+        const auto outcome = finished.first().first().value<CalendarSync::Outcome>();
+        QVERIFY(!outcome.ok);
+        QVERIFY2(outcome.problem.contains(problem), qPrintable(outcome.problem));
+        QCOMPARE(mStore.all().size(), std::size_t(1));
+        QVERIFY(mStore.syncRecords().empty());
+    }
+
+    void onlyHttpsOrThisComputer()
+    {
+        for (const char *url : {"https://dav.example.com/cal/", "http://localhost:5232/u/cal/",
+                                "http://127.0.0.1:5232/cal/", "http://[::1]:5232/cal/"})
+            QVERIFY2(SyncAccount::urlProblem(QUrl(QLatin1String(url))).isEmpty(), url);
+        for (const char *url : {"http://dav.example.com/cal/", "ftp://example.com/", "no address"})
+            QVERIFY2(!SyncAccount::urlProblem(QUrl(QLatin1String(url))).isEmpty(), url);
+    }
+
+    // The user's edit made while a round was on the network is not overwritten by it.
+    void aReminderChangedMeanwhileIsLeftAlone()
+    {
+        const Reminder before = mStore.all().front();
+        Reminder edited = before;
+        edited.message = QStringLiteral("Presents, wrapped");
+        mStore.update(edited);
+        SyncChanges changes;
+        Reminder fromServer = before;
+        fromServer.message = QStringLiteral("Presents (server)");
+        changes.changed.push_back({before, fromServer, SyncRecord{QStringLiteral("/cal/a.ics"), before.id,
+                                                                  QStringLiteral("\"1\""), QStringLiteral("a"), {}}});
+        changes.removed.push_back(before);
+        QCOMPARE(mStore.applySync(changes), 2);
+        QCOMPARE(mStore.all().front().message, edited.message);
+        QVERIFY(mStore.syncRecords().empty());
+    }
+
+private:
+    QTemporaryDir mDir;
+    QString mFile;
+    ReminderStore mStore;
+};
+
+QTEST_GUILESS_MAIN(TestCalendarSync)
+#include "test_calendarsync.moc"
