@@ -5,7 +5,10 @@
 #include "store/reminderdatabase.h"
 #include "store/reminderstore.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -37,10 +40,48 @@ private:
     QByteArray mAnswer;
 };
 
+// A TLS endpoint with a certificate nobody vouches for, made for the test.
+class SelfSignedEndpoint : public QTcpServer
+{
+public:
+    bool start(const QString &folder)
+    {
+        const QString key = folder + QStringLiteral("/key.pem"), cert = folder + QStringLiteral("/cert.pem");
+        if (QProcess::execute(QStringLiteral("openssl"),
+                              {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                               QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-subj"),
+                               QStringLiteral("/CN=localhost"), QStringLiteral("-days"), QStringLiteral("1"),
+                               QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert})
+            != 0)
+            return false;
+        QFile keyFile(key), certFile(cert);
+        if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly))
+            return false;
+        mKey = QSslKey(keyFile.readAll(), QSsl::Rsa);
+        mCert = QSslCertificate(certFile.readAll());
+        return listen(QHostAddress::LocalHost);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("https://localhost:%1/cal/").arg(serverPort())); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        socket->setPrivateKey(mKey);
+        socket->setLocalCertificate(mCert);
+        socket->startServerEncryption();
+    }
+
+private:
+    QSslKey mKey;
+    QSslCertificate mCert;
+};
+
 QByteArray httpAnswer(const QByteArray &status, const QByteArray &body)
 {
-    return "HTTP/1.1 " + status + "\r\nContent-Type: application/xml\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.1 " + status + "\r\nContent-Type: application/xml\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 } // namespace
@@ -69,8 +110,7 @@ private slots:
         QTest::newRow("not WebDAV") << httpAnswer("207 Multi-Status", "<html>hello</html>")
                                     << QStringLiteral("could not be read");
         QTest::newRow("refused") << httpAnswer("401 Unauthorized", "") << QStringLiteral("user name or password");
-        QTest::newRow("server error") << httpAnswer("500 Internal Server Error", "")
-                                      << QStringLiteral("answered 500");
+        QTest::newRow("server error") << httpAnswer("500 Internal Server Error", "") << QStringLiteral("answered 500");
         QTest::newRow("silent") << QByteArray() << QStringLiteral("did not answer in time");
     }
     void badAnswersChangeNothingHere()
@@ -88,6 +128,23 @@ private slots:
         QVERIFY(!outcome.ok);
         QVERIFY2(outcome.problem.contains(problem), qPrintable(outcome.problem));
         QCOMPARE(mStore.all().size(), std::size_t(1));
+        QVERIFY(mStore.syncRecords().empty());
+    }
+
+    void anUnverifiedCertificateIsRefused()
+    {
+        SelfSignedEndpoint endpoint;
+        if (!endpoint.start(mDir.path()))
+            QSKIP("openssl cannot make a certificate here");
+        CalendarSync sync(mStore);
+        sync.setAccount(endpoint.url(), QStringLiteral("me"), QStringLiteral("secret"));
+        sync.setTimeoutMs(5000);
+        QSignalSpy finished(&sync, &CalendarSync::finished);
+        sync.start();
+        QVERIFY(finished.wait(10000));
+        const auto outcome = finished.first().first().value<CalendarSync::Outcome>();
+        QVERIFY(!outcome.ok);
+        QVERIFY2(outcome.problem.contains(QLatin1String("SSL")), qPrintable(outcome.problem));
         QVERIFY(mStore.syncRecords().empty());
     }
 
@@ -110,8 +167,9 @@ private slots:
         SyncChanges changes;
         Reminder fromServer = before;
         fromServer.message = QStringLiteral("Presents (server)");
-        changes.changed.push_back({before, fromServer, SyncRecord{QStringLiteral("/cal/a.ics"), before.id,
-                                                                  QStringLiteral("\"1\""), QStringLiteral("a"), {}}});
+        changes.changed.push_back(
+            {before, fromServer,
+             SyncRecord{QStringLiteral("/cal/a.ics"), before.id, QStringLiteral("\"1\""), QStringLiteral("a"), {}}});
         changes.removed.push_back(before);
         QCOMPARE(mStore.applySync(changes), 2);
         QCOMPARE(mStore.all().front().message, edited.message);
