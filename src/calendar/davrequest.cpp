@@ -23,7 +23,8 @@ void DavRequest::send(QNetworkAccessManager &network, const QString &user, const
         reply->deleteLater();
         Answer answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        answer.body = reply->readAll();
+        if (reply->isOpen())
+            answer.body = reply->readAll();
         answer.etag = reply->rawHeader("ETag");
         if (answer.status == 0) {
             if (reply->error() == QNetworkReply::OperationCanceledError
