@@ -10,7 +10,7 @@ build="${VANTREL_FUZZ_BUILD:-$here/../build-fuzz}"
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON
-cmake --build "$build" --target fuzz_storedvalues fuzz_icalendar
+cmake --build "$build" --target fuzz_storedvalues fuzz_icalendar fuzz_davanswer
 
 # New inputs go to a work corpus in the build folder; the seeds in the repository stay as they are.
 run() { # target seeds
@@ -20,3 +20,4 @@ run() { # target seeds
 }
 run fuzz_storedvalues corpus
 run fuzz_icalendar corpus-icalendar
+run fuzz_davanswer corpus-dav
