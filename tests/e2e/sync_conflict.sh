@@ -11,6 +11,7 @@ on a --add "Dentist" --at 09:00 --date 2027-05-04 >/dev/null || fail "--add on A
 expect_exit 0 "A: --sync-account" on a --sync-account "$cal"
 expect_exit 0 "B: --sync-account" on b --sync-account "$cal"
 [ "$(reminders_on b)" = "$(reminders_on a)" ] || fail "B does not have A's reminder: $(reminders_on b)"
+kept=$(on b --list | cut -f1)
 
 db_on a "update tblReminders set Reminder = 'Dentist, 9 sharp'"
 db_on b "update tblReminders set Reminder = 'Dentist, bring the card'"
@@ -18,7 +19,9 @@ expect_exit 0 "A: --sync" on a --sync
 expect_exit 0 "B: --sync" on b --sync
 both=$'Dentist, 9 sharp\nDentist, bring the card'
 [ "$(on b --list | cut -f6 | sort)" = "$both" ] || fail "B after the conflict: $(on b --list)"
-pass "B keeps the server's version and its own beside it"
+[ "$(on b --list | awk -F'\t' -v id="$kept" '$1 == id {print $6}')" = "Dentist, 9 sharp" ] \
+  || fail "B's reminder $kept does not hold the server's version: $(on b --list)"
+pass "B's reminder takes the server's version, its own is kept beside it"
 
 expect_exit 0 "A: --sync" on a --sync
 [ "$(on a --list | cut -f6 | sort)" = "$both" ] || fail "A after syncing again: $(on a --list)"
