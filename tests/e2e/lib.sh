@@ -34,7 +34,17 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM INT
 
-fail() { echo "FAIL: $*"; [ -f "$WORK/app.log" ] && sed 's/^/  app: /' "$WORK/app.log"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  [ -f "$WORK/app.log" ] && sed 's/^/  app: /' "$WORK/app.log"
+  # What the calendar servers last heard, for a sync scenario.
+  if [ -n "${CALDAV_USED:-}" ]; then
+    for log in "$VANTREL_CALDAV_HOME/log" "$WORK"/caldav-*/log; do
+      [ -f "$log" ] && tail -n 12 "$log" | sed "s|^|  $(basename "$(dirname "$log")"): |"
+    done
+  fi
+  exit 1
+}
 pass() { echo "ok: $*"; }
 
 # A program folder holding the binary and the default sound, with settings of its own.
@@ -218,6 +228,7 @@ need_caldav() {
     echo "FAIL: the session's calendar server does not answer"
     exit 1
   fi
+  CALDAV_USED=1
 }
 
 # Does a server answer at $1 (any HTTP status)?
