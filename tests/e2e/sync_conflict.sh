@@ -27,6 +27,6 @@ expect_exit 0 "A: --sync" on a --sync
 [ "$(on a --list | cut -f6 | sort)" = "$both" ] || fail "A after syncing again: $(on a --list)"
 [ "$(server_events "$cal")" = "$both" ] || fail "server: $(server_events "$cal")"
 expect_exit 0 "B: --sync" on b --sync
-[ "$(reminders_on b)" = "$(reminders_on a)" ] && [ "$(server_events "$cal")" = "$both" ] \
+[[ "$(reminders_on b)" == "$(reminders_on a)" && "$(server_events "$cal")" == "$both" ]] \
   || fail "another round on B: $(on b --list), server: $(server_events "$cal")"
 pass "A gets both versions too; the server has exactly two, also after another round"

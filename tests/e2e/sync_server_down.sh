@@ -19,7 +19,7 @@ pass "with the server down: exit 3, $(cat "$WORK/err")"
 caldav_start
 expect_exit 0 "A: --sync with the server back" on a --sync
 expect_exit 0 "B: --sync" on b --sync
-[ "$(reminders_on b | wc -l)" -eq 1 ] && [ "$(reminders_on b)" = "$(reminders_on a)" ] \
+[[ "$(reminders_on b | wc -l)" -eq 1 && "$(reminders_on b)" == "$(reminders_on a)" ]] \
   || fail "B: $(on b --list); A: $(on a --list)"
 [ "$(server_events "$cal")" = "Buy stamps" ] || fail "server: $(server_events "$cal")"
 pass "the server back, the reminder reaches B once"

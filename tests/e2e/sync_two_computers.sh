@@ -11,7 +11,7 @@ on a --add "Water the plants" --at 08:00 --date 2027-03-01 --daily >/dev/null ||
 on a --add "Call Anna" --at 18:30 --date 2027-03-02 --weekly Mon,Thu >/dev/null || fail "--add on A"
 expect_exit 0 "A: --sync-account" on a --sync-account "$cal"
 expect_exit 0 "B: --sync-account" on b --sync-account "$cal"
-[ "$(reminders_on b | wc -l)" -eq 2 ] && [ "$(reminders_on b)" = "$(reminders_on a)" ] \
+[[ "$(reminders_on b | wc -l)" -eq 2 && "$(reminders_on b)" == "$(reminders_on a)" ]] \
   || fail "B after its first sync:"$'\n'"$(reminders_on b)"$'\n'"A:"$'\n'"$(reminders_on a)"
 [ "$(server_events "$cal")" = $'Call Anna\nWater the plants' ] || fail "server: $(server_events "$cal")"
 pass "B gets A's two reminders, whole; the server has each once"
@@ -21,7 +21,7 @@ id=$(on b --list | awk -F'\t' '$6 == "Water the plants" {print $1}')
 on b --remove "$id" || fail "--remove on B"
 expect_exit 0 "B: --sync" on b --sync
 expect_exit 0 "A: --sync" on a --sync
-[ "$(on a --list | cut -f6)" = "Call Anna and Ben" ] && [ "$(reminders_on a)" = "$(reminders_on b)" ] \
+[[ "$(on a --list | cut -f6)" == "Call Anna and Ben" && "$(reminders_on a)" == "$(reminders_on b)" ]] \
   || fail "A after B's edit and removal:"$'\n'"$(reminders_on a)"$'\n'"B:"$'\n'"$(reminders_on b)"
 [ "$(server_events "$cal")" = "Call Anna and Ben" ] || fail "server: $(server_events "$cal")"
 pass "B's edit (made in the database) and removal reach A; nothing doubled"
