@@ -7,7 +7,7 @@ settings=$(settings_file_of a)
 
 expect_exit 1 "plain http" on a --sync-account http://example.invalid/cal/
 grep -qi 'https' "$WORK/err" || fail "the line does not say why: '$(cat "$WORK/err")'"
-[ ! -e "$settings" ] || ! grep -q '^Sync' "$settings" || fail "written to the settings: $(cat "$settings")"
+[ -e "$settings" ] && fail "settings written: $(cat "$settings")"
 pass "plain http elsewhere: exit 1, $(cat "$WORK/err")"
 
 expect_exit 1 "--sync without an account" on a --sync
