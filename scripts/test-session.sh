@@ -132,12 +132,17 @@ port=$(cat "$dir/port" 2>/dev/null || echo 0)
 radicale --config "" --server-hosts "127.0.0.1:$port" --auth-type none --rights-type owner_only \
   --web-type none --storage-filesystem-folder "$dir/storage" --logging-level info "$@" >"$dir/log" 2>&1 &
 pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 200); do
   grep -q 'Radicale server ready' "$dir/log" && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-grep -q 'Radicale server ready' "$dir/log" || { echo "Radicale did not start" >&2; cat "$dir/log" >&2; exit 1; }
+if ! grep -q 'Radicale server ready' "$dir/log"; then
+  kill "$pid" 2>/dev/null
+  echo "Radicale did not start" >&2
+  cat "$dir/log" >&2
+  exit 1
+fi
 # Only a server that runs is named: a failed start leaves the running one to be stopped.
 echo "$pid" >"$dir/pid"
 sed -n "s/.*Listening on '\[127\.0\.0\.1\]:\([0-9]*\)'.*/\1/p" "$dir/log" | head -n 1 >"$dir/port"
