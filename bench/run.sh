@@ -188,6 +188,13 @@ fig[step-median]=$(awk -F'|' '/clock stepped/ {gsub(/ /, "", $6); print $6}' "$w
 fig[step-max]=$(awk -F'|' '/clock stepped/ {gsub(/ /, "", $7); print $7}' "$work/inprocess")
 
 echo
+bash "$(dirname "$0")/sync.sh" "$build" | tee "$work/sync"
+sync_figure() { awk -F'|' -v w="$1" '$2 ~ w {gsub(/ /, "", $3); print $3}' "$work/sync"; }
+fig[sync-first]=$(sync_figure 'sent')
+fig[sync-again]=$(sync_figure 'changed here')
+fig[sync-receive]=$(sync_figure 'received')
+
+echo
 echo "== Summary"
 row() { printf '| %-50s | %9s | %9s | %7s | %8s | %4s |\n' "$@"; }
 row figure "bare Qt" Vantrel "x bare" target met
@@ -217,3 +224,6 @@ row "alert mapped after due second, max (ms)" "" "${fig[alert-max]:--}" "" "<= 1
 row "hidden, clock step reported -> alert, median (ms)" "" "${fig[step-median]:--}" "" "" ""
 row "hidden, clock step reported -> alert, max (ms)" "" "${fig[step-max]:--}" "" "<= 100" \
   "$(within "${fig[step-max]:--}" 100)"
+row "CalDAV: first sync, 1000 reminders sent (ms)" "" "${fig[sync-first]:--}" "" "" ""
+row "CalDAV: sync after 10 changed (ms)" "" "${fig[sync-again]:--}" "" "" ""
+row "CalDAV: first sync elsewhere, 1000 received (ms)" "" "${fig[sync-receive]:--}" "" "" ""

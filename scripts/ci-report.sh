@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Says, at the end of a CI run, what the test session really had (window manager, tray host,
-# notification server, sound server) and which tests were skipped and why: a scenario skipped for
+# notification server, sound server, calendar server, secret store) and which tests were skipped and why: a scenario skipped for
 # want of a desktop passes, so the run's last lines are where that shows.
 #   scripts/ci-report.sh [build-folder...]
 set -uo pipefail
@@ -25,6 +25,14 @@ if [ "${1:-}" = --inside-session ]; then
   echo "  notification server: ${server:-none}"
   sound=$(pactl info 2>/dev/null | sed -n 's/^Server Name: //p')
   echo "  sound server: ${sound:-none}"
+  if [ -n "${VANTREL_CALDAV_URL:-}" ] && caldav_up "$VANTREL_CALDAV_URL"; then
+    echo "  calendar server: Radicale $(radicale --version 2>/dev/null) at $VANTREL_CALDAV_URL"
+  else
+    echo "  calendar server: none"
+  fi
+  secrets=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && echo gnome-keyring)
+  echo "  secret store: ${secrets:-none}"
   exit 0
 fi
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session: a virtual X screen, openbox, a tray host, a
-# notification server and a PulseAudio server whose only sink is a null sink (its monitor shows
-# what was played).
+# notification server, a PulseAudio server whose only sink is a null sink (its monitor shows
+# what was played), a CalDAV server (Radicale) on the loopback address and an unlocked secret
+# store (gnome-keyring).
 # Everything it starts is stopped when the command ends.
 #   scripts/test-session.sh <command> [args...]
 set -uo pipefail
@@ -9,7 +10,9 @@ set -uo pipefail
 session=$(mktemp -d /tmp/vantrel-session.XXXXXX)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}" $(cat "$session/tray.pid" 2>/dev/null); do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}" $(cat "$session/tray.pid" "$session"/caldav*/pid 2>/dev/null); do
+    kill "$pid" 2>/dev/null
+  done
   [ -n "${PULSE_STARTED:-}" ] && pulseaudio --kill 2>/dev/null
   wait 2>/dev/null
   rm -rf "$session"
@@ -90,6 +93,65 @@ SERVER
   export VANTREL_TEST_SINK=vantrel_sink
   # Programs that bring settings folders of their own still find this server.
   export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+fi
+
+if command -v gnome-keyring-daemon >/dev/null 2>&1 && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  # The login keyring is made on the spot, unlocked with a password from standard input: nothing
+  # may prompt. It must own the bus name before anyone asks, or the bus starts another that would.
+  printf 'vantrel' | gnome-keyring-daemon --foreground --unlock --components=secrets >"$session/keyring.log" 2>&1 &
+  pids+=($!)
+  secrets_owned() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+      string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'
+  }
+  for _ in $(seq 100); do secrets_owned && break; sleep 0.1; done
+  if secrets_owned && printf x | timeout 10 secret-tool store --label=check vantrel-session check 2>/dev/null &&
+    [ "$(timeout 10 secret-tool lookup vantrel-session check 2>/dev/null)" = x ]; then
+    timeout 10 secret-tool clear vantrel-session check 2>/dev/null
+  else
+    echo "test-session: the secret store does not answer" >&2
+    cat "$session/keyring.log" >&2
+  fi
+fi
+
+if command -v radicale >/dev/null 2>&1; then
+  # Scenarios stop the calendar server and start it again with this script; "$1", when given, is
+  # a folder for a server of their own (its storage, log, pid and port), options for Radicale may
+  # follow. The port is chosen by the system the first time and kept after, so clients find the
+  # server again at the address they know.
+  export VANTREL_START_CALDAV="$session/start-caldav"
+  export VANTREL_CALDAV_HOME="$session/caldav"
+  cat >"$VANTREL_START_CALDAV" <<'SERVER'
+#!/usr/bin/env bash
+set -uo pipefail
+dir=${1:-$VANTREL_CALDAV_HOME}
+shift $(($# > 0 ? 1 : 0))
+mkdir -p "$dir/storage"
+port=$(cat "$dir/port" 2>/dev/null || echo 0)
+# No configuration file: Debian's own in /etc asks for another kind of authentication.
+radicale --config "" --server-hosts "127.0.0.1:$port" --auth-type none --rights-type owner_only \
+  --web-type none --storage-filesystem-folder "$dir/storage" --logging-level info "$@" >"$dir/log" 2>&1 &
+pid=$!
+for _ in $(seq 200); do
+  grep -q 'Radicale server ready' "$dir/log" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if ! grep -q 'Radicale server ready' "$dir/log"; then
+  kill "$pid" 2>/dev/null
+  echo "Radicale did not start" >&2
+  cat "$dir/log" >&2
+  exit 1
+fi
+# Only a server that runs is named: a failed start leaves the running one to be stopped.
+echo "$pid" >"$dir/pid"
+sed -n "s/.*Listening on '\[127\.0\.0\.1\]:\([0-9]*\)'.*/\1/p" "$dir/log" | head -n 1 >"$dir/port"
+SERVER
+  chmod +x "$VANTREL_START_CALDAV"
+  if "$VANTREL_START_CALDAV"; then
+    read -r port <"$VANTREL_CALDAV_HOME/port"
+    export VANTREL_CALDAV_URL="http://127.0.0.1:$port/" VANTREL_CALDAV_STORAGE="$VANTREL_CALDAV_HOME/storage"
+  fi
 fi
 
 "$@"

@@ -15,8 +15,12 @@ fi
 WORK=$(mktemp -d /tmp/vantrel-e2e.XXXXXX)
 APP_PID=""
 BUS_MONITOR=""
+CALDAV_STOPPED=""
 finish() {
   [ -n "$BUS_MONITOR" ] && kill "$BUS_MONITOR" 2>/dev/null
+  # Calendar servers of the scenario's own go; the session's, if stopped, is back for the next one.
+  for pidfile in "$WORK"/caldav-*/pid; do [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null; done
+  [ -n "$CALDAV_STOPPED" ] && "$VANTREL_START_CALDAV" >/dev/null 2>&1
   if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
     # A program left frozen by a scenario only takes its TERM once it runs again.
     kill -CONT "$APP_PID" 2>/dev/null
@@ -30,7 +34,17 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM INT
 
-fail() { echo "FAIL: $*"; [ -f "$WORK/app.log" ] && sed 's/^/  app: /' "$WORK/app.log"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  [ -f "$WORK/app.log" ] && sed 's/^/  app: /' "$WORK/app.log"
+  # What the calendar servers last heard, for a sync scenario.
+  if [ -n "${CALDAV_USED:-}" ]; then
+    for log in "$VANTREL_CALDAV_HOME/log" "$WORK"/caldav-*/log; do
+      [ -f "$log" ] && tail -n 12 "$log" | sed "s|^|  $(basename "$(dirname "$log")"): |"
+    done
+  fi
+  exit 1
+}
 pass() { echo "ok: $*"; }
 
 # A program folder holding the binary and the default sound, with settings of its own.
@@ -199,4 +213,113 @@ holds_for() {
     "$@" || return 1
     sleep 0.2
   done
+}
+
+# --- Sync with a calendar server ---------------------------------------------------------------
+
+# Skips a scenario without Radicale and curl. Installed but not serving is a fault of the
+# session, and fails.
+need_caldav() {
+  if ! command -v radicale >/dev/null || ! command -v curl >/dev/null; then
+    echo "SKIP: needs radicale and curl"
+    exit 77
+  fi
+  if [ -z "${VANTREL_CALDAV_URL:-}" ] || ! caldav_up "$VANTREL_CALDAV_URL"; then
+    echo "FAIL: the session's calendar server does not answer"
+    exit 1
+  fi
+  CALDAV_USED=1
+}
+
+# Does a server answer at $1 (any HTTP status)?
+caldav_up() { [ "$(curl -s -o /dev/null -m 5 -w '%{http_code}' "$1")" != 000 ]; }
+
+caldav_stop() {
+  kill "$(cat "$VANTREL_CALDAV_HOME/pid")" 2>/dev/null
+  CALDAV_STOPPED=1
+  wait_until 10 bash -c "! curl -s -o /dev/null -m 2 '$VANTREL_CALDAV_URL'" || fail "the calendar server does not stop"
+}
+
+caldav_start() {
+  "$VANTREL_START_CALDAV" || fail "the calendar server does not start again"
+  CALDAV_STOPPED=""
+}
+
+# A second server for this scenario alone that wants user $1 with password $2 (plain htpasswd);
+# prints its address.
+start_caldav_with_password() {
+  local dir=$WORK/caldav-auth
+  mkdir -p "$dir"
+  printf '%s:%s\n' "$1" "$2" >"$dir/users"
+  "$VANTREL_START_CALDAV" "$dir" --auth-type htpasswd --auth-htpasswd-filename "$dir/users" \
+    --auth-htpasswd-encryption plain >&2 || return 1
+  echo "http://127.0.0.1:$(cat "$dir/port")/"
+}
+
+# Makes a new calendar collection named after $1 and prints its URL. On the session's server by
+# default; $2 another server's address, $3 and $4 the user and password it wants. A user's
+# collections live under their name; without a user, under "vantrel".
+new_collection() {
+  local base=${2:-$VANTREL_CALDAV_URL} owner=${3:-vantrel} auth=() code
+  [ -n "${3:-}" ] && auth=(--user "$3:$4")
+  # The owner's folder: made here without a user, made by the server at a user's first request.
+  curl -s -o /dev/null -m 10 "${auth[@]}" -X MKCOL "$base$owner/"
+  code=$(curl -s -o /dev/null -m 10 -w '%{http_code}' "${auth[@]}" -X MKCALENDAR "$base$owner/$1-$$/")
+  [ "$code" = 201 ] || { echo "MKCALENDAR $base$owner/$1-$$/: HTTP $code" >&2; return 1; }
+  echo "$base$owner/$1-$$/"
+}
+
+# The events in collection $1 as the server holds them: per resource one line, the SUMMARY of each
+# event in it (joined by " + " should there be several), sorted. $2 "user:password" if needed.
+server_events() {
+  local auth=() body
+  [ -n "${2:-}" ] && auth=(--user "$2")
+  body=$(curl -sf -m 30 "${auth[@]}" -X REPORT -H 'Depth: 1' -H 'Content-Type: application/xml; charset=utf-8' \
+    --data '<C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:prop><C:calendar-data/>
+      </D:prop><C:filter><C:comp-filter name="VCALENDAR"/></C:filter></C:calendar-query>' "$1") \
+    || { echo "(no answer to REPORT $1)"; return 1; }
+  python3 -c '
+import re, sys, xml.etree.ElementTree as ET
+def text(value):  # an iCalendar TEXT value unescaped
+    return re.sub(r"\\(.)", lambda m: "\n" if m[1] in "nN" else m[1], value)
+for data in ET.fromstring(sys.stdin.read()).iter("{urn:ietf:params:xml:ns:caldav}calendar-data"):
+    lines = re.sub(r"\r?\n[ \t]", "", data.text or "")
+    events = re.findall(r"BEGIN:VEVENT(.*?)END:VEVENT", lines, re.S)
+    print(" + ".join(text((re.findall(r"^SUMMARY[^:]*:(.*?)\r?$", e, re.M) or ["?"])[0]) for e in events))
+' <<<"$body" | sort
+}
+
+# A computer of its own named $1: a program folder with the program and an empty database, and a
+# settings folder apart (two computers never share settings). `on NAME ...` runs a command there.
+make_computer() {
+  mkdir -p "$WORK/$1/program" "$WORK/$1/config"
+  cp "$VANTREL" "$WORK/$1/program/"
+  "$SEED" "$WORK/$1/program" random 0 >/dev/null || fail "no database for $1"
+}
+
+# The command line on computer $1, without a display; bounded, should a round hang.
+on() {
+  local dir=$WORK/$1
+  shift
+  (cd "$dir/program" && XDG_CONFIG_HOME="$dir/config" exec timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY ./vantrel "$@")
+}
+
+# Computer $1's reminders without their IDs (repetition, date, time, weekdays, message), sorted.
+reminders_on() { on "$1" --list | cut -f2- | sort; }
+
+# SQL on computer $1's database, as a user's other tool would change it.
+db_on() { sqlite3 "$WORK/$1/program/dbReminders.mdb" "$2"; }
+
+settings_file_of() { echo "$WORK/$1/config/Kestrum/Kestrum.ini"; }
+
+# Runs "$@" expecting exit status $1 and one line on standard error (kept in $WORK/err); fails
+# with $2 otherwise.
+expect_exit() {
+  local want=$1 what=$2 status
+  shift 2
+  "$@" >"$WORK/out" 2>"$WORK/err"
+  status=$?
+  if [ "$status" -ne "$want" ] || { [ "$want" -ne 0 ] && [ "$(wc -l <"$WORK/err")" -ne 1 ]; }; then
+    fail "$what: exit $status (not $want), stderr '$(cat "$WORK/err")'"
+  fi
 }
