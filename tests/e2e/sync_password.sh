@@ -24,5 +24,5 @@ expect_exit 0 "--sync with the kept password" on a --sync
 [ "$(server_events "$cal" 'anna:Tr0ub4dor&3' | wc -l)" -eq 2 ] || fail "server: $(server_events "$cal" 'anna:Tr0ub4dor&3')"
 printf 'anna:changed\n' >"$WORK/caldav-auth/users"
 expect_exit 3 "--sync after the password changed on the server" on a --sync
-grep -Eqi "^Sync failed: .*($refusal)" "$WORK/err" || fail "the line says '$(cat "$WORK/err")'"
+grep -Eqi "^vantrel: Sync failed: .*($refusal)" "$WORK/err" || fail "the line says '$(cat "$WORK/err")'"
 pass "--sync takes the kept password; refused, it fails with $(cat "$WORK/err")"

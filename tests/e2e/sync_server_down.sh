@@ -12,7 +12,7 @@ expect_exit 0 "B: --sync-account" on b --sync-account "$cal"
 caldav_stop
 on a --add "Buy stamps" --at 10:00 --date 2027-01-15 >/dev/null || fail "--add on A"
 expect_exit 3 "A: --sync with the server down" on a --sync
-grep -q '^Sync failed: ' "$WORK/err" || fail "the line says '$(cat "$WORK/err")'"
+grep -q '^vantrel: Sync failed: ' "$WORK/err" || fail "the line says '$(cat "$WORK/err")'"
 [ "$(on a --list | cut -f6)" = "Buy stamps" ] || fail "A's list after the failed sync: $(on a --list)"
 pass "with the server down: exit 3, $(cat "$WORK/err")"
 

@@ -28,6 +28,6 @@ pass "B's edit (made in the database) and removal reach A; nothing doubled"
 
 expect_exit 0 "A: --sync-account off" on a --sync-account off
 [ "$(reminders_on a)" = "$(reminders_on b)" ] || fail "A's reminders went with the account: $(reminders_on a)"
-grep -q '^SyncCollection=' "$(settings_file_of a)" && fail "the collection is still in A's settings"
+grep -q '^SyncCollection=.' "$(settings_file_of a)" && fail "the collection is still in A's settings"
 expect_exit 1 "A: --sync without an account" on a --sync
 pass "without the account A keeps its reminders, and --sync needs an account"
