@@ -1,12 +1,27 @@
 #include "platform/qttrayicon.h"
 
+#include "platform/statusnotifieritem.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QSystemTrayIcon>
+
+namespace {
+
+const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+} // namespace
 
 QtTrayIcon::QtTrayIcon(QObject *parent) : TrayIcon(parent) {}
 
 bool QtTrayIcon::isAvailable() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return mItem || QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void QtTrayIcon::setIcon(const QIcon &icon)
@@ -14,6 +29,8 @@ void QtTrayIcon::setIcon(const QIcon &icon)
     mPicture = icon;
     if (mIcon)
         mIcon->setIcon(icon);
+    if (mItem)
+        mItem->setIcon(icon);
 }
 
 void QtTrayIcon::setToolTip(const QString &tip)
@@ -21,6 +38,8 @@ void QtTrayIcon::setToolTip(const QString &tip)
     mTip = tip;
     if (mIcon)
         mIcon->setToolTip(tip);
+    if (mItem)
+        mItem->setToolTip(tip);
 }
 
 void QtTrayIcon::show()
@@ -52,7 +71,61 @@ void QtTrayIcon::showNow()
             },
             Qt::QueuedConnection);
     }
+    if (mItem) {
+        mItem->show();
+        return;
+    }
+    // Shown even without a tray: on X11 Qt then embeds it in an XEmbed tray that starts later.
     mIcon->show();
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        watchForStatusNotifierHost();
+}
+
+void QtTrayIcon::watchForStatusNotifierHost()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (mHostWatcher || !bus.isConnected())
+        return;
+    mHostWatcher = new QDBusServiceWatcher(WatcherService, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(mHostWatcher, &QDBusServiceWatcher::serviceRegistered, this, &QtTrayIcon::askWhetherHostIsRegistered);
+    // A watcher without a host shows nothing; the host announces itself to the watcher later.
+    bus.connect(WatcherService, WatcherPath, WatcherService, QStringLiteral("StatusNotifierHostRegistered"), this,
+                SLOT(useStatusNotifierItem()));
+    // The watcher may have come between Qt's look and ours.
+    askWhetherHostIsRegistered();
+}
+
+void QtTrayIcon::askWhetherHostIsRegistered()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        WatcherService, WatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto *call = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        if (!reply.isError() && reply.value().variant().toBool())
+            useStatusNotifierItem();
+    });
+}
+
+void QtTrayIcon::useStatusNotifierItem()
+{
+    // Qt's own tray wins whenever there is one (an XEmbed tray that came meanwhile): never two icons.
+    if (mItem || !mWanted || QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    mItem = new StatusNotifierItem(QDBusConnection::sessionBus(), this);
+    mItem->setIcon(mPicture);
+    mItem->setToolTip(mTip);
+    connect(mItem, &StatusNotifierItem::activated, this, &TrayIcon::clicked);
+    mItem->show();
+    if (!mItem->isShown()) {
+        delete mItem;
+        mItem = nullptr;
+        return;
+    }
+    if (mIcon)
+        mIcon->hide();
 }
 
 void QtTrayIcon::hide()
@@ -60,4 +133,6 @@ void QtTrayIcon::hide()
     mWanted = false;
     if (mIcon)
         mIcon->hide();
+    if (mItem)
+        mItem->hide();
 }

@@ -5,10 +5,14 @@
 #include <QIcon>
 #include <QString>
 
+class QDBusServiceWatcher;
 class QSystemTrayIcon;
+class StatusNotifierItem;
 
 // The icon on QSystemTrayIcon, which serves both kinds of Linux tray: StatusNotifierItem hosts
-// over D-Bus and the older XEmbed trays. The icon and its bus connection are made when the
+// over D-Bus and the older XEmbed trays. Qt looks for a StatusNotifierItem host only once, so
+// when it finds no tray at all, a host that starts later gets our own StatusNotifierItem
+// instead; only one of the two ever shows. The icon and its bus connection are made when the
 // event loop next runs, after the window's first paint: start-up does not wait for them.
 class QtTrayIcon final : public TrayIcon
 {
@@ -22,10 +26,18 @@ public:
     void show() override;
     void hide() override;
 
+private slots:
+    void useStatusNotifierItem();
+
 private:
     void showNow();
+    void watchForStatusNotifierHost();
+    void askWhetherHostIsRegistered();
 
     QSystemTrayIcon *mIcon = nullptr;
+    QDBusServiceWatcher *mHostWatcher = nullptr;
+    // Set once a host came after Qt had decided there was no tray; from then on the icon lives here.
+    StatusNotifierItem *mItem = nullptr;
     QIcon mPicture;
     QString mTip;
     bool mWanted = false;
