@@ -5,7 +5,7 @@ set -euo pipefail
 
 build=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libpulse-dev
        libqt6multimedia6 libsqlite3-dev libical-dev libxcb1-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-       gstreamer1.0-pulseaudio fonts-liberation fonts-dejavu-core qt6-wayland)
+       gstreamer1.0-pulseaudio fonts-liberation fonts-dejavu-core qt6-wayland qtkeychain-qt6-dev)
 # What the tests start and look with: a virtual screen, a window manager, a tray host, a sound
 # server, and a clock that moves for the program alone; and what builds and checks the package.
 test=(xvfb xauth xdotool x11-utils trayer pulseaudio pulseaudio-utils sox imagemagick
