@@ -87,6 +87,7 @@ int main(int argc, char *argv[])
         bool changed = false;
         const QByteArray answer = CommandRunner::answer(form.store(), request, clock.now(), changed);
         if (changed) {
+            form.changedHere();
             form.reloadReminders();
             form.selectNextReminder();
         }
