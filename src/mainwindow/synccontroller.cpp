@@ -162,10 +162,9 @@ void SyncController::roundFinished(const CalendarSync::Outcome &outcome)
         QString line = QStringLiteral("Synced at %1.").arg(timeText(finished));
         QString notes;
         if (outcome.conflicts > 0)
-            notes +=
-                QLatin1Char(' ')
-                + countText(outcome.conflicts, "1 reminder was changed here and on the server; both versions are kept.",
-                            "%1 reminders were changed here and on the server; both versions are kept.");
+            notes += QLatin1Char(' ')
+                     + countText(outcome.conflicts, "1 reminder changed here and on the server: both kept.",
+                                 "%1 reminders changed here and on the server: both kept.");
         if (!outcome.notSynced.isEmpty())
             notes += QLatin1Char(' ')
                      + countText(int(outcome.notSynced.size()), "1 event on the server cannot be kept here.",

@@ -79,7 +79,8 @@ void SyncDialog::createControls()
     passwordEdit->setEchoMode(QLineEdit::Password);
     findButton = button(this, QStringLiteral("findButton"), QStringLiteral("&Find Calendars"));
     calendarList = named(new QListWidget(this), QStringLiteral("calendarList"), QStringLiteral("Calendars"));
-    calendarList->setMinimumHeight(twips(1200));
+    // Six rows or so: a server rarely holds more calendars than that for one user.
+    calendarList->setFixedHeight(twips(1500));
     noteLabel = named(new QLabel(this), QStringLiteral("noteLabel"), QStringLiteral("Note"));
     noteLabel->setWordWrap(true);
     noteLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -257,8 +258,8 @@ void SyncDialog::save()
                      std::initializer_list<QWidget *>{self->addressEdit, self->userEdit, self->passwordEdit,
                                                       self->findButton, self->calendarList, self->stopButton})
                     control->setEnabled(false);
-                self->setNote(QStringLiteral("No secret store is running, so the password is not kept: "
-                                             "it will be asked for at each start."));
+                self->setNote(
+                    QStringLiteral("No secret store is running: the password will be asked for at each start."));
                 self->okButton->setFocus();
             } else {
                 self->setNote(

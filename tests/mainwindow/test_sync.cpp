@@ -160,8 +160,8 @@ private slots:
         noted.conflicts = 2;
         noted.notSynced = QStringList{QStringLiteral("Team stand-up")};
         f.sync().roundFinished(noted);
-        QVERIFY(f.sync().statusLine().contains(
-            QStringLiteral("2 reminders were changed here and on the server; both versions are kept.")));
+        QVERIFY(
+            f.sync().statusLine().contains(QStringLiteral("2 reminders changed here and on the server: both kept.")));
         QVERIFY(f.syncStatusLine->toolTip().contains(QStringLiteral("Team stand-up")));
         f.sync().roundFinished(outcome(true, QTime(10, 57)));
         QCOMPARE(f.syncStatusLine->text(), QStringLiteral("Synced at 10:57 AM."));
