@@ -35,6 +35,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -90,6 +91,15 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent) : QWidget(parent), m
     splash = new Splash(platform.settings, platform.files, platform.placement);
     mSync = std::make_unique<SyncController>(platform, mStore);
     connect(mSync.get(), &SyncController::statusChanged, this, &MainWindow::showSyncStatus);
+    mSync->askPassword = [this]() -> std::optional<QString> {
+        bool ok = false;
+        const SyncAccount &account = mSync->account();
+        const QString password =
+            QInputDialog::getText(this, QStringLiteral("Sync"),
+                                  QStringLiteral("Password for %1 at %2:").arg(account.user, account.collection.host()),
+                                  QLineEdit::Password, QString(), &ok);
+        return ok ? std::optional<QString>(password) : std::nullopt;
+    };
     // The server's changes show as any other change does.
     connect(mSync.get(), &SyncController::remindersChanged, this, [this] {
         reloadReminders();

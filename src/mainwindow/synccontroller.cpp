@@ -5,10 +5,7 @@
 #include "platform/platform.h"
 #include "platform/settingsstore.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QPointer>
 
 namespace {
@@ -38,14 +35,6 @@ SyncController::SyncController(Platform &platform, ReminderStore &store, QObject
     connect(&changeTimer, &QTimer::timeout, this, &SyncController::syncNow);
     connect(&mSync, &CalendarSync::finished, this, &SyncController::roundFinished);
     connect(&mSync, &CalendarSync::remindersChanged, this, &SyncController::remindersChanged);
-    askPassword = [this]() -> std::optional<QString> {
-        bool ok = false;
-        const QString password = QInputDialog::getText(
-            QApplication::activeWindow(), QStringLiteral("Sync"),
-            QStringLiteral("Password for %1 at %2:").arg(mAccount.user, mAccount.collection.host()),
-            QLineEdit::Password, QString(), &ok);
-        return ok ? std::optional<QString>(password) : std::nullopt;
-    };
 }
 
 SyncController::~SyncController() = default;
@@ -72,7 +61,8 @@ void SyncController::accountSaved(const SyncAccount &account, const QString &pas
     if (!password.isEmpty()) {
         mPassword = password;
         mPasswordState = Password::Known;
-    } else if (!sameLogin) {
+    } else if (!sameLogin || mPasswordState == Password::Refused) {
+        // Opening the dialog again is a second chance to give the password.
         mPasswordState = Password::Unknown;
     }
     mLastGood = QDateTime();
@@ -134,7 +124,7 @@ void SyncController::passwordRead(const QString &key, const SecretStore::Result 
     const std::optional<QString> typed = askPassword();
     if (!typed) {
         mPasswordState = Password::Refused;
-        setStatus(QStringLiteral("Not synced: no password was given. Sync starts again with the next start."));
+        setStatus(QStringLiteral("Not synced: no password was given; syncing resumes at the next start."));
         return;
     }
     mPassword = *typed;

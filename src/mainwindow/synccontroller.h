@@ -38,12 +38,12 @@ public:
     // What a finished round says on the status line.
     void roundFinished(const CalendarSync::Outcome &outcome);
 
-    bool isSet() const { return mAccount.isSet(); }
+    const SyncAccount &account() const { return mAccount; }
     QString statusLine() const { return mLine; }
     QString statusToolTip() const { return mToolTip; }
 
     // Asks for the password once per run when the secret store has none; nothing when the
-    // user cancels. A modal dialog unless a test replaces it.
+    // user cancels. The window that owns this sets it.
     std::function<std::optional<QString>()> askPassword;
 
     QTimer roundTimer;
