@@ -15,6 +15,7 @@
 #include "platform/messageboxes.h"
 #include "platform/platform.h"
 #include "platform/randomsource.h"
+#include "platform/secretstore.h"
 #include "platform/settingsstore.h"
 #include "platform/shell.h"
 #include "platform/skinengine.h"
@@ -72,6 +73,12 @@ struct NoNotifications final : Notifications
     void update(int, const Notification &) override {}
     void close(int) override {}
 };
+struct NoSecrets final : SecretStore
+{
+    void read(const QString &, Done) override {}
+    void write(const QString &, const QString &, Done) override {}
+    void remove(const QString &, Done) override {}
+};
 struct NoAutostart final : Autostart
 {
     AutostartResult enable() override { return AutostartResult::done(QString()); }
@@ -122,8 +129,9 @@ struct Program
     NoAutostart autostart;
     std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
     NoNotifications notifications;
-    Platform platform{clock,  dates,  settings, messages, shell,     placement, skin,         files,
-                      random, player, dialog,   tray,     autostart, *wake,     notifications};
+    NoSecrets secrets;
+    Platform platform{clock,  dates,  settings, messages, shell,     placement, skin,          files,
+                      random, player, dialog,   tray,     autostart, *wake,     notifications, secrets};
 };
 
 double medianMs(std::vector<double> v)

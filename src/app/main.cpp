@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/processsignals.h"
 #include "platform/qtfiledialog.h"
+#include "platform/qtkeychainsecretstore.h"
 #include "platform/qttrayicon.h"
 #include "platform/randomsource.h"
 #include "platform/settingsstore.h"
@@ -70,8 +71,9 @@ int main(int argc, char *argv[])
     XdgAutostart autostart(files.executablePath());
     const std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
     DBusNotifications notifications;
-    Platform platform{clock,  dates,  settings,   messages, shell,     placement, skin,         files,
-                      random, player, fileDialog, tray,     autostart, *wake,     notifications};
+    QtKeychainSecretStore secrets;
+    Platform platform{clock,  dates,  settings,   messages, shell,     placement, skin,          files,
+                      random, player, fileDialog, tray,     autostart, *wake,     notifications, secrets};
 
     StartupTrace::mark("services");
     MainWindow form(platform);
@@ -85,6 +87,7 @@ int main(int argc, char *argv[])
         bool changed = false;
         const QByteArray answer = CommandRunner::answer(form.store(), request, clock.now(), changed);
         if (changed) {
+            form.changedHere();
             form.reloadReminders();
             form.selectNextReminder();
         }

@@ -4,6 +4,8 @@
 #include "calendar/calendartransfer.h"
 #include "editor/remindereditor.h"
 #include "mainwindow/startatlogin.h"
+#include "mainwindow/synccontroller.h"
+#include "mainwindow/syncdialog.h"
 #include "platform/clock.h"
 #include "platform/datetext.h"
 #include "platform/errorlocations.h"
@@ -33,6 +35,8 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -85,6 +89,22 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent) : QWidget(parent), m
     platform.player.setAudibilityHandler([this](const QString &problem) { soundAudibilityChanged(problem); });
     mStartAtLogin = std::make_unique<StartAtLogin>(platform.autostart, platform.messages);
     splash = new Splash(platform.settings, platform.files, platform.placement);
+    mSync = std::make_unique<SyncController>(platform, mStore);
+    connect(mSync.get(), &SyncController::statusChanged, this, &MainWindow::showSyncStatus);
+    mSync->askPassword = [this]() -> std::optional<QString> {
+        bool ok = false;
+        const SyncAccount &account = mSync->account();
+        const QString password =
+            QInputDialog::getText(this, QStringLiteral("Sync"),
+                                  QStringLiteral("Password for %1 at %2:").arg(account.user, account.collection.host()),
+                                  QLineEdit::Password, QString(), &ok);
+        return ok ? std::optional<QString>(password) : std::nullopt;
+    };
+    // The server's changes show as any other change does.
+    connect(mSync.get(), &SyncController::remindersChanged, this, [this] {
+        reloadReminders();
+        selectNextReminder();
+    });
     endProgram = [] { QCoreApplication::exit(0); };
     showModal = [](QWidget &editor) {
         if (auto *dialog = qobject_cast<QDialog *>(&editor))
@@ -99,6 +119,7 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent) : QWidget(parent), m
     connect(sampleButton, &QPushButton::clicked, this, &MainWindow::loadSample);
     connect(importButton, &QPushButton::clicked, this, &MainWindow::importCalendar);
     connect(exportButton, &QPushButton::clicked, this, &MainWindow::exportCalendar);
+    connect(syncButton, &QPushButton::clicked, this, &MainWindow::openSync);
     // A tick from code runs the reaction just as a click does.
     connect(startAtLoginBox, &QCheckBox::toggled, this, &MainWindow::startAtLoginToggled);
     connect(startHiddenBox, &QCheckBox::toggled, this, &MainWindow::startHiddenToggled);
@@ -193,10 +214,13 @@ void MainWindow::buildControls()
     placeTwips(*deleteButton, 120, 3960, 3840, 405);
     sampleButton = button(mPage, QStringLiteral("sampleButton"), QStringLiteral("&Load Sample/Example Reminder"));
     placeTwips(*sampleButton, 4080, 3960, 3840, 405);
+    // Three to the row: the calendar commands side by side.
     importButton = button(mPage, QStringLiteral("importButton"), QStringLiteral("&Import\u2026"));
-    placeTwips(*importButton, 120, 4455, 3840, 405);
+    placeTwips(*importButton, 120, 4455, 2520, 405);
     exportButton = button(mPage, QStringLiteral("exportButton"), QStringLiteral("E&xport\u2026"));
-    placeTwips(*exportButton, 4080, 4455, 3840, 405);
+    placeTwips(*exportButton, 2760, 4455, 2520, 405);
+    syncButton = button(mPage, QStringLiteral("syncButton"), QStringLiteral("&Sync\u2026"));
+    placeTwips(*syncButton, 5400, 4455, 2520, 405);
 
     snoozeIntervalList =
         named(new QTreeWidget(mPage), QStringLiteral("snoozeIntervalList"), QStringLiteral("Alarm frequency"));
@@ -225,6 +249,11 @@ void MainWindow::buildControls()
     snoozeProgress->setRange(0, 100);
     snoozeProgress->setValue(0);
     placeTwips(*snoozeProgress, 240, 300, 7320, 405);
+
+    syncStatusLine = named(new QLabel(mPage), QStringLiteral("syncStatusLine"), QStringLiteral("Sync"));
+    placeTwips(*syncStatusLine, 120, 8550, 7800, 285);
+    syncStatusLine->setFocusPolicy(Qt::TabFocus);
+    syncStatusLine->setVisible(false);
 
     for (QGroupBox *frame : std::initializer_list<QGroupBox *>{countdownBox, soundBox, startupBox}) {
         QPalette p = frame->palette();
@@ -377,6 +406,7 @@ bool MainWindow::load()
     mLoading = false;
     // 22
     mCycle->start();
+    mSync->begin();
     return true;
 }
 
@@ -480,6 +510,9 @@ void MainWindow::shutdown()
     if (mUnloading)
         return;
     mUnloading = true;
+    // No round starts on a closed store.
+    mSync->roundTimer.stop();
+    mSync->changeTimer.stop();
     // 1
     mStore.close();
     // 2
@@ -568,6 +601,8 @@ void MainWindow::addReminder()
         ReminderEditor editor(
             mPlatform, mStore, [this] { reloadReminders(); }, this);
         showModal(editor);
+        if (editor.saved())
+            changedHere();
     });
     // 102
     report.step(102, [&] { selectNextReminder(); });
@@ -597,7 +632,11 @@ void MainWindow::editReminder()
                                .arg(mList.text(selected, ReminderListModel::Time)));
     });
     // 144
-    report.step(144, [&] { showModal(editor); });
+    report.step(144, [&] {
+        showModal(editor);
+        if (editor.saved())
+            changedHere();
+    });
     // 146
     report.step(146, [&] { selectNextReminder(); });
 }
@@ -618,7 +657,8 @@ void MainWindow::deleteReminder()
         }))
         return;
     // 104
-    report.step(104, [&] { mStore.remove(reminder.id); });
+    if (report.step(104, [&] { mStore.remove(reminder.id); }))
+        changedHere();
     // 106
     report.step(106, [&] { reloadReminders(); });
     // 108
@@ -629,7 +669,8 @@ void MainWindow::loadSample()
 {
     ErrorReport report(mPlatform.messages, ErrorLocation::LoadSample);
     // 100
-    report.step(100, [&] { mStore.addSample(); });
+    if (report.step(100, [&] { mStore.addSample(); }))
+        changedHere();
     // 102
     report.step(102, [&] { reloadReminders(); });
 }
@@ -658,6 +699,7 @@ void MainWindow::importCalendar()
     const QString title = QStringLiteral("Import");
     try {
         const CalendarTransfer::ImportSummary summary = CalendarTransfer::importFile(mStore, file);
+        changedHere();
         reloadReminders();
         selectNextReminder();
         mPlatform.messages.tell(summary.text() + QLatin1Char('.'), MessageIcon::None, title);
@@ -687,6 +729,39 @@ void MainWindow::exportCalendar()
         mPlatform.messages.tell(QStringLiteral("The reminders could not be exported.\r\n%1").arg(e.description()),
                                 MessageIcon::Warning, title);
     }
+}
+
+void MainWindow::openSync()
+{
+    SyncDialog dialog(mPlatform, this);
+    showModal(dialog);
+    switch (dialog.change()) {
+    case SyncDialog::Change::Saved: mSync->accountSaved(dialog.account(), dialog.password()); break;
+    case SyncDialog::Change::Stopped: mSync->accountStopped(); break;
+    case SyncDialog::Change::None: break;
+    }
+}
+
+void MainWindow::changedHere()
+{
+    mSync->localChange();
+}
+
+void MainWindow::showSyncStatus(const QString &line, const QString &toolTip)
+{
+    const bool shown = !line.isEmpty();
+    // A line too long for the window ends in "…"; the whole of it is in the tooltip and is what a
+    // screen reader reads.
+    syncStatusLine->setText(syncStatusLine->fontMetrics().elidedText(line, Qt::ElideRight, syncStatusLine->width()));
+    syncStatusLine->setToolTip(toolTip);
+    syncStatusLine->setAccessibleName(shown ? line : QStringLiteral("Sync"));
+    syncStatusLine->setAccessibleDescription(toolTip == line ? QString() : toolTip);
+    if (shown == syncStatusLine->isVisibleTo(mPage))
+        return;
+    syncStatusLine->setVisible(shown);
+    // The page grows by the line while it shows.
+    WindowHelpers::fixClientTwips(*mPage, 8040, shown ? 8910 : 8610);
+    fitToScreen();
 }
 
 void MainWindow::testSound()

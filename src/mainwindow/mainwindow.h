@@ -16,6 +16,7 @@
 class AlarmCycle;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QScrollArea;
@@ -24,6 +25,7 @@ class QTreeView;
 class QTreeWidget;
 class Splash;
 class StartAtLogin;
+class SyncController;
 struct Platform;
 
 // The main window: the reminder list and its commands, the alarm sound, the snooze
@@ -51,6 +53,8 @@ public:
 
     void reloadReminders();
     void selectNextReminder();
+    // The reminders changed here: the sync server hears of it soon.
+    void changedHere();
 
     void addReminder();
     void deleteReminder();
@@ -61,6 +65,8 @@ public:
     // "Import…" and "Export…": an iCalendar file chosen in a file dialog; the outcome in a box.
     void importCalendar();
     void exportCalendar();
+    // "Sync…": the CalDAV account in a dialog; syncing follows what it saved.
+    void openSync();
     void startAtLoginToggled();
     void startHiddenToggled();
     void snoozeIntervalClicked();
@@ -94,6 +100,9 @@ public:
     QPushButton *sampleButton = nullptr;
     QPushButton *importButton = nullptr;
     QPushButton *exportButton = nullptr;
+    QPushButton *syncButton = nullptr;
+    // One line under the countdown while an account is set.
+    QLabel *syncStatusLine = nullptr;
     QTreeView *reminderView = nullptr;
     QTreeWidget *snoozeIntervalList = nullptr;
     QCheckBox *startAtLoginBox = nullptr;
@@ -105,6 +114,7 @@ public:
     ReminderStore &store() { return mStore; }
     AlarmCycle &alarmCycle() { return *mCycle; }
     AlertDialog *openAlert() const { return mAlert; }
+    SyncController &sync() { return *mSync; }
 
     bool mLoading = false;
     bool hiddenInTray = false;
@@ -131,12 +141,14 @@ private:
     int selectedReminderRow() const;
     void selectReminderRow(int row);
     bool trayAvailable() const;
+    void showSyncStatus(const QString &line, const QString &toolTip);
 
     Platform &mPlatform;
     ReminderStore mStore;
     ReminderListModel mList;
     std::unique_ptr<AlarmCycle> mCycle;
     std::unique_ptr<StartAtLogin> mStartAtLogin;
+    std::unique_ptr<SyncController> mSync;
     QPointer<AlertDialog> mAlert;
     std::unique_ptr<AlertDialog> mNextAlert;
     // The open alert's texts and its notification (0 while none has been sent).

@@ -15,6 +15,7 @@ class TrayIcon;
 class Autostart;
 class WallClockAlarm;
 class Notifications;
+class SecretStore;
 
 // Every OS service the windows reach, built by main() or by a test; never global.
 struct Platform
@@ -34,4 +35,5 @@ struct Platform
     Autostart &autostart;
     WallClockAlarm &wake;
     Notifications &notifications;
+    SecretStore &secrets;
 };

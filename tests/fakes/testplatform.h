@@ -8,6 +8,7 @@
 #include "fakes/fakemessageboxes.h"
 #include "fakes/fakenotifications.h"
 #include "fakes/fakerandomsource.h"
+#include "fakes/fakesecretstore.h"
 #include "fakes/fakesettingsstore.h"
 #include "fakes/fakeshell.h"
 #include "fakes/fakeskinengine.h"
@@ -68,6 +69,7 @@ struct TestPlatform
     FakeAutostart autostart;
     FakeWallClockAlarm wake;
     FakeNotifications notifications;
-    Platform platform{clock,  dates,  settings,   messages, shell,     placement, skin,         files,
-                      random, player, fileDialog, tray,     autostart, wake,      notifications};
+    FakeSecretStore secrets;
+    Platform platform{clock,  dates,  settings,   messages, shell,     placement, skin,          files,
+                      random, player, fileDialog, tray,     autostart, wake,      notifications, secrets};
 };

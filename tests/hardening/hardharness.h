@@ -9,6 +9,7 @@
 #include "fakes/fakenotifications.h"
 #include "fakes/rawdatabase.h"
 #include "fakes/fakerandomsource.h"
+#include "fakes/fakesecretstore.h"
 #include "fakes/fakesettingsstore.h"
 #include "fakes/fakeshell.h"
 #include "fakes/fakeskinengine.h"
@@ -92,7 +93,7 @@ struct HardHarness
     {
         platform.emplace(Platform{clock, dates, settings(), messages, shell, placement,
                                   realSkin ? static_cast<SkinEngine &>(styleSheetSkin) : fakeSkin, files, random,
-                                  player, fileDialog, tray, autostart, wake, notifications});
+                                  player, fileDialog, tray, autostart, wake, notifications, secrets});
         form = std::make_unique<MainWindow>(*platform);
         form->store().setBusyTimeout(BusyTimeoutMs);
         form->endProgram = [this] { ++ended; };
@@ -161,6 +162,7 @@ struct HardHarness
     FakeAutostart autostart;
     FakeWallClockAlarm wake;
     FakeNotifications notifications;
+    FakeSecretStore secrets;
     std::optional<Platform> platform;
     std::shared_ptr<LeapingClock> splashClock = std::make_shared<LeapingClock>();
     std::unique_ptr<MainWindow> form;
