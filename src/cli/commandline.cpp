@@ -5,7 +5,7 @@
 #include "platform/apperror.h"
 #include "platform/filesystem.h"
 #include "platform/instanceguard.h"
-#include "platform/secretstore.h"
+#include "platform/qtkeychainsecretstore.h"
 #include "platform/settingsstore.h"
 #include "store/reminderdatabase.h"
 #include "store/reminderstore.h"
@@ -156,17 +156,6 @@ CommandRequest requestFrom(const QCommandLineParser &parser)
     return request;
 }
 
-class UnavailableSecrets final : public SecretStore
-{
-public:
-    void read(const QString &, Done done) override { done({Result::Status::Unavailable, {}, QStringLiteral("x")}); }
-    void write(const QString &, const QString &, Done done) override
-    {
-        done({Result::Status::Unavailable, {}, QStringLiteral("no secret store")});
-    }
-    void remove(const QString &, Done done) override { done({Result::Status::Unavailable, {}, {}}); }
-};
-
 } // namespace
 
 bool CommandLine::isCommand(int argc, char *argv[])
@@ -236,7 +225,7 @@ int CommandLine::run(int argc, char *argv[])
     if (SyncCommand::isAsked(parser)) {
         const RealFileSystem files;
         QtSettingsStore settings;
-        UnavailableSecrets secrets;
+        QtKeychainSecretStore secrets;
         return SyncCommand::run(parser, settings, secrets, files);
     }
 
