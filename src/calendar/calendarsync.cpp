@@ -53,7 +53,14 @@ struct Listing
 class CalendarSync::Round : public QObject
 {
 public:
-    Round(CalendarSync &sync) : QObject(&sync), mSync(sync) {}
+    explicit Round(CalendarSync &sync)
+        : QObject(&sync),
+          mSync(sync),
+          mCollection(sync.mCollection),
+          mUser(sync.mUser),
+          mPassword(sync.mPassword)
+    {
+    }
 
     void run();
 
@@ -73,6 +80,10 @@ private:
     bool isMember(const DavMultistatus::Response &response) const;
 
     CalendarSync &mSync;
+    // The account as it was when the round began: a change applies from the next round.
+    const QUrl mCollection;
+    const QString mUser;
+    const QString mPassword;
     std::unique_ptr<QLockFile> mLock;
     CalendarSync::Outcome mOutcome;
     QString mCollectionPath;
@@ -104,7 +115,7 @@ private:
 
 void CalendarSync::Round::send(const DavRequest &request, std::function<void(const DavRequest::Answer &)> done)
 {
-    request.send(*mSync.mNetwork, mSync.mUser, mSync.mPassword, mSync.mTimeoutMs, this, std::move(done));
+    request.send(*mSync.mNetwork, mUser, mPassword, mSync.mTimeoutMs, this, std::move(done));
 }
 
 void CalendarSync::Round::run()
@@ -117,7 +128,7 @@ void CalendarSync::Round::run()
             return finish(false, QStringLiteral("Another copy of Vantrel is syncing these reminders now."));
         }
     }
-    mCollectionPath = mSync.mCollection.path(QUrl::FullyEncoded);
+    mCollectionPath = mCollection.path(QUrl::FullyEncoded);
     if (!mCollectionPath.endsWith(QLatin1Char('/')))
         mCollectionPath += QLatin1Char('/');
     try {
@@ -127,7 +138,7 @@ void CalendarSync::Round::run()
         const std::map<QString, QString> state = mSync.mStore.syncState();
         const auto collection = state.find(kCollectionKey);
         // Another collection than last time: everything here is new to it.
-        mForget = collection == state.end() || collection->second != mSync.mCollection.toString();
+        mForget = collection == state.end() || collection->second != mCollection.toString();
         if (mForget)
             mRecords.clear();
         else if (const auto token = state.find(kTokenKey); token != state.end())
@@ -141,7 +152,7 @@ void CalendarSync::Round::run()
 void CalendarSync::Round::list(const QString &token)
 {
     DavRequest request{"REPORT",
-                       mSync.mCollection,
+                       mCollection,
                        "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                        "<d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>"
                            + xmlText(token)
@@ -170,7 +181,7 @@ void CalendarSync::Round::list(const QString &token)
 void CalendarSync::Round::listAll()
 {
     DavRequest request{"PROPFIND",
-                       mSync.mCollection,
+                       mCollection,
                        "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                        "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/><d:resourcetype/></d:prop></d:propfind>",
                        kXml,
@@ -188,7 +199,7 @@ void CalendarSync::Round::listAll()
 
 bool CalendarSync::Round::isMember(const DavMultistatus::Response &response) const
 {
-    const QString path = davPath(mSync.mCollection, response.href);
+    const QString path = davPath(mCollection, response.href);
     if (path == mCollectionPath || path + QLatin1Char('/') == mCollectionPath)
         return false;
     const auto type = response.properties.find(QStringLiteral("resourcetype"));
@@ -202,7 +213,7 @@ void CalendarSync::Round::listed(const DavMultistatus &answer, bool complete, co
     for (const DavMultistatus::Response &response : answer.responses) {
         if (response.href.isEmpty() || !isMember(response))
             continue;
-        const QString href = davPath(mSync.mCollection, response.href);
+        const QString href = davPath(mCollection, response.href);
         if (response.status == 404) {
             mListing.removed.insert(href);
             continue;
@@ -234,7 +245,7 @@ void CalendarSync::Round::fetchNext()
         mToFetch.pop_front();
     }
     DavRequest request{"REPORT",
-                       mSync.mCollection,
+                       mCollection,
                        "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                        "<c:calendar-multiget xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
                        "<d:prop><d:getetag/><c:calendar-data/></d:prop>"
@@ -253,7 +264,7 @@ void CalendarSync::Round::fetchNext()
             if (data == response.properties.end())
                 continue; // gone since it was listed: the next round sees it removed
             const auto etag = response.properties.find(QStringLiteral("getetag"));
-            mFetched[davPath(mSync.mCollection, response.href)] = {
+            mFetched[davPath(mCollection, response.href)] = {
                 etag == response.properties.end() ? QString() : etag->second.text.trimmed(),
                 data->second.text.toUtf8()};
         }
@@ -346,7 +357,7 @@ void CalendarSync::Round::merge()
             ++mOutcome.removedHere;
         }
     }
-    changes.state[kCollectionKey] = mSync.mCollection.toString();
+    changes.state[kCollectionKey] = mCollection.toString();
     changes.state[kTokenKey] = mListing.token;
 
     try {
@@ -427,7 +438,7 @@ void CalendarSync::Round::pushNext()
     mJobs.pop_front();
     ++mInFlight;
     DavRequest request;
-    request.url = mSync.mCollection.resolved(QUrl(job.record.href));
+    request.url = mCollection.resolved(QUrl(job.record.href));
     if (job.kind == Job::Remove) {
         request.verb = "DELETE";
         if (!job.record.etag.isEmpty())
