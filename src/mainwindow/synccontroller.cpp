@@ -87,6 +87,11 @@ void SyncController::syncNow()
     changeTimer.stop();
     if (!mAccount.isSet())
         return;
+    // An account without a user name has no password to find.
+    if (mAccount.user.isEmpty()) {
+        mPassword.clear();
+        mPasswordState = Password::Known;
+    }
     switch (mPasswordState) {
     case Password::Known: startRound(); return;
     case Password::Reading:
