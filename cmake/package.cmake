@@ -76,7 +76,9 @@ function(vantrel_package target)
   # usually brings one. Debian 12 ships Qt's X11 screen plugin and the image plugins (the cursor
   # file, splash pictures) in libqt6gui6, which the binary's list brings; qt6-qpa-plugins holds
   # only VNC and TUIO. Without Qt's Wayland plugin a Wayland session runs it through XWayland.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, qt6-wayland")
+  # qtkeychain opens libsecret at run time, so the binary's list cannot name it; without it the
+  # sync password is asked for at each start.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, qt6-wayland, libsecret-1-0")
   include(CPack)
 endfunction()
 
