@@ -78,6 +78,8 @@ private:
     void pushDone();
 
     bool isMember(const DavMultistatus::Response &response) const;
+    // The answer as a multistatus document, or the round ends saying why.
+    bool read(const DavRequest::Answer &answer, DavMultistatus &parsed);
 
     CalendarSync &mSync;
     // The account as it was when the round began: a change applies from the next round.
@@ -163,10 +165,9 @@ void CalendarSync::Round::list(const QString &token)
     send(request, [this, token](const DavRequest::Answer &answer) {
         if (answer.status == 207) {
             DavMultistatus parsed;
-            QString why;
-            if (!DavMultistatus::parse(answer.body, parsed, why))
-                return finish(false, QStringLiteral("The server's answer could not be read: %1.").arg(why));
-            return listed(parsed, token.isEmpty(), parsed.syncToken);
+            if (read(answer, parsed))
+                listed(parsed, token.isEmpty(), parsed.syncToken);
+            return;
         }
         if (answer.status == 0 || answer.status == 401 || answer.status == 404)
             return finish(false, answer.problem);
@@ -190,11 +191,19 @@ void CalendarSync::Round::listAll()
         if (answer.status != 207)
             return finish(false, answer.problem);
         DavMultistatus parsed;
-        QString why;
-        if (!DavMultistatus::parse(answer.body, parsed, why))
-            return finish(false, QStringLiteral("The server's answer could not be read: %1.").arg(why));
+        if (!read(answer, parsed))
+            return;
         listed(parsed, true, QString());
     });
+}
+
+bool CalendarSync::Round::read(const DavRequest::Answer &answer, DavMultistatus &parsed)
+{
+    QString why;
+    if (DavMultistatus::parse(answer.body, parsed, why))
+        return true;
+    finish(false, QStringLiteral("The server's answer could not be read: %1.").arg(why));
+    return false;
 }
 
 bool CalendarSync::Round::isMember(const DavMultistatus::Response &response) const
@@ -256,9 +265,8 @@ void CalendarSync::Round::fetchNext()
         if (answer.status != 207)
             return finish(false, answer.problem);
         DavMultistatus parsed;
-        QString why;
-        if (!DavMultistatus::parse(answer.body, parsed, why))
-            return finish(false, QStringLiteral("The server's answer could not be read: %1.").arg(why));
+        if (!read(answer, parsed))
+            return;
         for (const DavMultistatus::Response &response : parsed.responses) {
             const auto data = response.properties.find(QStringLiteral("calendar-data"));
             if (data == response.properties.end())

@@ -53,6 +53,8 @@
 
 #include <utility>
 
+using WindowHelpers::button;
+using WindowHelpers::named;
 using WindowHelpers::placeTwips;
 using WindowHelpers::twips;
 
@@ -62,20 +64,6 @@ const QString HomePage = QStringLiteral("https://www.kestrum.com/");
 // The keys of the alarm notification's two buttons.
 const QString AlarmActionSnooze = QStringLiteral("snooze");
 const QString AlarmActionStop = QStringLiteral("stop");
-
-template <typename W>
-W *named(W *widget, const QString &name, const QString &accessible)
-{
-    widget->setObjectName(name);
-    widget->setAccessibleName(accessible);
-    return widget;
-}
-
-// The caption marks its Alt letter with "&"; what a screen reader says is the caption without it.
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
-{
-    return named(new QPushButton(caption, parent), name, QString(caption).remove(QLatin1Char('&')));
-}
 
 } // namespace
 

@@ -20,19 +20,6 @@ using namespace WindowHelpers;
 
 namespace {
 
-template <typename W>
-W *named(W *widget, const QString &name, const QString &accessible)
-{
-    widget->setObjectName(name);
-    widget->setAccessibleName(accessible);
-    return widget;
-}
-
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
-{
-    return named(new QPushButton(caption, parent), name, QString(caption).remove(QLatin1Char('&')));
-}
-
 QLabel *label(QWidget *parent, const QString &name, const QString &caption, QWidget *buddy)
 {
     auto *l = named(new QLabel(caption, parent), name, QString(caption).remove(QLatin1Char('&')));

@@ -118,4 +118,9 @@ QIcon programIcon()
     return icon;
 }
 
+QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
+{
+    return named(new QPushButton(caption, parent), name, QString(caption).remove(QLatin1Char('&')));
+}
+
 } // namespace WindowHelpers

@@ -5,6 +5,7 @@
 class FileSystem;
 class QCursor;
 class QIcon;
+class QPushButton;
 class QWidget;
 class WindowPlacement;
 
@@ -42,4 +43,15 @@ void installProgramPointer(QWidget &window, const FileSystem &files);
 
 // The program's own icon, all its sizes.
 QIcon programIcon();
+
+// The control with its object name and the name a screen reader says.
+template <typename W>
+W *named(W *widget, const QString &name, const QString &accessible)
+{
+    widget->setObjectName(name);
+    widget->setAccessibleName(accessible);
+    return widget;
+}
+// The caption marks its Alt letter with "&"; what a screen reader says is the caption without it.
+QPushButton *button(QWidget *parent, const QString &name, const QString &caption);
 } // namespace WindowHelpers
