@@ -5,34 +5,34 @@
 #include <QHostAddress>
 
 namespace {
-const QString kCollection = QStringLiteral("SyncCollection");
-const QString kUser = QStringLiteral("SyncUser");
-const QString kMinutes = QStringLiteral("SyncMinutes");
+using SettingsKeys::SyncCollection;
+using SettingsKeys::SyncMinutes;
+using SettingsKeys::SyncUser;
 constexpr int kDefaultMinutes = 5;
 } // namespace
 
 SyncAccount SyncAccount::read(const SettingsStore &settings)
 {
     SyncAccount account;
-    account.collection = QUrl(settings.read(kCollection, QString()));
-    account.user = settings.read(kUser, QString());
+    account.collection = QUrl(settings.read(SyncCollection, QString()));
+    account.user = settings.read(SyncUser, QString());
     bool ok = false;
-    const int minutes = settings.read(kMinutes, QString::number(kDefaultMinutes)).toInt(&ok);
+    const int minutes = settings.read(SyncMinutes, QString::number(kDefaultMinutes)).toInt(&ok);
     account.minutes = ok && minutes >= 1 ? minutes : kDefaultMinutes;
     return account;
 }
 
 void SyncAccount::write(SettingsStore &settings) const
 {
-    settings.write(kCollection, collection.toString());
-    settings.write(kUser, user);
-    settings.write(kMinutes, QString::number(minutes));
+    settings.write(SyncCollection, collection.toString());
+    settings.write(SyncUser, user);
+    settings.write(SyncMinutes, QString::number(minutes));
 }
 
 void SyncAccount::clear(SettingsStore &settings)
 {
-    settings.write(kCollection, QString());
-    settings.write(kUser, QString());
+    settings.write(SyncCollection, QString());
+    settings.write(SyncUser, QString());
 }
 
 QString SyncAccount::urlProblem(const QUrl &url)

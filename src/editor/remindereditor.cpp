@@ -103,27 +103,22 @@ void ReminderEditor::createControls()
     setAccessibleName(QStringLiteral("Reminder"));
     fixClientTwips(*this, 8040, 6085);
 
-    const auto name = [](QWidget *w, const QString &objectName, const QString &accessible) {
-        w->setObjectName(objectName);
-        w->setAccessibleName(accessible);
-    };
-
     dateLabel = new QLabel(QStringLiteral("&Date:"), this);
-    name(dateLabel, QStringLiteral("dateLabel"), QStringLiteral("Date:"));
+    named(dateLabel, QStringLiteral("dateLabel"), QStringLiteral("Date:"));
     placeTwips(*dateLabel, 135, 225, 435, 225);
 
     dateEdit = new QDateEdit(this);
-    name(dateEdit, QStringLiteral("dateEdit"), QStringLiteral("Date"));
+    named(dateEdit, QStringLiteral("dateEdit"), QStringLiteral("Date"));
     placeTwips(*dateEdit, 675, 135, 1590, 375);
     dateEdit->setCalendarPopup(true);
     dateLabel->setBuddy(dateEdit);
 
     timeLabel = new QLabel(QStringLiteral("&Time:"), this);
-    name(timeLabel, QStringLiteral("timeLabel"), QStringLiteral("Time:"));
+    named(timeLabel, QStringLiteral("timeLabel"), QStringLiteral("Time:"));
     placeTwips(*timeLabel, 2565, 225, 465, 225);
 
     timeEdit = new QTimeEdit(this);
-    name(timeEdit, QStringLiteral("timeEdit"), QStringLiteral("Time"));
+    named(timeEdit, QStringLiteral("timeEdit"), QStringLiteral("Time"));
     placeTwips(*timeEdit, 3060, 135, 1410, 375);
     timeLabel->setBuddy(timeEdit);
 
@@ -134,30 +129,30 @@ void ReminderEditor::createControls()
     timeEdit->setDisplayFormat(timeDisplayFormat(locale));
 
     optionsBox = new QGroupBox(QStringLiteral("Reminder O&ption"), this);
-    name(optionsBox, QStringLiteral("optionsBox"), QStringLiteral("Reminder Option"));
+    named(optionsBox, QStringLiteral("optionsBox"), QStringLiteral("Reminder Option"));
     placeTwips(*optionsBox, 120, 600, 7800, 2515);
 
     onceOption = new QRadioButton(QStringLiteral("Remind just this one t&ime"), optionsBox);
-    name(onceOption, QStringLiteral("onceOption"), QStringLiteral("Remind just this one time"));
+    named(onceOption, QStringLiteral("onceOption"), QStringLiteral("Remind just this one time"));
     placeTwips(*onceOption, 240, 300, 2775, 225);
     onceOption->setChecked(true);
 
     everyDayOption = new QRadioButton(QStringLiteral("Remind every da&y"), optionsBox);
-    name(everyDayOption, QStringLiteral("everyDayOption"), QStringLiteral("Remind every day"));
+    named(everyDayOption, QStringLiteral("everyDayOption"), QStringLiteral("Remind every day"));
     placeTwips(*everyDayOption, 240, 650, 2775, 225);
 
     weeklyOption = new QRadioButton(QStringLiteral("Remind every &week"), optionsBox);
-    name(weeklyOption, QStringLiteral("weeklyOption"), QStringLiteral("Remind every week"));
+    named(weeklyOption, QStringLiteral("weeklyOption"), QStringLiteral("Remind every week"));
     placeTwips(*weeklyOption, 240, 1000, 2055, 225);
 
     // Below the weekday row, which belongs to the weekly option. Only "v" and "r" of their
     // captions were free, so the frame gives "R" up for "p".
     everyMonthOption = new QRadioButton(QStringLiteral("Remind e&very month"), optionsBox);
-    name(everyMonthOption, QStringLiteral("everyMonthOption"), QStringLiteral("Remind every month"));
+    named(everyMonthOption, QStringLiteral("everyMonthOption"), QStringLiteral("Remind every month"));
     placeTwips(*everyMonthOption, 240, 1700, 2775, 225);
 
     everyYearOption = new QRadioButton(QStringLiteral("&Remind every year"), optionsBox);
-    name(everyYearOption, QStringLiteral("everyYearOption"), QStringLiteral("Remind every year"));
+    named(everyYearOption, QStringLiteral("everyYearOption"), QStringLiteral("Remind every year"));
     placeTwips(*everyYearOption, 240, 2050, 2775, 225);
 
     static constexpr std::array<int, 7> lefts{600, 1440, 2280, 3240, 4080, 4800, 5560};
@@ -166,16 +161,16 @@ void ReminderEditor::createControls()
     for (std::size_t i = 0; i < weekdayBoxes.size(); ++i) {
         const QString caption = Weekdays::Captions.at(int(i));
         weekdayBoxes[i] = new QCheckBox(QString::fromLatin1(mnemonics[i]), optionsBox);
-        name(weekdayBoxes[i], caption.trimmed().toLower() + QStringLiteral("Box"), caption.trimmed());
+        named(weekdayBoxes[i], caption.trimmed().toLower() + QStringLiteral("Box"), caption.trimmed());
         placeTwips(*weekdayBoxes[i], lefts[i], 1260, 735, 345);
     }
 
     messageBox = new QGroupBox(QStringLiteral("&Message"), this);
-    name(messageBox, QStringLiteral("messageBox"), QStringLiteral("Message"));
+    named(messageBox, QStringLiteral("messageBox"), QStringLiteral("Message"));
     placeTwips(*messageBox, 120, 3190, 7800, 2265);
 
     messageEdit = new QPlainTextEdit(messageBox);
-    name(messageEdit, QStringLiteral("messageEdit"), QStringLiteral("Message"));
+    named(messageEdit, QStringLiteral("messageEdit"), QStringLiteral("Message"));
     placeTwips(*messageEdit, 255, 300, 7300, 1815);
     messageEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     messageEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -184,7 +179,7 @@ void ReminderEditor::createControls()
     messageEdit->setTabChangesFocus(true);
 
     saveButton = new QPushButton(QStringLiteral("&Save Reminder"), this);
-    name(saveButton, QStringLiteral("saveButton"), QStringLiteral("Save Reminder"));
+    named(saveButton, QStringLiteral("saveButton"), QStringLiteral("Save Reminder"));
     placeTwips(*saveButton, 120, 5580, 7800, 405);
 
     applyProgramFonts(*this);

@@ -499,8 +499,7 @@ void MainWindow::shutdown()
         return;
     mUnloading = true;
     // No round starts on a closed store.
-    mSync->roundTimer.stop();
-    mSync->changeTimer.stop();
+    mSync->halt();
     // 1
     mStore.close();
     // 2

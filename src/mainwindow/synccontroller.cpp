@@ -82,6 +82,12 @@ void SyncController::accountStopped()
     setStatus(QString());
 }
 
+void SyncController::halt()
+{
+    roundTimer.stop();
+    changeTimer.stop();
+}
+
 void SyncController::syncNow()
 {
     changeTimer.stop();

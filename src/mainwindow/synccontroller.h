@@ -32,6 +32,8 @@ public:
     // The account as the sync dialog left it; a password typed there is used from now on.
     void accountSaved(const SyncAccount &account, const QString &password);
     void accountStopped();
+    // No more rounds start: the store is about to close.
+    void halt();
     // A round now, the password first read or asked for when it is not known yet.
     void syncNow();
 

@@ -41,6 +41,11 @@ inline const QString ShowAgain = QStringLiteral("ShowAgain");
 // The moment up to which alarms have been dealt with (UTC, ISO 8601): what falls due after it
 // while the program is not running rings at its next start.
 inline const QString HandledUntil = QStringLiteral("HandledUntil");
+// The CalDAV account: the calendar collection's address, the user name and the minutes between
+// rounds. The password is in the secret store, never here.
+inline const QString SyncCollection = QStringLiteral("SyncCollection");
+inline const QString SyncUser = QStringLiteral("SyncUser");
+inline const QString SyncMinutes = QStringLiteral("SyncMinutes");
 inline const QString On = QStringLiteral("On");
 inline const QString Off = QStringLiteral("Off");
 } // namespace SettingsKeys
