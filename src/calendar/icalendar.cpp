@@ -34,6 +34,15 @@ constexpr const char *kProductId = "-//Kestrum//Vantrel 1.0//EN";
 // clocks on different days, or not at all.
 constexpr int kDaysInAYear = 366;
 
+// libical keeps a zone's clock changes up to this year only: past it every conversion works
+// the zone out anew, seconds each, and a year of them would freeze the program.
+constexpr int kLastZoneYear = 2581;
+
+bool zoneKnownIn(const icaltimetype &t)
+{
+    return !t.zone || t.zone == icaltimezone_get_utc_timezone() || t.year <= kLastZoneYear;
+}
+
 struct ComponentDeleter
 {
     void operator()(icalcomponent *c) const { icalcomponent_free(c); }
@@ -179,6 +188,8 @@ int alarmOffset(icalcomponent *item, const icaltimetype &start)
             continue;
         const icaltriggertype t = icalproperty_get_trigger(trigger);
         qint64 offset = 0;
+        if (!icaltime_is_null_time(t.time) && !zoneKnownIn(t.time))
+            continue;
         if (!icaltime_is_null_time(t.time)) {
             const icaltimezone *utc = icaltimezone_get_utc_timezone();
             const icaltimezone *zone = start.zone ? start.zone : utc;
@@ -325,6 +336,12 @@ private:
                 name, ICalendar::SkipReason::UnknownZone,
                 fromUtf8(icalparameter_get_tzid(icalproperty_get_first_parameter(startProperty, ICAL_TZID_PARAMETER))));
 
+        if (!zoneKnownIn(start))
+            return skip(name, ICalendar::SkipReason::UnknownZone,
+                        QStringLiteral("%1 in %2")
+                            .arg(fromUtf8(icaltimezone_get_tzid(const_cast<icaltimezone *>(start.zone))))
+                            .arg(start.year));
+
         if (hasProperty(item, ICAL_RECURRENCEID_PROPERTY) || mChanged.contains(uid))
             return skip(name, ICalendar::SkipReason::Repetition, QStringLiteral("RECURRENCE-ID"));
         if (hasProperty(item, ICAL_EXDATE_PROPERTY))
@@ -334,7 +351,10 @@ private:
         if (hasProperty(item, ICAL_EXRULE_PROPERTY))
             return skip(name, ICalendar::SkipReason::Repetition, QStringLiteral("EXRULE"));
 
+        // libical takes a year 0, which the calendar (and so the alarm) does not have.
         const QDate wallDate(start.year, start.month, start.day);
+        if (!wallDate.isValid())
+            return skip(name, ICalendar::SkipReason::NoStart, QString());
         Mapped mapped;
         icalproperty *rule = icalcomponent_get_first_property(item, ICAL_RRULE_PROPERTY);
         if (rule && icalcomponent_get_next_property(item, ICAL_RRULE_PROPERTY))

@@ -150,6 +150,32 @@ private slots:
         QCOMPARE(describeAll(db.store), QStringList{"1|2026-01-06|03:00:00||Late call"});
     }
 
+    // Starts libical takes but the calendar has not, and starts past the years libical keeps a
+    // zone's clock changes for (each conversion took seconds), are named, at once.
+    void startsThatCannotBeWorkedOutAreSkipped()
+    {
+        {
+            Database db;
+            const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:bad\r\n"
+                                    "DTSTART:20026281T235900\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:Month 62\r\n"
+                                    "END:VEVENT\r\nEND:VCALENDAR\r\n";
+            QCOMPARE(CalendarTransfer::importText(db.store, text, QStringLiteral("bad.ics")).text(),
+                     QStringLiteral("0 reminders imported, 1 skipped: they have no start or due time: "
+                                    "\u201cMonth 62\u201d"));
+        }
+        ZoneGuard zone("Europe/Berlin");
+        Database db;
+        QFile file(Data + QStringLiteral("/groupware-weekly.ics"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll().replace("Berlin:20260105T093000", "Berlin:27000105T093000");
+        const auto summary = CalendarTransfer::importText(db.store, text, QStringLiteral("far.ics"));
+        QCOMPARE(
+            summary.text(),
+            QStringLiteral("0 reminders imported, 2 skipped: their repetition cannot be kept: "
+                           "\u201cRetrospective\u201d (EXDATE), \u201cPayroll run\u201d (INTERVAL=2); 1 skipped: "
+                           "their time zone is unknown: \u201cTeam stand-up, room 4\u201d (Europe/Berlin in 2700)"));
+    }
+
     void notACalendarChangesNothing()
     {
         Database db;
