@@ -81,6 +81,9 @@ int main(int argc, char *argv[])
     if (!form.load())
         return 1;
     StartupTrace::mark("loaded");
+    // A request to end from the session or a terminal closes the window: the one way out.
+    TerminationRequests termination;
+    QObject::connect(&termination, &TerminationRequests::requested, &form, &QWidget::close);
     QObject::connect(&guard, &InstanceGuard::anotherStartRequested, &form, &MainWindow::bringToFront);
     // Commands from the command line are answered here, so the list and countdown follow at once.
     guard.commandHandler = [&form, &clock](const QByteArray &request) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QObject>
+
+class QSocketNotifier;
+
 // Signals that would end the program silently although nothing is wrong with it.
 namespace ProcessSignals {
 
@@ -10,3 +14,23 @@ namespace ProcessSignals {
 void keepRunning();
 
 } // namespace ProcessSignals
+
+// A request to end (SIGTERM from the session at logout or from `kill`, SIGINT from the
+// terminal) arrives as a signal in the event loop, so the program ends as if its window were
+// closed: what it must record is written and its single-instance socket removed. One object
+// per process; programs started from it get the default handling back.
+class TerminationRequests : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TerminationRequests(QObject *parent = nullptr);
+    ~TerminationRequests() override;
+
+signals:
+    void requested();
+
+private:
+    void readPipe();
+
+    QSocketNotifier *mNotifier = nullptr;
+};

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Reminders that fall due while the program is not running ring at its next start, once each,
-# oldest first, saying when they were due; the start after that rings nothing again.
+# oldest first, saying when they were due; the start after that rings nothing again. Each stop
+# is a TERM, as at logout.
 . "$(dirname "$0")/lib.sh"
 [ -n "${VANTREL_NOTIFY_PICK:-}" ] || { echo "SKIP: no notification server in this session"; exit 77; }
 make_program_folder
@@ -9,7 +10,14 @@ make_program_folder
 settings ShowAgain 1
 watch_notifications Notify
 
-stop_app() { kill "$APP_PID"; wait "$APP_PID" 2>/dev/null; APP_PID=""; }
+# As the session ends it at logout: the program quits as if its window were closed.
+stop_app() {
+  kill "$APP_PID"
+  wait "$APP_PID" 2>/dev/null
+  local code=$?
+  APP_PID=""
+  [ "$code" -eq 0 ] || fail "TERM did not end the program through its own quit (exit code $code)"
+}
 start_app
 wait_window '^Vantrel$' 15 >/dev/null || fail "main window never showed"
 stop_app

@@ -264,6 +264,29 @@ private slots:
         QVERIFY(WIFSIGNALED(started) && WTERMSIG(started) == SIGHUP);
     }
 
+    // A request to end reaches the event loop as a signal, once: a second one is the system's
+    // again, and so is every one after the object has gone.
+    void terminationArrivesInTheEventLoop()
+    {
+        const auto handlerOf = [](int signal) {
+            struct sigaction now = {};
+            sigaction(signal, nullptr, &now);
+            return now.sa_handler;
+        };
+        {
+            TerminationRequests termination;
+            QSignalSpy requested(&termination, &TerminationRequests::requested);
+            raise(SIGTERM);
+            QTRY_COMPARE(requested.size(), 1);
+            QVERIFY(handlerOf(SIGTERM) == SIG_DFL);
+        }
+        {
+            TerminationRequests termination;
+            QVERIFY(handlerOf(SIGINT) != SIG_DFL);
+        }
+        QVERIFY(handlerOf(SIGINT) == SIG_DFL);
+    }
+
     void skinThatIsNotAStyleSheetIsIgnored()
     {
         QTemporaryDir dir;
