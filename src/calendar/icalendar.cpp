@@ -17,16 +17,25 @@ namespace {
 // days, and other programs write it in other ways), and a repetition code no RRULE expresses.
 constexpr const char *kWeekdaysProperty = "X-VANTREL-WEEKDAYS";
 constexpr const char *kRepetitionProperty = "X-VANTREL-REPETITION";
-// The message when it holds characters libical leaves out of a TEXT value.
+// The message when libical would not read it back as it is.
 constexpr const char *kMessageProperty = "X-VANTREL-MESSAGE";
 
-// Carriage return, form feed and backspace: libical drops them when it writes text.
-QString withoutDropped(QString text)
+// A TEXT value as libical reads it back once written: it drops carriage returns, form feeds
+// and backspaces, and the spaces and tabs (vertical ones too) at either end of the value.
+QString asReadBack(QString text)
 {
     text.remove(QLatin1Char('\r'));
     text.remove(QLatin1Char('\f'));
     text.remove(QLatin1Char('\b'));
-    return text;
+    const auto blank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\v');
+    };
+    qsizetype from = 0, to = text.size();
+    while (from < to && blank(text.at(from)))
+        ++from;
+    while (to > from && blank(text.at(to - 1)))
+        --to;
+    return text.mid(from, to - from);
 }
 constexpr const char *kProductId = "-//Kestrum//Vantrel 1.0//EN";
 
@@ -311,7 +320,7 @@ private:
     {
         const bool todo = icalcomponent_isa(item) == ICAL_VTODO_COMPONENT;
         // As the identity reads back once written: libical writes text without some characters.
-        QString uid = withoutDropped(fromUtf8(icalcomponent_get_uid(item)));
+        QString uid = asReadBack(fromUtf8(icalcomponent_get_uid(item)));
         const QString title = titleOf(item);
         const QString name = shortName(title, uid);
         if (uid.isEmpty()) {
@@ -392,7 +401,7 @@ private:
         reminder.message = title;
         const QString exact =
             QString::fromUtf8(QByteArray::fromPercentEncoding(xProperty(item, kMessageProperty).toUtf8()));
-        if (!exact.isEmpty() && withoutDropped(exact) == title)
+        if (!exact.isEmpty() && asReadBack(exact) == title)
             reminder.message = exact;
         const QString storedDays =
             QString::fromUtf8(QByteArray::fromPercentEncoding(xProperty(item, kWeekdaysProperty).toUtf8()));
@@ -520,7 +529,7 @@ ICalendar::Written ICalendar::write(const std::vector<Reminder> &reminders, cons
         icalcomponent_add_property(event, icalproperty_new_dtstart(floating(r.date, r.time)));
         icalcomponent_add_property(event, icalproperty_new_summary(r.message.toUtf8().constData()));
         addRule(event, r);
-        if (withoutDropped(r.message) != r.message)
+        if (asReadBack(r.message) != r.message)
             addX(event, kMessageProperty, r.message);
         if (!r.weekdays.isEmpty())
             addX(event, kWeekdaysProperty, r.weekdays);

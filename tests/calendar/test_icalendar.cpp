@@ -63,7 +63,7 @@ private slots:
              QStringLiteral("Mon, Wed,Fri")},
             {0, Repetition::Weekly, QDate(2026, 1, 6), QTime(9, 30), QStringLiteral("Odd day text"),
              QStringLiteral("xSatx,sun")},
-            {0, Repetition::Weekly, QDate(2026, 1, 7), QTime(9, 30), QStringLiteral("Weekly, no day"), {}},
+            {0, Repetition::Weekly, QDate(2026, 1, 7), QTime(9, 30), QStringLiteral(" Weekly, no day\t"), {}},
             {0, Repetition::EveryMonth, QDate(2026, 1, 31), QTime(8, 0), QStringLiteral("Rent"), {}},
             {0, Repetition::EveryMonth, QDate(2026, 1, 30), QTime(8, 0), QStringLiteral("Thirtieth"), {}},
             {0, Repetition::EveryMonth, QDate(2026, 1, 29), QTime(8, 0), QStringLiteral("Twenty-ninth"), {}},
