@@ -136,6 +136,8 @@ void AlarmCycle::select(bool reportFailure)
 void AlarmCycle::recordHandled(const QDateTime &handled)
 {
     // Reminders still waiting to ring after start-up are not handled yet.
+    if (mShutDown)
+        return;
     QDateTime moment = handled;
     for (const Missed &missed : mMissed)
         moment = std::min(moment, missed.latest.addSecs(-1));
@@ -185,6 +187,7 @@ void AlarmCycle::ringMissed()
         return;
     const Missed missed = mMissed.front();
     mMissed.erase(mMissed.begin());
+    mAlertDue = missed.latest;
     ErrorReport report(mMessages, ErrorLocation::CountdownTick);
     alarmSequence(report, 116, missed.row.message, lateNotice(missed.latest, mClock.now(), missed.count));
 }
@@ -241,6 +244,7 @@ void AlarmCycle::countdownTick()
     report.step(110, [&] { countdownTimer.setEnabled(false); });
     report.step(112, [&] { countdownTimer.setInterval(0); });
     QString text;
+    mAlertDue = mNextAlarm;
     report.step(114, [&] { text = recordRing(); });
     alarmSequence(report, 116, text, mRingNotice);
 }
@@ -365,6 +369,7 @@ void AlarmCycle::snoozeTick()
     const QString text = mSnoozes[due].text;
     mSnoozes.erase(mSnoozes.begin() + std::ptrdiff_t(due));
     mRingNotice.clear();
+    mAlertDue = QDateTime();
     alarmSequence(report, 120, text);
 }
 
@@ -395,6 +400,7 @@ void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &mes
     report.step(line + 6, [&] { mView.showAlert(message, notice); });
     report.step(line + 8, [&] { mSound.close(); });
     mAlerting = false;
+    mAlertDue = QDateTime();
     report.step(line + 10, [&] {
         if (mSnoozes.empty())
             mAlarmCount = 0;
@@ -518,7 +524,13 @@ void AlarmCycle::refreshCountdown()
 
 void AlarmCycle::shutdown()
 {
-    recordHandled(wholeSecond(mClock.now()));
+    // An alert still waiting for its answer (the session ending under it) rings again, late, at
+    // the next start.
+    QDateTime handled = wholeSecond(mClock.now());
+    if (mAlerting && mAlertDue.isValid())
+        handled = std::min(handled, mAlertDue.addSecs(-1));
+    recordHandled(handled);
+    mShutDown = true;
     mWake.disarm();
     countdownTimer.setEnabled(false);
     snoozeTimer.setEnabled(false);

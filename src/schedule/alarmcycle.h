@@ -160,6 +160,11 @@ private:
     bool mAlerting = false;
     // The text of the alert being shown; "Snooze" brings it back.
     QString mAlertText;
+    // The moment of the reminder the alert being shown rings for (invalid for a snooze): until
+    // answered, it is not handled.
+    QDateTime mAlertDue;
+    // After shutdown nothing more is recorded.
+    bool mShutDown = false;
     bool mReadFailed = false;
     QDateTime mLastAttempt;
     // The late line of the alarm that rings now; empty when it is on time.

@@ -36,6 +36,20 @@ for message in "Missed: once" "Missed: daily"; do
 done
 [ "$(grep -c 'member=Notify' "$WORK/bus.log")" -eq 2 ] || fail "a missed reminder rang more than once"
 
+# The session ends under an alert nobody answered: the next start rings it again.
+"$SEED" "$WORK/program" at 3 "Unanswered at logout" >/dev/null || fail "seeding"
+# Written behind the running copy's back: it is read at the next start.
+stop_app
+start_app
+alert=$(wait_window '^ Reminder$' 15) || fail "no alert for the reminder due after the start"
+stop_app
+start_app
+alert=$(wait_window '^ Reminder$' 15) || fail "an alert unanswered at the end was not rung again"
+wait_until 5 grep -q '"Unanswered at logout' "$WORK/bus.log" || fail "another alert than the unanswered one"
+click_in "$alert" 400 227
+wait_until 5 eval "! viewable $alert" || fail "alert still open after Stop"
+pass "an alert unanswered when the program was ended rang at the next start"
+
 stop_app
 start_app
 wait_window '^Vantrel$' 15 >/dev/null || fail "main window never showed again"

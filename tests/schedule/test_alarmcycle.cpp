@@ -215,6 +215,28 @@ private slots:
         QVERIFY(f.view.alerts.isEmpty());
     }
 
+    // The session ends under an alert nobody answered: the next start rings it again, late.
+    void unansweredAlertAtShutdownRingsAtNextStart()
+    {
+        CycleFixture f;
+        f.db.add(Repetition::Once, f.at(10, 0, 2, 0), QStringLiteral("unanswered"));
+        f.startUp();
+        f.view.onAlert = [&f](const QString &) {
+            f.clock.set(f.at(10, 5, 2, 0));
+            f.cycle->shutdown();
+        };
+        f.tickSeconds(3);
+        QCOMPARE(f.view.alerts, QStringList{QStringLiteral("unanswered")});
+
+        f.view.onAlert = nullptr;
+        f.view.alerts.clear();
+        f.cycle = std::make_unique<AlarmCycle>(f.clock, f.wake, f.messages, f.settings, f.files, f.player, f.dialog,
+                                               f.db.store, f.view);
+        f.startUp();
+        QTRY_COMPARE_WITH_TIMEOUT(f.view.alerts, QStringList{QStringLiteral("unanswered")}, 500);
+        QCOMPARE(f.view.notices.last(), QStringLiteral("Due 10:00, 5 min ago"));
+    }
+
     // The sound loops from before the alert opens until after it closes; the sound test plays
     // once, and the next alarm loops again.
     void soundAroundTheAlert()
