@@ -367,9 +367,9 @@ void AlarmCycle::snoozeTick()
     // The one that comes back first; the others keep their counts.
     const std::size_t due = leadingSnooze();
     const QString text = mSnoozes[due].text;
+    mAlertDue = mSnoozes[due].due;
     mSnoozes.erase(mSnoozes.begin() + std::ptrdiff_t(due));
     mRingNotice.clear();
-    mAlertDue = QDateTime();
     alarmSequence(report, 120, text);
 }
 
@@ -390,6 +390,7 @@ void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &mes
 {
     mAlerting = true;
     mAlertText = message;
+    const QDateTime due = mAlertDue;
     // No tick runs while the alert is open: what falls due meanwhile rings after it.
     countdownTimer.setEnabled(false);
     snoozeTimer.setEnabled(false);
@@ -410,7 +411,7 @@ void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &mes
             mView.setSnoozeProgressValue(0);
     });
     if (report.test(line + 14, [&] { return snoozeChosen; })) {
-        report.step(line + 16, [&] { mSnoozes.push_back(Snooze{mAlertText, mClock.now(), 0}); });
+        report.step(line + 16, [&] { mSnoozes.push_back(Snooze{mAlertText, mClock.now(), 0, due}); });
         report.step(line + 18, [&] { snoozeTimer.setInterval(1000); });
     }
     // The countdown goes on beside any snooze. The cursor stands on the last alarm's moment:
@@ -524,11 +525,15 @@ void AlarmCycle::refreshCountdown()
 
 void AlarmCycle::shutdown()
 {
-    // An alert still waiting for its answer (the session ending under it) rings again, late, at
-    // the next start.
+    // An alert still waiting for its answer (the session ending under it) and a snooze still
+    // waiting to come back ring again, late, at the next start.
     QDateTime handled = wholeSecond(mClock.now());
     if (mAlerting && mAlertDue.isValid())
         handled = std::min(handled, mAlertDue.addSecs(-1));
+    for (const Snooze &snooze : mSnoozes) {
+        if (snooze.due.isValid())
+            handled = std::min(handled, snooze.due.addSecs(-1));
+    }
     recordHandled(handled);
     mShutDown = true;
     mWake.disarm();

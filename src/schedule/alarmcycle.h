@@ -76,6 +76,8 @@ public:
         QString text;
         QDateTime start;
         qint32 count = 0;
+        // The moment of the reminder it came from; invalid when not known.
+        QDateTime due;
     };
 
     // The text an alert shows for a reminder whose missed occurrences ring once.
@@ -160,8 +162,8 @@ private:
     bool mAlerting = false;
     // The text of the alert being shown; "Snooze" brings it back.
     QString mAlertText;
-    // The moment of the reminder the alert being shown rings for (invalid for a snooze): until
-    // answered, it is not handled.
+    // The moment of the reminder the alert being shown rings for: until answered, it is not
+    // handled.
     QDateTime mAlertDue;
     // After shutdown nothing more is recorded.
     bool mShutDown = false;

@@ -207,7 +207,7 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         AlarmCycle &cycle = f.alarmCycle();
-        cycle.mSnoozes.push_back({QStringLiteral("tea"), h.tp.clock.now().addSecs(-100), 100});
+        cycle.mSnoozes.push_back({QStringLiteral("tea"), h.tp.clock.now().addSecs(-100), 100, {}});
         cycle.mAlarmCount = 100;
         QTreeWidgetItem *row = f.snoozeIntervalList->currentItem();
         QVERIFY(row && row->isSelected());

@@ -215,18 +215,30 @@ private slots:
         QVERIFY(f.view.alerts.isEmpty());
     }
 
-    // The session ends under an alert nobody answered: the next start rings it again, late.
-    void unansweredAlertAtShutdownRingsAtNextStart()
+    // The session ends under an alert nobody answered, or before a snooze came back: the next
+    // start rings the reminder again, late.
+    void unansweredAtShutdownRingsAtNextStart_data()
     {
+        QTest::addColumn<bool>("snoozed");
+        QTest::newRow("alert open") << false;
+        QTest::newRow("snooze waiting") << true;
+    }
+    void unansweredAtShutdownRingsAtNextStart()
+    {
+        QFETCH(bool, snoozed);
         CycleFixture f;
         f.db.add(Repetition::Once, f.at(10, 0, 2, 0), QStringLiteral("unanswered"));
         f.startUp();
-        f.view.onAlert = [&f](const QString &) {
-            f.clock.set(f.at(10, 5, 2, 0));
-            f.cycle->shutdown();
+        f.view.onAlert = [&f, snoozed](const QString &) {
+            f.cycle->snoozeChosen = snoozed;
+            if (!snoozed)
+                f.cycle->shutdown();
         };
         f.tickSeconds(3);
         QCOMPARE(f.view.alerts, QStringList{QStringLiteral("unanswered")});
+        f.clock.set(f.at(10, 5, 2, 0));
+        if (snoozed)
+            f.cycle->shutdown();
 
         f.view.onAlert = nullptr;
         f.view.alerts.clear();
