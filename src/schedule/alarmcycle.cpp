@@ -168,11 +168,9 @@ void AlarmCycle::findMissed()
         // The selection that follows reads the rows again and reports the failure.
         return;
     }
-    for (const Reminder &row : rows) {
-        const std::optional<QDateTime> first = nextOccurrence(row, SelectionCursor::after(since));
-        if (!first || *first > now)
-            continue;
-        const MissedOccurrences missed = missedUpTo(row, *first, now);
+    for (const auto &[index, first] : firstOccurrencesBy(rows, SelectionCursor::after(since), now)) {
+        const Reminder &row = rows[index];
+        const MissedOccurrences missed = missedUpTo(row, first, now);
         mHandled.raise(row, missed.latest);
         mMissed.push_back(Missed{row, missed.latest, missed.count});
     }

@@ -316,6 +316,22 @@ std::optional<QDateTime> nextOccurrence(const Reminder &row, const SelectionCurs
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
 }
 
+std::vector<std::pair<std::size_t, QDateTime>> firstOccurrencesBy(const std::vector<Reminder> &rows,
+                                                                  const SelectionCursor &cursor, const QDateTime &until)
+{
+    std::vector<std::pair<std::size_t, QDateTime>> found;
+    if (!cursor.moment.isValid() || !until.isValid())
+        return found;
+    Scan scan(cursor);
+    const qint64 untilMs = until.toMSecsSinceEpoch();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        qint64 ms = 0;
+        if (!isUnreadable(rows[i]) && firstOccurrence(rows[i], scan, &untilMs, ms) && ms <= untilMs)
+            found.emplace_back(i, QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
+    }
+    return found;
+}
+
 std::optional<NextDue> selectNextDue(const std::vector<Reminder> &rows, const SelectionCursor &cursor,
                                      QList<qint64> *unreadable, const HandledMoments *handled)
 {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // "Mon".."Sun", fixed English, Monday first, whatever the user's locale.
@@ -76,6 +77,11 @@ QDateTime localMoment(const QDate &date, const QTime &time);
 // Occurrences at or before the row's handled moment are passed over as well.
 std::optional<QDateTime> nextOccurrence(const Reminder &row, const SelectionCursor &cursor,
                                         const HandledMoments *handled = nullptr);
+
+// Each readable row's first occurrence that the cursor admits, where it is not after until: the
+// row's index and moment, in listing order. One scan for all rows, as a selection is.
+std::vector<std::pair<std::size_t, QDateTime>>
+firstOccurrencesBy(const std::vector<Reminder> &rows, const SelectionCursor &cursor, const QDateTime &until);
 
 // The row's occurrences from the given one up to and including now, at most limit of them:
 // how many there are and the latest. Missed occurrences of one reminder ring once, as the latest.

@@ -141,6 +141,30 @@ private slots:
         QCOMPARE(next->due, at(0, 22, 0));
     }
 
+    // Everything due between two moments, in one scan: each row's first occurrence by then,
+    // the same as asked row by row.
+    void firstOccurrencesUpToAMoment()
+    {
+        const std::vector<Reminder> rows = {
+            row(1, Repetition::Once, at(-1, 9, 0)),
+            row(2, Repetition::Once, at(0, 9, 0)),
+            row(3, Repetition::EveryDay, at(-30, 7, 59)),
+            row(4, Repetition::Weekly, at(-30, 8, 30), "Mon"),
+            row(5, Repetition::Weekly, at(-30, 8, 30), "Tue"),
+            row(6, Repetition::EveryMonth, at(-30, 8, 15)),
+            row(7, Repetition::EveryYear, at(-365, 8, 15)),
+            row(8, Repetition::Once, at(0, 9, 0, 1)),
+        };
+        const auto cursor = SelectionCursor::after(at(-1, 12, 0));
+        const auto found = firstOccurrencesBy(rows, cursor, at(0, 9, 0));
+        QList<qint64> ids;
+        for (const auto &[index, moment] : found) {
+            ids << rows[index].id;
+            QCOMPARE(moment, *nextOccurrence(rows[index], cursor));
+        }
+        QCOMPARE(ids, (QList<qint64>{2, 3, 4, 6, 7}));
+    }
+
     // Equal moments ring in listing order, each once.
     void equalMomentsInListingOrder()
     {
