@@ -135,9 +135,9 @@ void AlarmCycle::select(bool reportFailure)
 
 void AlarmCycle::recordHandled(const QDateTime &handled)
 {
-    // Reminders still waiting to ring after start-up are not handled yet.
     if (mShutDown)
         return;
+    // Reminders still waiting to ring after start-up are not handled yet.
     QDateTime moment = handled;
     for (const Missed &missed : mMissed)
         moment = std::min(moment, missed.latest.addSecs(-1));
