@@ -302,6 +302,12 @@ int AlarmCycle::snoozeInterval() const
     return seconds > 0 ? seconds : kUnselectedSnoozeSeconds;
 }
 
+QDateTime AlarmCycle::snoozeEnd(const Snooze &snooze) const
+{
+    // The count follows the clock: it is full a whole interval after its start.
+    return wholeSecond(snooze.start).addSecs(snoozeInterval());
+}
+
 void AlarmCycle::restartSnoozeCount()
 {
     mAlarmCount = 0;
@@ -364,11 +370,14 @@ void AlarmCycle::snoozeTick()
     report.step(118, [&] { snoozeTimer.setEnabled(false); });
     // The one that comes back first; the others keep their counts.
     const std::size_t due = leadingSnooze();
-    const QString text = mSnoozes[due].text;
-    mAlertDue = mSnoozes[due].due;
+    const Snooze snooze = mSnoozes[due];
+    mAlertDue = snooze.due;
     mSnoozes.erase(mSnoozes.begin() + std::ptrdiff_t(due));
-    mRingNotice.clear();
-    alarmSequence(report, 120, text);
+    // Late when an alert left open held it up.
+    const QDateTime end = snoozeEnd(snooze);
+    const QDateTime now = wholeSecond(mClock.now());
+    mRingNotice = end.secsTo(now) >= kLateSeconds ? lateNotice(end, now, 1) : QString();
+    alarmSequence(report, 120, snooze.text, mRingNotice);
 }
 
 void AlarmCycle::snoozeIntervalClicked()
@@ -467,7 +476,7 @@ QDateTime AlarmCycle::wakeMoment() const
     // A snooze's count follows the clock: it is full a whole interval after its start.
     if (snoozeTimer.isEnabled()) {
         for (const Snooze &snooze : mSnoozes)
-            earliest(wholeSecond(snooze.start).addSecs(snoozeInterval()));
+            earliest(snoozeEnd(snooze));
     }
     // Just past the second, as the ticks are, so the clock has surely reached it.
     return at.isValid() ? at.addMSecs(SecondTimer::kPastBoundaryMs) : at;

@@ -142,6 +142,7 @@ private:
     void ringMissed();
     // Everything due up to the moment has been dealt with; kept across runs.
     void recordHandled(const QDateTime &moment);
+    QDateTime snoozeEnd(const Snooze &snooze) const;
 
     Clock &mClock;
     WallClockAlarm &mWake;

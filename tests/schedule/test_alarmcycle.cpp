@@ -447,6 +447,25 @@ private slots:
         QVERIFY(f.cycle->countdownTimer.isEnabled());
     }
 
+    // A snooze held up by an alert left open for an hour says how late it comes, from its end.
+    void snoozeHeldUpSaysItIsLate()
+    {
+        CycleFixture f;
+        f.db.add(Repetition::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
+        f.db.add(Repetition::Once, f.at(10, 4, 1, 0), QStringLiteral("call"));
+        f.answers = {true};
+        f.view.onAlert = [&](const QString &message) {
+            if (message == QLatin1String("call"))
+                f.clock.set(f.at(11, 2, 1));
+            f.cycle->snoozeChosen = f.answers.isEmpty() ? false : f.answers.takeFirst();
+        };
+        f.startUp();
+        f.tickSeconds(241);
+        f.tickSeconds(1);
+        QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("tea"), QStringLiteral("call"), QStringLiteral("tea")}));
+        QCOMPARE(f.view.notices, (QStringList{QString(), QString(), QStringLiteral("Due 10:05, 57 min ago")}));
+    }
+
     void overflowIsReportedAndTheCountStays()
     {
         CycleFixture f;
