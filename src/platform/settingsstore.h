@@ -41,6 +41,9 @@ inline const QString ShowAgain = QStringLiteral("ShowAgain");
 // The moment up to which alarms have been dealt with (UTC, ISO 8601): what falls due after it
 // while the program is not running rings at its next start.
 inline const QString HandledUntil = QStringLiteral("HandledUntil");
+// The alarms that ring again at the next start: alerts not answered, missed reminders not rung
+// and snoozes still waiting when the program ended (compact JSON, see schedule/waitingalarms.h).
+inline const QString WaitingAlarms = QStringLiteral("WaitingAlarms");
 // The CalDAV account: the calendar collection's address, the user name and the minutes between
 // rounds. The password is in the secret store, never here.
 inline const QString SyncCollection = QStringLiteral("SyncCollection");

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -137,10 +138,15 @@ void AlarmCycle::recordHandled(const QDateTime &handled)
 {
     if (mShutDown)
         return;
-    // Reminders still waiting to ring after start-up are not handled yet.
+    // What waits to ring again is kept by itself; only when that could not be written does the
+    // moment stay before it, so that it rings again late rather than never.
     QDateTime moment = handled;
-    for (const Missed &missed : mMissed)
-        moment = std::min(moment, missed.latest.addSecs(-1));
+    if (!mWaitingKept) {
+        for (const WaitingAlarm &alarm : waitingAlarms()) {
+            if (alarm.due.isValid())
+                moment = std::min(moment, alarm.due.addSecs(-1));
+        }
+    }
     if (!moment.isValid() || moment == mRecordedHandled)
         return;
     // Bookkeeping only: a write that fails means an alarm may ring once more at the next
@@ -155,27 +161,67 @@ void AlarmCycle::recordHandled(const QDateTime &handled)
 void AlarmCycle::findMissed()
 {
     mMissedSought = true;
+    // What the last run left waiting: an alert not answered rings at once, a snooze at its end
+    // (with the text it rang with, even if its reminder has been changed or deleted since).
+    mKeptWaiting = mSettings.read(SettingsKeys::WaitingAlarms, WaitingAlarms::toText({}));
+    for (const WaitingAlarm &alarm : WaitingAlarms::fromText(mKeptWaiting)) {
+        if (!alarm.snoozeEnd.isValid()) {
+            mMissed.push_back(alarm);
+            continue;
+        }
+        // Counted from where the interval chosen now ends at the snooze's end.
+        mAlarmSeconds = mView.selectedSnoozeSeconds();
+        mSnoozes.push_back(Snooze{alarm.text, alarm.snoozeEnd.addSecs(-snoozeInterval()), 0, alarm.due, alarm.id});
+    }
+
+    // A first start has nothing old to ring; rows that cannot be read are reported by the
+    // selection that follows.
     const QDateTime since =
         QDateTime::fromString(mSettings.read(SettingsKeys::HandledUntil, QString()), Qt::ISODate).toLocalTime();
-    // A first start has nothing old to ring.
-    if (!since.isValid())
-        return;
     const QDateTime now = wholeSecond(mClock.now());
     std::vector<Reminder> rows;
     try {
-        rows = mStore.all();
+        if (since.isValid())
+            rows = mStore.all();
     } catch (const std::exception &) {
-        // The selection that follows reads the rows again and reports the failure.
-        return;
     }
     for (const auto &[index, first] : firstOccurrencesBy(rows, SelectionCursor::after(since), now)) {
         const Reminder &row = rows[index];
         const MissedOccurrences missed = missedUpTo(row, first, now);
         mHandled.raise(row, missed.latest);
-        mMissed.push_back(Missed{row, missed.latest, missed.count});
+        mMissed.push_back(WaitingAlarm{row.id, missed.latest, row.message, missed.count, {}});
     }
     std::stable_sort(mMissed.begin(), mMissed.end(),
-                     [](const Missed &a, const Missed &b) { return a.latest < b.latest; });
+                     [](const WaitingAlarm &a, const WaitingAlarm &b) { return a.due < b.due; });
+    keepWaiting();
+}
+
+std::vector<WaitingAlarm> AlarmCycle::waitingAlarms() const
+{
+    std::vector<WaitingAlarm> waiting;
+    if (mAlerting)
+        waiting.push_back(mAlert);
+    waiting.insert(waiting.end(), mMissed.begin(), mMissed.end());
+    for (const Snooze &snooze : mSnoozes)
+        waiting.push_back(WaitingAlarm{snooze.id, snooze.due, snooze.text, 1, snoozeEnd(snooze)});
+    return waiting;
+}
+
+void AlarmCycle::keepWaiting()
+{
+    if (mShutDown)
+        return;
+    const QString text = WaitingAlarms::toText(waitingAlarms());
+    if (mWaitingKept && text == mKeptWaiting)
+        return;
+    // As with the handled moment: a write that fails must not stop the cycle.
+    try {
+        mSettings.write(SettingsKeys::WaitingAlarms, text);
+        mKeptWaiting = text;
+        mWaitingKept = true;
+    } catch (const std::exception &) {
+        mWaitingKept = false;
+    }
 }
 
 void AlarmCycle::ringMissed()
@@ -183,11 +229,11 @@ void AlarmCycle::ringMissed()
     // One alert at a time: an alarm that is up calls this again when it closes.
     if (mAlerting || mMissed.empty())
         return;
-    const Missed missed = mMissed.front();
+    const WaitingAlarm missed = mMissed.front();
     mMissed.erase(mMissed.begin());
-    mAlertDue = missed.latest;
     ErrorReport report(mMessages, ErrorLocation::CountdownTick);
-    alarmSequence(report, 116, missed.row.message, lateNotice(missed.latest, mClock.now(), missed.count));
+    const QString notice = missed.due.isValid() ? lateNotice(missed.due, mClock.now(), missed.count) : QString();
+    alarmSequence(report, 116, missed, notice);
 }
 
 // ---- countdown ----------------------------------------------------------------------------
@@ -241,13 +287,12 @@ void AlarmCycle::countdownTick()
         return;
     report.step(110, [&] { countdownTimer.setEnabled(false); });
     report.step(112, [&] { countdownTimer.setInterval(0); });
-    QString text;
-    mAlertDue = mNextAlarm;
-    report.step(114, [&] { text = recordRing(); });
-    alarmSequence(report, 116, text, mRingNotice);
+    WaitingAlarm alarm{.id = mNextId, .due = mNextAlarm};
+    report.step(114, [&] { alarm = recordRing(); });
+    alarmSequence(report, 116, alarm, mRingNotice);
 }
 
-QString AlarmCycle::recordRing()
+WaitingAlarm AlarmCycle::recordRing()
 {
     mSelectionRung = true;
     QSet<qint64> rung;
@@ -261,7 +306,7 @@ QString AlarmCycle::recordRing()
     const QDateTime rungAs = missed.count > 0 ? missed.latest : mNextAlarm;
     mHandled.raise(mNextRow, rungAs);
     mRingNotice = rungAs.secsTo(now) >= kLateSeconds ? lateNotice(rungAs, now, 1) : QString();
-    return alertText(mNextReminder, missed.count);
+    return WaitingAlarm{.id = mNextId, .due = rungAs, .text = alertText(mNextReminder, missed.count)};
 }
 
 QString AlarmCycle::lateNotice(const QDateTime &due, const QDateTime &now, int missed)
@@ -371,13 +416,12 @@ void AlarmCycle::snoozeTick()
     // The one that comes back first; the others keep their counts.
     const std::size_t due = leadingSnooze();
     const Snooze snooze = mSnoozes[due];
-    mAlertDue = snooze.due;
     mSnoozes.erase(mSnoozes.begin() + std::ptrdiff_t(due));
-    // Late when an alert left open held it up.
+    // Late when an alert left open held it up, or the program was not running at its end.
     const QDateTime end = snoozeEnd(snooze);
     const QDateTime now = wholeSecond(mClock.now());
     mRingNotice = end.secsTo(now) >= kLateSeconds ? lateNotice(end, now, 1) : QString();
-    alarmSequence(report, 120, snooze.text, mRingNotice);
+    alarmSequence(report, 120, WaitingAlarm{.id = snooze.id, .due = snooze.due, .text = snooze.text}, mRingNotice);
 }
 
 void AlarmCycle::snoozeIntervalClicked()
@@ -388,16 +432,16 @@ void AlarmCycle::snoozeIntervalClicked()
     mSettings.write(SettingsKeys::OftenIndex, QString::number(row));
     mAlarmSeconds = mView.selectedSnoozeSeconds();
     restartSnoozeCount();
+    keepWaiting();
     rearmWake();
 }
 
 // ---- the alarm ----------------------------------------------------------------------------
 
-void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &message, const QString &notice)
+void AlarmCycle::alarmSequence(ErrorReport &report, int line, const WaitingAlarm &alarm, const QString &notice)
 {
     mAlerting = true;
-    mAlertText = message;
-    const QDateTime due = mAlertDue;
+    mAlert = alarm;
     // No tick runs while the alert is open: what falls due meanwhile rings after it.
     countdownTimer.setEnabled(false);
     snoozeTimer.setEnabled(false);
@@ -405,10 +449,10 @@ void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &mes
     report.step(line + 2, [&] { mSound.close(); });
     report.step(line + 4, [&] { mSound.play(mView.alarmFile()); });
     // The alert loads with the message, goes topmost and is modal; its buttons set snoozeChosen.
-    report.step(line + 6, [&] { mView.showAlert(message, notice); });
+    report.step(line + 6, [&] { mView.showAlert(mAlert.text, notice); });
     report.step(line + 8, [&] { mSound.close(); });
     mAlerting = false;
-    mAlertDue = QDateTime();
+    const WaitingAlarm answered = std::exchange(mAlert, WaitingAlarm());
     report.step(line + 10, [&] {
         if (mSnoozes.empty())
             mAlarmCount = 0;
@@ -418,7 +462,9 @@ void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &mes
             mView.setSnoozeProgressValue(0);
     });
     if (report.test(line + 14, [&] { return snoozeChosen; })) {
-        report.step(line + 16, [&] { mSnoozes.push_back(Snooze{mAlertText, mClock.now(), 0, due}); });
+        report.step(line + 16, [&] {
+            mSnoozes.push_back(Snooze{answered.text, mClock.now(), 0, answered.due, answered.id});
+        });
         report.step(line + 18, [&] { snoozeTimer.setInterval(1000); });
     }
     // The countdown goes on beside any snooze. The cursor stands on the last alarm's moment:
@@ -430,6 +476,7 @@ void AlarmCycle::alarmSequence(ErrorReport &report, int line, const QString &mes
         snoozeTimer.setInterval(1000);
         snoozeTimer.setEnabled(true);
     }
+    keepWaiting();
     // The window may have gone out of sight while the alert was open.
     rearmWake();
     if (!mMissed.empty())
@@ -440,6 +487,11 @@ void AlarmCycle::start()
 {
     countdownTimer.setInterval(1000);
     countdownTimer.setEnabled(true);
+    // Snoozes the last run left waiting count on to their ends.
+    if (!mSnoozes.empty()) {
+        snoozeTimer.setInterval(1000);
+        snoozeTimer.setEnabled(true);
+    }
     rearmWake();
     // After start-up: the window (or the tray) is up first.
     if (!mMissed.empty())
@@ -532,16 +584,11 @@ void AlarmCycle::refreshCountdown()
 
 void AlarmCycle::shutdown()
 {
-    // An alert still waiting for its answer (the session ending under it) and a snooze still
-    // waiting to come back ring again, late, at the next start.
-    QDateTime handled = wholeSecond(mClock.now());
-    if (mAlerting && mAlertDue.isValid())
-        handled = std::min(handled, mAlertDue.addSecs(-1));
-    for (const Snooze &snooze : mSnoozes) {
-        if (snooze.due.isValid())
-            handled = std::min(handled, snooze.due.addSecs(-1));
-    }
-    recordHandled(handled);
+    // An alert still waiting for its answer (the session ending under it) and the alarms still
+    // to ring after start-up ring at the next start, a waiting snooze at its end: they are kept
+    // by themselves, and everything else up to now has been dealt with.
+    keepWaiting();
+    recordHandled(wholeSecond(mClock.now()));
     mShutDown = true;
     mWake.disarm();
     countdownTimer.setEnabled(false);

@@ -4,6 +4,7 @@
 #include "schedule/nextdue.h"
 #include "schedule/secondtimer.h"
 #include "schedule/snoozeintervals.h"
+#include "schedule/waitingalarms.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -76,8 +77,9 @@ public:
         QString text;
         QDateTime start;
         qint32 count = 0;
-        // The moment of the reminder it came from; invalid when not known.
+        // The moment and the ID of the reminder it came from; invalid and 0 when not known.
         QDateTime due;
+        qint64 id = 0;
     };
 
     // The text an alert shows for a reminder whose missed occurrences ring once.
@@ -87,15 +89,9 @@ public:
     static QString lateNotice(const QDateTime &due, const QDateTime &now, int missed);
     static constexpr int kLateSeconds = 60;
 
-    // Reminders that fell due while the program was not running, oldest first; they ring after
-    // start-up, once each.
-    struct Missed
-    {
-        Reminder row;
-        QDateTime latest;
-        int count = 0;
-    };
-    const std::vector<Missed> &missedAtStart() const { return mMissed; }
+    // What rings again after a restart: the alert being shown, the alarms still to ring after
+    // start-up and every waiting snooze with its end. Kept in the WaitingAlarms setting.
+    std::vector<WaitingAlarm> waitingAlarms() const;
 
     // The scheduler state. mNextAlarm is invalid when nothing is due.
     QDateTime mNextAlarm;
@@ -130,18 +126,20 @@ private:
     void raiseAlarmCount();
     std::size_t leadingSnooze() const;
     void restartSnoozeCount();
-    QString recordRing();
+    WaitingAlarm recordRing();
     // Unseen: the ticks that are due when the wall-clock alarm rings, then the next wake.
     void wakeTick();
     void clockChanged();
     void rearmWake();
     // The countdown as it stands now, without ringing.
     void refreshCountdown();
-    void alarmSequence(ErrorReport &report, int line, const QString &message, const QString &notice = {});
+    void alarmSequence(ErrorReport &report, int line, const WaitingAlarm &alarm, const QString &notice = {});
+    // What the last run left waiting, and what fell due while the program was not running.
     void findMissed();
     void ringMissed();
     // Everything due up to the moment has been dealt with; kept across runs.
     void recordHandled(const QDateTime &moment);
+    void keepWaiting();
     QDateTime snoozeEnd(const Snooze &snooze) const;
 
     Clock &mClock;
@@ -161,18 +159,21 @@ private:
     bool mSelectionRung = false;
     // Between the start of an alarm and the close of its alert.
     bool mAlerting = false;
-    // The text of the alert being shown; "Snooze" brings it back.
-    QString mAlertText;
-    // The moment of the reminder the alert being shown rings for: until answered, it is not
-    // handled.
-    QDateTime mAlertDue;
+    // The alert being shown: "Snooze" brings its text back; until answered it rings again
+    // after a restart.
+    WaitingAlarm mAlert;
     // After shutdown nothing more is recorded.
     bool mShutDown = false;
     bool mReadFailed = false;
     QDateTime mLastAttempt;
     // The late line of the alarm that rings now; empty when it is on time.
     QString mRingNotice;
-    std::vector<Missed> mMissed;
+    // Alarms that ring one after another after start-up, oldest first: reminders that fell due
+    // while the program was not running, and alerts left unanswered by the last run.
+    std::vector<WaitingAlarm> mMissed;
     bool mMissedSought = false;
     QDateTime mRecordedHandled;
+    // The WaitingAlarms setting as last read or written, and whether that write worked.
+    QString mKeptWaiting;
+    bool mWaitingKept = true;
 };

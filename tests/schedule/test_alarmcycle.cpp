@@ -216,16 +216,19 @@ private slots:
     }
 
     // The session ends under an alert nobody answered, or before a snooze came back: the next
-    // start rings the reminder again, late.
+    // start rings the reminder again, late, the snooze from its own end and with its own text
+    // even when the reminder has been deleted meanwhile.
     void unansweredAtShutdownRingsAtNextStart_data()
     {
         QTest::addColumn<bool>("snoozed");
-        QTest::newRow("alert open") << false;
-        QTest::newRow("snooze waiting") << true;
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("alert open") << false << QStringLiteral("Due 10:00, 5 min ago");
+        QTest::newRow("snooze waiting") << true << QStringLiteral("Due 10:05, 5 min ago");
     }
     void unansweredAtShutdownRingsAtNextStart()
     {
         QFETCH(bool, snoozed);
+        QFETCH(QString, notice);
         CycleFixture f;
         f.db.add(Repetition::Once, f.at(10, 0, 2, 0), QStringLiteral("unanswered"));
         f.startUp();
@@ -236,17 +239,47 @@ private slots:
         };
         f.tickSeconds(3);
         QCOMPARE(f.view.alerts, QStringList{QStringLiteral("unanswered")});
-        f.clock.set(f.at(10, 5, 2, 0));
-        if (snoozed)
+        if (snoozed) {
+            f.clock.set(f.at(10, 1, 0, 0));
             f.cycle->shutdown();
+            f.db.store.remove(f.db.store.all().front().id);
+        }
+        f.clock.set(f.at(10, snoozed ? 10 : 5, 2, 0));
 
         f.view.onAlert = nullptr;
         f.view.alerts.clear();
         f.cycle = std::make_unique<AlarmCycle>(f.clock, f.wake, f.messages, f.settings, f.files, f.player, f.dialog,
                                                f.db.store, f.view);
         f.startUp();
-        QTRY_COMPARE_WITH_TIMEOUT(f.view.alerts, QStringList{QStringLiteral("unanswered")}, 500);
-        QCOMPARE(f.view.notices.last(), QStringLiteral("Due 10:00, 5 min ago"));
+        QTest::qWait(10);
+        f.tickSeconds(1);
+        QCOMPARE(f.view.alerts, QStringList{QStringLiteral("unanswered")});
+        QCOMPARE(f.view.notices.last(), notice);
+    }
+
+    // A snoozed, B stopped, then a restart: A comes back at its snooze's end, B stays stopped.
+    void restartKeepsTheSnoozeAndWhatWasStopped()
+    {
+        CycleFixture f;
+        f.db.add(Repetition::Once, f.at(10, 0, 1, 0), QStringLiteral("A"));
+        f.db.add(Repetition::Once, f.at(10, 2, 1, 0), QStringLiteral("B"));
+        f.answers = {true, false};
+        f.startUp();
+        f.tickSeconds(125);
+        QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        f.clock.set(f.at(10, 3, 0, 0));
+        f.cycle->shutdown();
+
+        f.view.alerts.clear();
+        f.cycle = std::make_unique<AlarmCycle>(f.clock, f.wake, f.messages, f.settings, f.files, f.player, f.dialog,
+                                               f.db.store, f.view);
+        f.startUp();
+        QTest::qWait(10);
+        f.tickSeconds(120);
+        QVERIFY2(f.view.alerts.isEmpty(), qPrintable(f.view.alerts.join(QLatin1Char(' '))));
+        f.tickSeconds(1);
+        QCOMPARE(f.view.alerts, QStringList{QStringLiteral("A")});
+        QCOMPARE(f.view.notices.last(), QString());
     }
 
     // The sound loops from before the alert opens until after it closes; the sound test plays
