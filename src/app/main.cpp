@@ -22,6 +22,7 @@
 #include "platform/startuptrace.h"
 #include "platform/windowhelpers.h"
 #include "platform/windowplacement.h"
+#include "schedule/alarmcycle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,7 +89,8 @@ int main(int argc, char *argv[])
     // Commands from the command line are answered here, so the list and countdown follow at once.
     guard.commandHandler = [&form, &clock](const QByteArray &request) {
         bool changed = false;
-        const QByteArray answer = CommandRunner::answer(form.store(), request, clock.now(), changed);
+        const QByteArray answer =
+            CommandRunner::answer(form.store(), request, clock.now(), changed, form.alarmCycle().waitingAlarms());
         if (changed) {
             form.changedHere();
             form.reloadReminders();

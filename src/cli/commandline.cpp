@@ -260,7 +260,10 @@ int CommandLine::run(int argc, char *argv[])
         } catch (const AppError &e) {
             return failWith(ExitCode::Store, QStringLiteral("vantrel: ") + e.description());
         }
-        answer = CommandRunner::run(store, request, QDateTime::currentDateTime());
+        // Snoozes the last run left waiting come back at the next start.
+        const QtSettingsStore settings;
+        answer = CommandRunner::run(store, request, QDateTime::currentDateTime(),
+                                    WaitingAlarms::fromText(settings.read(SettingsKeys::WaitingAlarms, QString())));
         break;
     }
     }

@@ -82,21 +82,36 @@ CommandAnswer list(ReminderStore &store, bool json)
     return answer;
 }
 
-CommandAnswer next(ReminderStore &store, bool json, const QDateTime &now)
+CommandAnswer next(ReminderStore &store, bool json, const QDateTime &now, const std::vector<WaitingAlarm> &waiting)
 {
     CommandAnswer answer;
-    const std::optional<NextDue> due = selectNextDue(store.all(), SelectionCursor::after(now));
-    if (!due) {
+    const std::vector<Reminder> rows = store.all();
+    const std::optional<NextDue> due = selectNextDue(rows, SelectionCursor::after(now));
+    // A snooze that comes back before the next reminder is what rings next, with its own text.
+    const WaitingAlarm *snooze = WaitingAlarms::firstSnoozeAfter(waiting, now);
+    if (snooze && due && due->due <= snooze->snoozeEnd)
+        snooze = nullptr;
+    if (!due && !snooze) {
         answer.out = json ? QByteArray("null\n") : QByteArray();
         return answer;
     }
-    const QString moment = due->due.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const qint64 id = snooze ? snooze->id : due->id;
+    const QString moment =
+        (snooze ? snooze->snoozeEnd.toLocalTime() : due->due).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString message = snooze ? snooze->text : due->message;
     if (json) {
-        QJsonObject object = toJson(due->row);
+        // A snooze's reminder may have been deleted since: its ID alone then.
+        const auto row = std::find_if(rows.begin(), rows.end(), [id](const Reminder &r) { return r.id == id; });
+        QJsonObject object = row != rows.end() ? toJson(*row) : QJsonObject{{QStringLiteral("id"), id}};
         object.insert(QStringLiteral("due"), moment);
+        object.insert(QStringLiteral("message"), message);
+        object.insert(QStringLiteral("snooze"), snooze != nullptr);
         answer.out = QJsonDocument(object).toJson(QJsonDocument::Indented);
     } else {
-        answer.out = line({QString::number(due->id), moment, due->message});
+        QStringList fields{QString::number(id), moment, message};
+        if (snooze)
+            fields << QStringLiteral("snooze");
+        answer.out = line(fields);
     }
     return answer;
 }
@@ -142,12 +157,13 @@ CommandAnswer remove(ReminderStore &store, qint64 id)
 
 } // namespace
 
-CommandAnswer CommandRunner::run(ReminderStore &store, const CommandRequest &request, const QDateTime &now)
+CommandAnswer CommandRunner::run(ReminderStore &store, const CommandRequest &request, const QDateTime &now,
+                                 const std::vector<WaitingAlarm> &waiting)
 {
     try {
         switch (request.action) {
         case CommandRequest::Action::List: return list(store, request.json);
-        case CommandRequest::Action::Next: return next(store, request.json, now);
+        case CommandRequest::Action::Next: return next(store, request.json, now, waiting);
         case CommandRequest::Action::Add: return add(store, request, now);
         case CommandRequest::Action::Remove: return remove(store, request.id);
         case CommandRequest::Action::Import: {
@@ -173,7 +189,8 @@ CommandAnswer CommandRunner::run(ReminderStore &store, const CommandRequest &req
     return CommandAnswer{ExitCode::Usage, {}, QStringLiteral("vantrel: unknown command")};
 }
 
-QByteArray CommandRunner::answer(ReminderStore &store, const QByteArray &request, const QDateTime &now, bool &changed)
+QByteArray CommandRunner::answer(ReminderStore &store, const QByteArray &request, const QDateTime &now, bool &changed,
+                                 const std::vector<WaitingAlarm> &waiting)
 {
     changed = false;
     CommandRequest parsed;
@@ -181,7 +198,7 @@ QByteArray CommandRunner::answer(ReminderStore &store, const QByteArray &request
         return CommandAnswer{ExitCode::Usage, {}, QStringLiteral("vantrel: the running copy did not understand")}
             .toJson();
     changed = parsed.changesReminders();
-    return run(store, parsed, now).toJson();
+    return run(store, parsed, now, waiting).toJson();
 }
 
 QByteArray CommandRequest::toJson() const

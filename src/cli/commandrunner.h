@@ -1,8 +1,12 @@
 #pragma once
 
+#include "schedule/waitingalarms.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+
+#include <vector>
 
 class ReminderStore;
 
@@ -53,12 +57,15 @@ struct CommandAnswer
     static bool fromJson(const QByteArray &json, CommandAnswer &answer);
 };
 
-// Carries out commands on a store, at the given moment.
+// Carries out commands on a store, at the given moment. waiting holds the alarms waiting to
+// ring again (the running copy's, or those the last run kept): --next tells of a snooze among them.
 class CommandRunner
 {
 public:
-    static CommandAnswer run(ReminderStore &store, const CommandRequest &request, const QDateTime &now);
+    static CommandAnswer run(ReminderStore &store, const CommandRequest &request, const QDateTime &now,
+                             const std::vector<WaitingAlarm> &waiting = {});
     // For the running copy: request and answer as bytes. changed tells whether the reminders may
     // have changed.
-    static QByteArray answer(ReminderStore &store, const QByteArray &request, const QDateTime &now, bool &changed);
+    static QByteArray answer(ReminderStore &store, const QByteArray &request, const QDateTime &now, bool &changed,
+                             const std::vector<WaitingAlarm> &waiting = {});
 };

@@ -55,3 +55,32 @@ start_app
 wait_window '^Vantrel$' 15 >/dev/null || fail "main window never showed again"
 ! wait_window '^ Reminder$' 5 >/dev/null || fail "the next start rang a missed reminder again"
 pass "the next start rang nothing again"
+
+# One alarm snoozed, the next stopped, then the end: the next start rings neither at once; the
+# snooze waits for its own end, which --next tells with and without a running copy.
+cli() { (cd "$WORK/program" && env -u DISPLAY -u WAYLAND_DISPLAY ./vantrel "$@"); }
+stop_app
+"$SEED" "$WORK/program" at 6 "Waiting: snoozed" >/dev/null || fail "seeding"
+"$SEED" "$WORK/program" at 10 "Waiting: stopped" >/dev/null || fail "seeding"
+start_app
+for message in "Waiting: snoozed" "Waiting: stopped"; do
+  alert=$(wait_window '^ Reminder$' 20) || fail "no alert for \"$message\""
+  wait_until 5 grep -q "\"$message" "$WORK/bus.log" || fail "\"$message\" rang out of order or not at all"
+  # Snooze the first (the left-hand button), stop the second.
+  if [ "$message" = "Waiting: snoozed" ]; then click_in "$alert" 136 227; else click_in "$alert" 400 227; fi
+  wait_until 5 eval "! viewable $alert" || fail "alert for \"$message\" still open"
+done
+running=$(cli --next)
+IFS=$'\t' read -r _ end text kind <<<"$running"
+left=$(($(date -d "$end" +%s) - $(date +%s)))
+if [ "$text" != "Waiting: snoozed" ] || [ "$kind" != snooze ] || [ "$left" -le 200 ] || [ "$left" -gt 300 ]; then
+  fail "--next through the running copy: '$running'"
+fi
+stop_app
+[ "$(cli --next)" = "$running" ] || fail "--next without a running copy: '$(cli --next)', not '$running'"
+pass "--next tells of the waiting snooze, with and without a running copy"
+start_app
+wait_window '^Vantrel$' 15 >/dev/null || fail "main window never showed again"
+! wait_window '^ Reminder$' 8 >/dev/null || fail "the start rang a stopped or snoozed reminder at once"
+[ "$(cli --next)" = "$running" ] || fail "the snooze no longer waits for its end: '$(cli --next)'"
+pass "after the start the snooze waits for its end and the stopped reminder stays stopped"
