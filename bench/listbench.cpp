@@ -64,6 +64,7 @@ struct NoTray final : TrayIcon
     bool isAvailable() const override { return true; }
     void setIcon(const QIcon &) override {}
     void setToolTip(const QString &) override {}
+    void setMenu(const QList<MenuEntry> &) override {}
     void show() override {}
     void hide() override {}
 };

@@ -8,11 +8,13 @@ build=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-multimedia-dev qt6
        gstreamer1.0-pulseaudio fonts-liberation fonts-dejavu-core qt6-wayland qtkeychain-qt6-dev)
 # What the tests start and look with: a virtual screen, a window manager, a tray host, a sound
 # server, and a clock that moves for the program alone; a CalDAV server and a secret store to sync
-# with, and curl to look at what the server holds; and what builds and checks the package.
+# with, and curl to look at what the server holds; and what builds and checks the package; sway
+# with mako for the full-screen scenario (GNOME Shell's is run by hand: tests/e2e/gnome_*.sh).
 test=(xvfb xauth xdotool x11-utils trayer pulseaudio pulseaudio-utils sox imagemagick
       desktop-file-utils sqlite3 clang libclang-rt-14-dev dbus-x11 openbox wmctrl faketime
       libfaketime python3-gi gir1.2-atspi-2.0 at-spi2-core clang-format dunst weston
-      dpkg-dev file lintian appstream radicale gnome-keyring libsecret-tools curl)
+      dpkg-dev file lintian appstream radicale gnome-keyring libsecret-tools curl sway mako-notifier
+      grim)
 
 want=("${build[@]}")
 if [ "${1:-}" = "--test" ]; then

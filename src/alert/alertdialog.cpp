@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QWindow>
 
 using namespace WindowHelpers;
 
@@ -75,16 +76,22 @@ AlertDialog::AlertDialog(Platform &platform, bool &snoozeChosen, QWidget *parent
     mRemapTimer.setInterval(kRemapDelayMs);
     connect(&mRemapTimer, &QTimer::timeout, this, &AlertDialog::remapIfCovered);
     mRemapEvery.setInterval(kRemapEveryMs);
-    connect(&mRemapEvery, &QTimer::timeout, this, [this] {
-        if (isVisible() && !closeAllowed())
-            comeToFront();
-    });
+    // Focused and drawn, it stays where it is: each map lets the compositor place it anew.
+    connect(&mRemapEvery, &QTimer::timeout, this, &AlertDialog::lookAgain);
+}
+
+void AlertDialog::lookAgain()
+{
+    if (needsRemap())
+        comeToFront();
 }
 
 void AlertDialog::runUntilAnswered()
 {
     QEventLoop loop;
     connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    applyTies();
+    ++mMapsUnfocused;
     show();
     if (mPlatform.placement.raisesByRemapping())
         mRemapEvery.start();
@@ -95,18 +102,84 @@ void AlertDialog::runUntilAnswered()
 void AlertDialog::comeToFront()
 {
     if (mPlatform.placement.raisesByRemapping() && isVisible()) {
-        mLastRemap.start();
-        hide();
-        show();
+        remap();
         return;
     }
     raise();
     activateWindow();
 }
 
+void AlertDialog::remap()
+{
+    mLastRemap.start();
+    hide();
+    // Ties change only while it is off the screen.
+    applyTies();
+    ++mMapsUnfocused;
+    show();
+}
+
+void AlertDialog::setOwner(QWindow *owner, std::function<bool()> ownerShown)
+{
+    mOwner = owner;
+    mOwnerShown = std::move(ownerShown);
+    followOwner();
+}
+
+void AlertDialog::followOwner()
+{
+    if (!isVisible()) {
+        applyTies();
+        return;
+    }
+    if (wantsTies() != isTiedToOwner() && !closeAllowed())
+        remap();
+}
+
+bool AlertDialog::wantsTies() const
+{
+    if (!mOwner)
+        return false;
+    return !mPlatform.placement.raisesByRemapping() || !mOwnerShown || mOwnerShown();
+}
+
+bool AlertDialog::isTiedToOwner() const
+{
+    return mOwner && windowHandle() && windowHandle()->transientParent() == mOwner;
+}
+
+void AlertDialog::applyTies()
+{
+    const bool tied = wantsTies();
+    // The native windows only: the owner's skin stays off the alert. Both must exist for it,
+    // the owner also when it has never been on screen.
+    winId();
+    windowHandle()->setTransientParent(tied ? mOwner : nullptr);
+    // Modal to its owner only: an application-modal alert would also block the tray icon's
+    // window on X11, and a click there must still bring the owner up behind the alert. Apart
+    // from it (Wayland, where the tray has no window), it blocks the whole program instead.
+    setWindowModality(tied ? Qt::WindowModal : Qt::ApplicationModal);
+}
+
+void AlertDialog::exposureChanged(bool exposed)
+{
+    mExposed = exposed;
+    // Not drawn while unanswered: on Wayland only a fresh map may bring it back.
+    if (!exposed && mPlatform.placement.raisesByRemapping() && needsRemap())
+        mRemapTimer.start(kRemapDelayMs);
+}
+
+bool AlertDialog::needsRemap() const
+{
+    // For the focus it tries once: a compositor that gave none on the last map (GNOME gives
+    // none without the user's input) would only place it elsewhere each time.
+    const bool focusWanted = !isActiveWindow() && mMapsUnfocused == 0;
+    return isVisible() && !closeAllowed() && (!mExposed || focusWanted);
+}
+
 void AlertDialog::remapIfCovered()
 {
-    if (!isVisible() || isActiveWindow() || closeAllowed())
+    if (!needsRemap())
         return;
     // Two windows that both insist would otherwise take turns for ever.
     if (mLastRemap.isValid() && mLastRemap.elapsed() < kRemapMinIntervalMs) {
@@ -212,6 +285,8 @@ void AlertDialog::showEvent(QShowEvent *event)
     // alert listens for it only while it is up.
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
+    if (QWindow *window = windowHandle())
+        window->installEventFilter(this);
     // Some desktops ignore always-on-top; asking for attention still brings it forward.
     if (!mPlatform.placement.raisesByRemapping()) {
         raise();
@@ -225,6 +300,8 @@ void AlertDialog::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     // Covered by another window while unanswered: on Wayland nothing keeps it on top, so it
     // maps itself again; elsewhere it stays on top by itself.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        mMapsUnfocused = 0;
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible() && !closeAllowed()
         && mPlatform.placement.raisesByRemapping())
         mRemapTimer.start(kRemapDelayMs);
@@ -248,5 +325,8 @@ bool AlertDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
         mSessionEnding = true;
+    // Qt has set the window's exposure by the time the event is delivered.
+    if (event->type() == QEvent::Expose && watched == windowHandle())
+        exposureChanged(windowHandle()->isExposed());
     return QDialog::eventFilter(watched, event);
 }

@@ -4,9 +4,12 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QWindow;
 struct Platform;
 
 // The alert shown when a reminder falls due. Its only output is snoozeChosen, written by
@@ -19,10 +22,9 @@ class AlertDialog : public QDialog
 public:
     AlertDialog(Platform &platform, bool &snoozeChosen, QWidget *parent = nullptr);
 
-    // Where raising means remapping, an alert comes back this long after losing the focus, not
-    // more often than every two seconds, and every ten seconds while it stays unanswered: the
-    // compositor tells no program that its window is covered, and keeps the focus on it when a
-    // window opens over it.
+    // Where raising means remapping, an alert that has lost the focus or is no longer drawn comes
+    // back this long after, not more often than every two seconds; one still neither focused nor
+    // drawn is looked at again every ten seconds while it stays unanswered.
     static constexpr int kRemapDelayMs = 300;
     static constexpr int kRemapMinIntervalMs = 2000;
     static constexpr int kRemapEveryMs = 10000;
@@ -41,11 +43,24 @@ public:
     // Why the alarm cannot be heard, under the notice; empty once it can.
     void setSoundProblem(const QString &problem);
     void setUpWindow();
+    // The window it belongs to, which takes no input while the alert is open, and whether that
+    // window is on screen. Where raising means remapping, the alert is its transient (placed over
+    // it, kept above it) only while it is shown: a compositor hides the transient of a minimised
+    // window with it. Apart, it still keeps every other window of the program from input.
+    void setOwner(QWindow *owner, std::function<bool()> ownerShown);
+    // The owner was shown, hidden or minimised: the ties follow, by a remap where they change.
+    void followOwner();
+    bool isTiedToOwner() const;
+    // Whether the window system draws it; what the compositor tells through Qt's expose events.
+    void exposureChanged(bool exposed);
     // Shows the alert and returns once it is answered or the program ends. Unlike exec(), a
     // remap (hidden and shown again, to come to the top on Wayland) does not end it.
     void runUntilAnswered();
     // Brings it to the top and gives it the focus, by remapping it where that is the only way.
     void comeToFront();
+    // What it does every kRemapEveryMs while unanswered where raising means remapping: back on
+    // top if it is not focused or not drawn.
+    void lookAgain();
     void snooze();
     void stop();
 
@@ -67,6 +82,10 @@ private:
     bool &mSnoozeActive;
     void showNotices();
     void remapIfCovered();
+    bool needsRemap() const;
+    bool wantsTies() const;
+    void applyTies();
+    void remap();
 
     QString mNotice;
     QString mSoundProblem;
@@ -74,6 +93,11 @@ private:
     QTimer mRemapTimer;
     QTimer mRemapEvery;
     QElapsedTimer mLastRemap;
+    QWindow *mOwner = nullptr;
+    std::function<bool()> mOwnerShown;
+    bool mExposed = true;
+    // Maps since it last had the focus.
+    int mMapsUnfocused = 0;
     bool mUnloading = false;
     bool mSessionEnding = false;
 };

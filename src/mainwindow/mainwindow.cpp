@@ -64,6 +64,11 @@ const QString HomePage = QStringLiteral("https://www.kestrum.com/");
 // The keys of the alarm notification's two buttons.
 const QString AlarmActionSnooze = QStringLiteral("snooze");
 const QString AlarmActionStop = QStringLiteral("stop");
+// The keys of the tray menu's commands.
+const QString TrayShow = QStringLiteral("show");
+const QString TraySnooze = QStringLiteral("snooze");
+const QString TrayStop = QStringLiteral("stop");
+const QString TrayQuit = QStringLiteral("quit");
 
 } // namespace
 
@@ -134,6 +139,8 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent) : QWidget(parent), m
     listKey(QKeySequence::Delete, &MainWindow::deleteReminder);
     connect(new QShortcut(QKeySequence::New, this), &QShortcut::activated, this, &MainWindow::addReminder);
     connect(&platform.tray, &TrayIcon::clicked, this, &MainWindow::bringToFront);
+    connect(&platform.tray, &TrayIcon::menuChosen, this, &MainWindow::trayCommand);
+    connect(&platform.tray, &TrayIcon::menuAboutToShow, this, &MainWindow::updateTrayMenu);
 }
 
 MainWindow::~MainWindow()
@@ -278,8 +285,11 @@ void MainWindow::showEvent(QShowEvent *event)
     if (QWindow *window = windowHandle(); window && !mFollowsScreen) {
         mFollowsScreen = true;
         connect(window, &QWindow::screenChanged, this, &MainWindow::fitToScreen);
+        window->installEventFilter(this);
     }
     fitToScreen();
+    // Freshly mapped: seen until the window system says otherwise.
+    mUnexposed = false;
     followVisibility();
     // Someone can see the countdown again: a screen reader hears it too.
     countdownBox->announce();
@@ -292,11 +302,54 @@ void MainWindow::hideEvent(QHideEvent *event)
     followVisibility();
 }
 
+bool MainWindow::isShownOnScreen() const
+{
+    return isVisible() && !isMinimized() && !mUnexposed;
+}
+
 void MainWindow::followVisibility()
 {
     // The countdown ticks every second only while it can be seen; otherwise the program sleeps
     // until the next alarm.
-    mCycle->setDisplayed(isVisible() && !isMinimized());
+    mCycle->setDisplayed(isShownOnScreen());
+    // Once this change is over: bringing the window forward remaps the alert itself.
+    if (mAlert)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (mAlert)
+                    mAlert->followOwner();
+            },
+            Qt::QueuedConnection);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt has set the window's exposure by the time the event is delivered.
+    if (event->type() == QEvent::Expose && watched == windowHandle())
+        exposureChanged(windowHandle()->isExposed());
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::exposureChanged(bool exposed)
+{
+    const bool unexposed = !exposed && isVisible();
+    if (unexposed == mUnexposed)
+        return;
+    mUnexposed = unexposed;
+    followVisibility();
+    // Where a minimise is never told, a window no longer drawn and no longer focused is taken
+    // for minimised; the tray brings it back.
+    if (mUnexposed && !mPlatform.placement.reportsMinimise())
+        QMetaObject::invokeMethod(this, &MainWindow::hideUnseen, Qt::QueuedConnection);
+}
+
+void MainWindow::hideUnseen()
+{
+    if (!mUnexposed || hiddenInTray || !isVisible() || isActiveWindow() || !trayAvailable())
+        return;
+    hiddenInTray = true;
+    hide();
 }
 
 bool MainWindow::load()
@@ -368,6 +421,7 @@ bool MainWindow::load()
     // 15
     mPlatform.tray.setIcon(WindowHelpers::programIcon());
     mPlatform.tray.setToolTip(QStringLiteral("Vantrel"));
+    updateTrayMenu();
     mPlatform.tray.show();
     StartupTrace::mark("after 15 (tray)");
     // 16
@@ -414,6 +468,7 @@ void MainWindow::bringToFront()
     // showNormal() clears the minimised state and shows in one step: clearing it alone on a
     // hidden window maps the window unpainted.
     hiddenInTray = false;
+    mUnexposed = false;
     // Where only a fresh map brings a window to the top, a shown one is mapped again.
     if (mPlatform.placement.raisesByRemapping() && isVisible() && !isMinimized())
         hide();
@@ -837,14 +892,8 @@ void MainWindow::prepareAlert()
     // ahead, so that when the alarm's second comes only showing it remains.
     auto alert = std::make_unique<AlertDialog>(mPlatform, mCycle->snoozeChosen);
     WindowHelpers::makeTopmost(mPlatform.placement, *alert);
-    // Modal to this window only: an application-modal alert would also block the tray icon's
-    // window, and a click there must still bring this window up behind the alert. The link is
-    // between the native windows alone, so the skin of this window stays off the alert. Both
-    // must exist for it, this one also when it has never been on screen.
-    alert->setWindowModality(Qt::WindowModal);
     winId();
-    alert->winId();
-    alert->windowHandle()->setTransientParent(windowHandle());
+    alert->setOwner(windowHandle(), [this] { return isShownOnScreen(); });
     mNextAlert = std::move(alert);
 }
 
@@ -873,11 +922,13 @@ void MainWindow::showAlert(const QString &message, const QString &notice)
             else if (action == AlarmActionStop)
                 alert->stop();
         });
+    updateTrayMenu();
     alert->runUntilAnswered();
     disconnect(answered);
     if (mAlertNote != 0)
         notifications.close(std::exchange(mAlertNote, 0));
     mAlert = nullptr;
+    updateTrayMenu();
     // The next one is built after this one is gone, out of any alarm's way.
     QMetaObject::invokeMethod(this, &MainWindow::prepareAlert, Qt::QueuedConnection);
 }
@@ -915,4 +966,37 @@ void MainWindow::soundAudibilityChanged(const QString &problem)
 void MainWindow::processPendingEvents()
 {
     QCoreApplication::processEvents();
+}
+
+void MainWindow::updateTrayMenu()
+{
+    QList<TrayIcon::MenuEntry> entries{{TrayShow, QStringLiteral("Show Vantrel"), true, true}};
+    const AlarmCycle &cycle = *mCycle;
+    if (cycle.mNextAlarm.isValid()) {
+        // One short line, however long the message.
+        QString message = cycle.mNextReminder.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (message.size() > 48)
+            message = message.left(47) + QChar(0x2026);
+        entries.append({QString(), message + QStringLiteral(" \u2014 ") + mPlatform.dates.dateTime(cycle.mNextAlarm),
+                        false, false});
+    }
+    if (mAlert) {
+        entries.append({TraySnooze, QStringLiteral("Snooze all"), true, false});
+        entries.append({TrayStop, QStringLiteral("Stop"), true, false});
+    }
+    entries.append(TrayIcon::MenuEntry{});
+    entries.append({TrayQuit, QStringLiteral("Quit"), true, false});
+    mPlatform.tray.setMenu(entries);
+}
+
+void MainWindow::trayCommand(const QString &key)
+{
+    if (key == TrayShow)
+        bringToFront();
+    else if (key == TraySnooze && mAlert)
+        mAlert->snooze();
+    else if (key == TrayStop && mAlert)
+        mAlert->stop();
+    else if (key == TrayQuit)
+        close();
 }

@@ -47,6 +47,11 @@ public:
     // A click on the tray icon, or another start of the program: the window comes forward
     // (an open alert stays in front of it).
     void bringToFront();
+    // What the window system says of the window's exposure (drawn on screen or not).
+    void exposureChanged(bool exposed);
+    // The tray menu's lines as they stand now, and a command chosen there.
+    void updateTrayMenu();
+    void trayCommand(const QString &key);
 
     void applySkin();
     void openHomePageByChance();
@@ -124,6 +129,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -138,6 +144,10 @@ private:
     void soundAudibilityChanged(const QString &problem);
     Notifications::Notification alarmNotification() const;
     void followVisibility();
+    // Visible, not minimised and drawn: someone can see the countdown.
+    bool isShownOnScreen() const;
+    // Wayland's minimise: no longer drawn nor focused, the window goes to the tray.
+    void hideUnseen();
     int selectedReminderRow() const;
     void selectReminderRow(int row);
     bool trayAvailable() const;
@@ -161,6 +171,8 @@ private:
     bool mFrequencyPressCounted = false;
     bool mUnloading = false;
     bool mFollowsScreen = false;
+    // Visible yet not drawn: minimised where that is never told, or covered.
+    bool mUnexposed = false;
     QScrollArea *mScroller = nullptr;
     QWidget *mPage = nullptr;
 };

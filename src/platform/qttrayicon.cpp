@@ -8,6 +8,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QMenu>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -18,6 +19,14 @@ const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
 } // namespace
 
 QtTrayIcon::QtTrayIcon(QObject *parent) : TrayIcon(parent) {}
+
+QtTrayIcon::~QtTrayIcon()
+{
+    // The menu is a widget without a parent: it goes with the icons that show it, after them.
+    delete mIcon;
+    delete mItem;
+    delete mMenu;
+}
 
 bool QtTrayIcon::isAvailable() const
 {
@@ -42,6 +51,45 @@ void QtTrayIcon::setToolTip(const QString &tip)
         mItem->setToolTip(tip);
 }
 
+void QtTrayIcon::setMenu(const QList<MenuEntry> &entries)
+{
+    if (!mMenu) {
+        mMenu = new QMenu;
+        connect(mMenu, &QMenu::aboutToShow, this, &TrayIcon::menuAboutToShow);
+    }
+    // The same lines change in place: a host that has the menu open keeps it.
+    QList<QAction *> lines = mMenu->actions();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const MenuEntry &entry = entries[i];
+        QAction *line = i < lines.size() ? lines[i] : nullptr;
+        if (!line) {
+            line = mMenu->addAction(QString());
+            // Queued, as a click is.
+            connect(
+                line, &QAction::triggered, this,
+                [this, line] {
+                    const QString key = line->data().toString();
+                    if (!key.isEmpty())
+                        emit menuChosen(key);
+                },
+                Qt::QueuedConnection);
+        }
+        line->setSeparator(entry.text.isEmpty());
+        line->setText(entry.text);
+        line->setData(entry.key);
+        line->setEnabled(entry.enabled);
+        QFont font = line->font();
+        font.setBold(entry.isDefault);
+        line->setFont(font);
+    }
+    for (qsizetype i = entries.size(); i < lines.size(); ++i)
+        mMenu->removeAction(lines[i]);
+    for (qsizetype i = entries.size(); i < lines.size(); ++i)
+        delete lines[i];
+    if (mIcon && !mIcon->contextMenu())
+        mIcon->setContextMenu(mMenu);
+}
+
 void QtTrayIcon::show()
 {
     mWanted = true;
@@ -55,14 +103,20 @@ void QtTrayIcon::showNow()
     if (!mIcon) {
         mIcon = new QSystemTrayIcon(mPicture, this);
         mIcon->setToolTip(mTip);
+        if (mMenu)
+            mIcon->setContextMenu(mMenu);
         // Queued: on X11 Qt reports the click from inside the icon window's own mouse handler, and
         // hiding the icon deletes that window.
         connect(
             mIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 switch (reason) {
-                case QSystemTrayIcon::Trigger:
                 case QSystemTrayIcon::Context:
+                    // The menu opens instead, where there is one.
+                    if (!mMenu)
+                        emit clicked();
+                    break;
+                case QSystemTrayIcon::Trigger:
                 case QSystemTrayIcon::DoubleClick: emit clicked(); break;
                 default:
                     // The middle button stands for a second action on StatusNotifierItem hosts; there is none.
@@ -117,6 +171,7 @@ void QtTrayIcon::useStatusNotifierItem()
     mItem = new StatusNotifierItem(QDBusConnection::sessionBus(), this);
     mItem->setIcon(mPicture);
     mItem->setToolTip(mTip);
+    mItem->setMenu(mMenu);
     connect(mItem, &StatusNotifierItem::activated, this, &TrayIcon::clicked);
     mItem->show();
     if (!mItem->isShown()) {

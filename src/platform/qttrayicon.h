@@ -6,6 +6,7 @@
 #include <QString>
 
 class QDBusServiceWatcher;
+class QMenu;
 class QSystemTrayIcon;
 class StatusNotifierItem;
 
@@ -19,10 +20,12 @@ class QtTrayIcon final : public TrayIcon
     Q_OBJECT
 public:
     explicit QtTrayIcon(QObject *parent = nullptr);
+    ~QtTrayIcon() override;
 
     bool isAvailable() const override;
     void setIcon(const QIcon &icon) override;
     void setToolTip(const QString &tip) override;
+    void setMenu(const QList<MenuEntry> &entries) override;
     void show() override;
     void hide() override;
 
@@ -38,6 +41,9 @@ private:
     QDBusServiceWatcher *mHostWatcher = nullptr;
     // Set once a host came after Qt had decided there was no tray; from then on the icon lives here.
     StatusNotifierItem *mItem = nullptr;
+    // Qt's icon shows it itself (exported on D-Bus where it is a StatusNotifierItem), ours through
+    // its own exporter.
+    QMenu *mMenu = nullptr;
     QIcon mPicture;
     QString mTip;
     bool mWanted = false;

@@ -1,21 +1,28 @@
 #include "platform/statusnotifieritem.h"
 
+#include "platform/dbusmenuexporter.h"
+
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QImage>
 #include <QList>
+#include <QMenu>
 #include <QtEndian>
+
+#include <utility>
 
 namespace {
 
 const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString ItemPath = QStringLiteral("/StatusNotifierItem");
+const QString MenuPath = QStringLiteral("/MenuBar");
 
 // One picture of the icon as hosts read it: ARGB32, each pixel in network byte order.
 struct SniPixmap
@@ -110,6 +117,7 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(QString IconName READ iconName)
     Q_PROPERTY(SniPixmaps IconPixmap READ iconPixmap)
     Q_PROPERTY(SniToolTip ToolTip READ toolTip)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
 public:
     explicit StatusNotifierItemAdaptor(StatusNotifierItem *item) : QDBusAbstractAdaptor(item), mItem(item)
     {
@@ -125,11 +133,12 @@ public:
     QString iconName() const { return mItem->icon().name(); }
     SniPixmaps iconPixmap() const { return pixmapsOf(mItem->icon()); }
     SniToolTip toolTip() const { return {QString(), {}, mItem->toolTip(), QString()}; }
+    QDBusObjectPath menu() const { return QDBusObjectPath(mItem->menuPath()); }
 
 public slots:
     void Activate(int, int) { click(); }
     void SecondaryActivate(int, int) { click(); }
-    // There is no menu: a right click brings the window, as on the other trays.
+    // Asked only by hosts that draw no menu of their own: the click brings the window instead.
     void ContextMenu(int, int) { click(); }
     void Scroll(int, const QString &) {}
 
@@ -172,14 +181,28 @@ void StatusNotifierItem::setToolTip(const QString &tip)
     emit mAdaptor->NewToolTip();
 }
 
+void StatusNotifierItem::setMenu(QMenu *menu)
+{
+    mMenu = menu;
+}
+
+QString StatusNotifierItem::menuPath() const
+{
+    return mMenuExporter && mMenuExporter->isExported() ? MenuPath : QStringLiteral("/NO_DBUSMENU");
+}
+
 void StatusNotifierItem::show()
 {
     if (mShown || !mBus.isConnected())
         return;
     if (!mBus.registerObject(ItemPath, this, QDBusConnection::ExportAdaptors))
         return;
+    // Before the name: a host reads where the menu is as soon as it hears of the item.
+    if (mMenu)
+        mMenuExporter = new DBusMenuExporter(mBus, MenuPath, mMenu, this);
     if (!mBus.registerService(mService)) {
         mBus.unregisterObject(ItemPath);
+        delete std::exchange(mMenuExporter, nullptr);
         return;
     }
     mShown = true;
@@ -203,6 +226,7 @@ void StatusNotifierItem::hide()
     emit mAdaptor->NewStatus(mAdaptor->status());
     // The watcher drops the item as soon as its name leaves the bus.
     mBus.unregisterObject(ItemPath);
+    delete std::exchange(mMenuExporter, nullptr);
     mBus.unregisterService(mService);
 }
 

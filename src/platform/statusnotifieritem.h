@@ -3,9 +3,12 @@
 #include <QDBusConnection>
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+class DBusMenuExporter;
 class QDBusServiceWatcher;
+class QMenu;
 class StatusNotifierItemAdaptor;
 
 // The program's icon as a StatusNotifierItem of its own on the session bus, for the trays that
@@ -20,6 +23,8 @@ public:
 
     void setIcon(const QIcon &icon);
     void setToolTip(const QString &tip);
+    // The menu hosts open from the item, shown on the bus beside it; set before show().
+    void setMenu(QMenu *menu);
     // Puts the item on the bus and tells the watcher; again whenever a watcher (re)starts.
     void show();
     void hide();
@@ -28,9 +33,12 @@ public:
     QString serviceName() const { return mService; }
     QIcon icon() const { return mIcon; }
     QString toolTip() const { return mTip; }
+    // Where the menu is on the bus ("/NO_DBUSMENU" without one).
+    QString menuPath() const;
 
 signals:
-    // Any click the host reports (primary, secondary or the menu button).
+    // A click the host reports (primary, secondary, or the menu button of a host that shows no
+    // menus of its own).
     void activated();
 
 private:
@@ -39,6 +47,8 @@ private:
     QDBusConnection mBus;
     StatusNotifierItemAdaptor *mAdaptor = nullptr;
     QDBusServiceWatcher *mWatcher = nullptr;
+    QPointer<QMenu> mMenu;
+    DBusMenuExporter *mMenuExporter = nullptr;
     QString mService;
     QIcon mIcon;
     QString mTip;

@@ -24,7 +24,22 @@ void QtWindowPlacement::makeTopmost(QWidget &window)
         window.show();
 }
 
-bool QtWindowPlacement::raisesByRemapping() const
+namespace {
+
+bool onWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
+bool QtWindowPlacement::raisesByRemapping() const
+{
+    return onWayland();
+}
+
+bool QtWindowPlacement::reportsMinimise() const
+{
+    // xdg-shell has a request to minimise and no state that says a window is.
+    return !onWayland();
 }

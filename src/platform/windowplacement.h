@@ -15,6 +15,9 @@ public:
     // True where no program may raise or activate its own windows (Wayland): there a window
     // comes to the top only by being mapped again.
     virtual bool raisesByRemapping() const = 0;
+    // False where a minimised window is never told so (Wayland): there a window that the
+    // compositor stops drawing is taken for minimised.
+    virtual bool reportsMinimise() const = 0;
 };
 
 class QtWindowPlacement final : public WindowPlacement
@@ -24,4 +27,5 @@ public:
     void move(QWidget &window, int left, int top) override;
     void makeTopmost(QWidget &window) override;
     bool raisesByRemapping() const override;
+    bool reportsMinimise() const override;
 };

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 // Runs the alert modally, as the main window does, with `during` acting inside the modal
@@ -250,6 +251,108 @@ private slots:
     }
 };
 
+// Where raising means remapping (Wayland): what the alert is tied to, and when it maps itself again.
+class AlertOnWayland : public QObject
+{
+    Q_OBJECT
+
+    // Counts the alert's maps: each Show after the first is a remap.
+    struct MapCounter : QObject
+    {
+        int shows = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            shows += event->type() == QEvent::Show;
+            return false;
+        }
+    };
+
+    // Runs the alert as the main window does, `during` acting once it is up and focused.
+    static void runAlert(AlertDialog &form, const std::function<void()> &during)
+    {
+        QTimer::singleShot(0, &form, [&form, during] {
+            if (QTest::qWaitForWindowActive(&form))
+                during();
+            form.stop();
+        });
+        form.runUntilAnswered();
+    }
+
+private slots:
+    // A compositor hides the transient of a minimised window with it: apart from an owner that is
+    // not shown, tied again once it is; the owner takes no input either way.
+    void tiedOnlyToAShownOwner()
+    {
+        TestPlatform t;
+        t.placement.remaps = true;
+        QWidget owner;
+        QPushButton *ownerButton = new QPushButton(QStringLiteral("Add"), &owner);
+        int ownerClicks = 0;
+        QObject::connect(ownerButton, &QPushButton::clicked, [&] { ++ownerClicks; });
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        bool ownerShown = false;
+        bool snoozeChosen = false;
+        AlertDialog form(t.platform, snoozeChosen);
+        form.setOwner(owner.windowHandle(), [&] { return ownerShown; });
+        MapCounter maps;
+        form.installEventFilter(&maps);
+        QWindow *apartParent = owner.windowHandle(), *tiedParent = nullptr;
+        bool apartBlocks = false, tiedBlocks = false;
+        int mapsApart = 0, mapsTied = 0;
+        runAlert(form, [&] {
+            apartParent = form.windowHandle()->transientParent();
+            QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, ownerButton->geometry().center());
+            apartBlocks = ownerClicks == 0;
+            mapsApart = maps.shows;
+            ownerShown = true;
+            form.followOwner();
+            form.followOwner(); // nothing changed since: no second remap
+            mapsTied = maps.shows;
+            tiedParent = form.windowHandle()->transientParent();
+            QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, ownerButton->geometry().center());
+            tiedBlocks = ownerClicks == 0;
+        });
+        QCOMPARE(apartParent, nullptr);
+        QVERIFY(apartBlocks);
+        QCOMPARE(mapsApart, 1);
+        QCOMPARE(tiedParent, owner.windowHandle());
+        QVERIFY(tiedBlocks);
+        QCOMPARE(mapsTied, 2);
+
+        // Where raising is no remap (X11), it stays tied whatever becomes of the owner.
+        t.placement.remaps = false;
+        ownerShown = false;
+        AlertDialog x11(t.platform, snoozeChosen);
+        x11.setOwner(owner.windowHandle(), [&] { return ownerShown; });
+        QWindow *x11Parent = nullptr;
+        runAlert(x11, [&] { x11Parent = x11.windowHandle()->transientParent(); });
+        QCOMPARE(x11Parent, owner.windowHandle());
+    }
+
+    // Focused and drawn, it stays where the compositor put it; not drawn, or not focused, it
+    // maps itself again.
+    void remapsOnlyWhenUnseen()
+    {
+        TestPlatform t;
+        t.placement.remaps = true;
+        bool snoozeChosen = false;
+        AlertDialog form(t.platform, snoozeChosen);
+        MapCounter maps;
+        form.installEventFilter(&maps);
+        int whileSeen = -1;
+        bool remappedUnexposed = false;
+        runAlert(form, [&] {
+            form.lookAgain();
+            whileSeen = maps.shows;
+            form.exposureChanged(false);
+            remappedUnexposed = QTest::qWaitFor([&] { return maps.shows == 2; }, 2000);
+        });
+        QCOMPARE(whileSeen, 1);
+        QVERIFY(remappedUnexposed);
+    }
+};
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -258,6 +361,8 @@ int main(int argc, char **argv)
     failures += QTest::qExec(&buttons, argc, argv);
     AlertLook look;
     failures += QTest::qExec(&look, argc, argv);
+    AlertOnWayland wayland;
+    failures += QTest::qExec(&wayland, argc, argv);
     AlertClosing closing; // last: see sessionEndClosesAndKeepsFlag
     failures += QTest::qExec(&closing, argc, argv);
     return failures;

@@ -16,7 +16,9 @@ public:
         topmost.append(window.objectName());
     }
     bool raisesByRemapping() const override { return remaps; }
+    bool reportsMinimise() const override { return !remaps; }
     QSize mScreen{1280, 1024};
+    // Wayland's ways: raising is remapping, and a minimise is never told.
     bool remaps = false;
     QStringList topmost;
 };

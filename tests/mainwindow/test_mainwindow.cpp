@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWindow>
 
 namespace {
 
@@ -397,6 +399,144 @@ private slots:
         f.testSoundButton->click();
         h.tp.player.audibilityHandler(QStringLiteral("No sound server is running."));
         QCOMPARE(h.tp.messages.boxes.last().text, QStringLiteral("No sound server is running."));
+    }
+
+    // On Wayland a compositor hides the transient of a minimised window with it: the alert keeps
+    // apart from the main window while that is not on screen, joins it once the tray shows it,
+    // and parts again when it is minimised (no longer drawn, the focus elsewhere).
+    void waylandAlertFollowsTheWindow()
+    {
+        Harness h;
+        h.tp.placement.remaps = true;
+        const QDateTime due = h.tp.clock.now().addSecs(1);
+        h.addReminder(1, due.date(), due.time(), QStringLiteral("Water the plants"));
+        h.tp.settings.values[QStringLiteral("Windows Startup")] = QStringLiteral("On");
+        h.tp.settings.values[QStringLiteral("Minimized")] = QStringLiteral("On");
+        MainWindow &f = h.load();
+        f.showAfterLoad();
+        QWindow *atFirst = f.windowHandle(), *shown = nullptr, *minimised = f.windowHandle();
+        bool blocked = false, timedOut = false;
+        QStringList menu;
+        int step = 0;
+        QElapsedTimer deadline;
+        deadline.start();
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, &f, [&] {
+            AlertDialog *alert = f.openAlert();
+            if (!alert || !alert->isVisible())
+                return;
+            if (deadline.elapsed() > 5000) {
+                timedOut = true;
+                alert->stop();
+                return;
+            }
+            QWindow *parent = alert->windowHandle()->transientParent();
+            if (step == 0) {
+                atFirst = parent;
+                h.tp.tray.click();
+                shown = alert->windowHandle()->transientParent();
+                const int rows = f.reminderList().rowCount();
+                QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {},
+                                  f.sampleButton->mapTo(&f, f.sampleButton->rect().center()));
+                blocked = f.reminderList().rowCount() == rows;
+                f.exposureChanged(false);
+                step = 1;
+            } else if (step == 1 && !f.isVisible() && !parent) {
+                minimised = parent;
+                menu = h.tp.tray.menuTexts();
+                user.stop();
+                h.tp.tray.choose(QStringLiteral("Stop"));
+            }
+        });
+        user.start(5);
+        h.tp.clock.advanceSecs(1);
+        f.alarmCycle().countdownTick();
+        QVERIFY(!timedOut);
+        QCOMPARE(atFirst, nullptr);
+        QCOMPARE(shown, f.windowHandle());
+        QVERIFY(blocked);
+        QCOMPARE(minimised, nullptr);
+        QVERIFY(f.hiddenInTray);
+        QVERIFY(menu.contains(QStringLiteral("Snooze all")) && menu.contains(QStringLiteral("Stop")));
+        QVERIFY(!f.openAlert());
+        QVERIFY(!f.alarmCycle().snoozeChosen);
+    }
+
+    // Wayland never says a window is minimised: one no longer drawn sleeps and goes to the tray.
+    // Where minimising is told (X11), a window no longer drawn (covered) only sleeps.
+    void undrawnWindowSleeps()
+    {
+        Harness h;
+        h.tp.placement.remaps = true;
+        MainWindow &f = h.load();
+        f.showAfterLoad();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(f.alarmCycle().isDisplayed());
+        QWidget elsewhere;
+        elsewhere.show();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        f.exposureChanged(false);
+        QVERIFY(!f.alarmCycle().isDisplayed());
+        QTRY_VERIFY(!f.isVisible());
+        QVERIFY(f.hiddenInTray);
+        h.tp.tray.click();
+        QVERIFY(f.isVisible());
+        QVERIFY(f.alarmCycle().isDisplayed());
+
+        h.tp.placement.remaps = false;
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        f.exposureChanged(false);
+        QVERIFY(!f.alarmCycle().isDisplayed());
+        QTest::qWait(20);
+        QVERIFY(f.isVisible());
+        f.exposureChanged(true);
+        QVERIFY(f.alarmCycle().isDisplayed());
+    }
+
+    // The tray menu: the window, the next reminder, the open alert's answers, and the way out.
+    void trayMenu()
+    {
+        Harness h;
+        const QDateTime due = h.tp.clock.now().addSecs(1);
+        h.addReminder(1, due.date(), due.time(),
+                      QStringLiteral("Call the plumber about the leak under the kitchen sink\nand the tap"));
+        MainWindow &f = h.load();
+        f.showAfterLoad();
+        const QString next = QStringLiteral("[Call the plumber about the leak under the kitch\u2026 \u2014 %1]")
+                                 .arg(h.tp.dates.dateTime(due));
+        QCOMPARE(h.tp.tray.menuTexts(), (QStringList{"Show Vantrel", next, "", "Quit"}));
+        QVERIFY(h.tp.tray.menu[0].isDefault);
+        f.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(f.hiddenInTray);
+        QVERIFY(h.tp.tray.choose(QStringLiteral("Show Vantrel")));
+        QVERIFY(f.isVisible() && !f.hiddenInTray);
+
+        QStringList duringAlert;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, &f, [&] {
+            AlertDialog *alert = f.openAlert();
+            if (!alert || !alert->isVisible())
+                return;
+            user.stop();
+            duringAlert = h.tp.tray.menuTexts();
+            h.tp.tray.choose(QStringLiteral("Snooze all"));
+        });
+        user.start(5);
+        h.tp.clock.advanceSecs(1);
+        f.alarmCycle().countdownTick();
+        QCOMPARE(duringAlert.mid(2, 2), (QStringList{"Snooze all", "Stop"}));
+        QVERIFY(!f.openAlert());
+        QVERIFY(f.alarmCycle().snoozeChosen);
+        // Rung once, nothing comes next; the answers go with the alert.
+        QCOMPARE(h.tp.tray.menuTexts(), (QStringList{"Show Vantrel", "", "Quit"}));
+        QVERIFY(!h.tp.tray.choose(QStringLiteral("Stop")));
+
+        QVERIFY(h.tp.tray.choose(QStringLiteral("Quit")));
+        QCOMPARE(h.ended, 1);
+        QVERIFY(!f.store().isOpen());
+        QVERIFY(!h.tp.tray.visible);
     }
 
     void homePageByChance()
