@@ -6,14 +6,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include <memory>
-
 namespace {
 
-// On a reply: how many of its challenges were answered with the password, and the address it
-// has got to through redirects (kept by us, not taken on trust from Qt's own bookkeeping).
+// On a reply: how many of its challenges were answered with the password, the address it has
+// got to through redirects (kept by us, not taken on trust from Qt's own bookkeeping), and why
+// it was stopped.
 constexpr char kAnswered[] = "vantrelChallengesAnswered";
 constexpr char kAt[] = "vantrelAddress";
+constexpr char kStopped[] = "vantrelStopped";
 
 int defaultPort(const QUrl &url)
 {
@@ -122,17 +122,8 @@ QNetworkReply *DavClient::send(const DavRequest &request, QObject *context,
     QNetworkReply *reply = mNetwork.sendCustomRequest(out, request.verb, request.body);
     reply->setProperty(kAt, out.url());
 
-    // The answer is read as it comes, so that one too large is stopped at the limit rather than
-    // held whole first.
-    struct Transfer
-    {
-        QByteArray body;
-        QString stopped;
-    };
-    auto transfer = std::make_shared<Transfer>();
-    const qint64 limit = qint64(mAnswerLimitMb) * 1024 * 1024;
-    const auto stop = [reply, transfer](const QString &why) {
-        transfer->stopped = why;
+    const auto stop = [reply](const QString &why) {
+        reply->setProperty(kStopped, why);
         reply->abort();
     };
     connect(reply, &QNetworkReply::redirected, reply, [this, reply, stop](const QUrl &to) {
@@ -141,26 +132,24 @@ QNetworkReply *DavClient::send(const DavRequest &request, QObject *context,
         reply->setProperty(kAt, to);
         emit reply->redirectAllowed();
     });
+    // An answer too large is stopped as it passes the limit, not held whole first. Qt keeps
+    // what has come in chunks; read once at the end, it is not copied as it grows.
     const int limitMb = mAnswerLimitMb;
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, limit, limitMb, stop] {
-        if (!transfer->stopped.isEmpty())
-            return;
-        transfer->body += reply->readAll();
-        if (transfer->body.size() > limit)
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, limitMb, stop] {
+        if (reply->bytesAvailable() > qint64(limitMb) * 1024 * 1024 && !reply->property(kStopped).isValid())
             stop(QStringLiteral("The server's answer is larger than %1 MB.").arg(limitMb));
     });
     const QByteArray verb = request.verb;
-    connect(reply, &QNetworkReply::finished, context, [this, reply, transfer, verb, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, context, [this, reply, verb, done = std::move(done)] {
         reply->deleteLater();
         DavRequest::Answer answer;
-        if (!transfer->stopped.isEmpty()) {
-            answer.problem = transfer->stopped;
+        if (const QVariant stopped = reply->property(kStopped); stopped.isValid()) {
+            answer.problem = stopped.toString();
             return done(answer);
         }
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->isOpen())
-            transfer->body += reply->readAll();
-        answer.body = std::move(transfer->body);
+            answer.body = reply->readAll();
         answer.etag = reply->rawHeader("ETag");
         if (answer.status == 0) {
             if (reply->error() == QNetworkReply::OperationCanceledError
