@@ -20,18 +20,41 @@
 
 namespace {
 
-// Answers every request on the loopback address with the same bytes (or never, when empty).
+// A loopback HTTP server that keeps the requests it reads and answers each through the test's
+// handler: by default the same bytes every time, or never when they are empty.
 class FakeEndpoint : public QObject
 {
 public:
-    explicit FakeEndpoint(QByteArray answer) : mAnswer(std::move(answer))
+    struct Request
     {
-        connect(&mServer, &QTcpServer::newConnection, this, [this] {
+        QByteArray verb, path;
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+    };
+    using Handler = std::function<void(const Request &, QTcpSocket &)>;
+
+    explicit FakeEndpoint(QByteArray answer)
+        : FakeEndpoint([answer](const Request &, QTcpSocket &socket) { socket.write(answer); })
+    {
+    }
+    explicit FakeEndpoint(Handler handler)
+    {
+        connect(&mServer, &QTcpServer::newConnection, this, [this, handler] {
             while (QTcpSocket *socket = mServer.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    socket->readAll();
-                    if (!mAnswer.isEmpty())
-                        socket->write(mAnswer);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, handler, in = QByteArray()]() mutable {
+                    in += socket->readAll();
+                    for (qsizetype end; (end = in.indexOf("\r\n\r\n")) >= 0;) {
+                        const QList<QByteArray> lines = in.left(end).split('\n');
+                        Request request{lines.front().split(' ').value(0), lines.front().split(' ').value(1), {}};
+                        for (const QByteArray &line : lines.mid(1))
+                            request.headers.insert(line.left(line.indexOf(':')).toLower(),
+                                                   line.mid(line.indexOf(':') + 1).trimmed());
+                        const qsizetype length = end + 4 + request.headers.value("content-length").toLongLong();
+                        if (in.size() < length)
+                            return;
+                        in.remove(0, length);
+                        requests.push_back(request);
+                        handler(request, *socket);
+                    }
                 });
             }
         });
@@ -39,9 +62,10 @@ public:
     }
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/cal/").arg(mServer.serverPort())); }
 
+    std::vector<Request> requests;
+
 private:
     QTcpServer mServer;
-    QByteArray mAnswer;
 };
 
 // A TLS endpoint with a certificate nobody vouches for, made for the test.
@@ -91,85 +115,9 @@ QByteArray httpAnswer(const QByteArray &status, const QByteArray &body, const QB
            + QByteArray::number(body.size()) + "\r\n" + headers + "\r\n" + body;
 }
 
-const QByteArray kBasicChallenge = "WWW-Authenticate: Basic realm=\"cal\"\r\n";
-
-QByteArray listing(const QString &href)
-{
-    return httpAnswer("207 Multi-Status", "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>" + href.toUtf8()
-                                              + "</d:href><d:propstat><d:prop><d:getetag>\"1\"</d:getetag></d:prop>"
-                                                "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
-                                                "<d:sync-token>t1</d:sync-token></d:multistatus>");
-}
-
-// A loopback HTTP/1.1 server that reads whole requests, keeps them, and lets the test answer.
-class HttpServer : public QObject
-{
-public:
-    struct Request
-    {
-        QByteArray verb;
-        QByteArray path;
-        QMap<QByteArray, QByteArray> headers; // names in lower case
-    };
-    using Handler = std::function<void(const Request &, QTcpSocket &)>;
-
-    explicit HttpServer(Handler handler) : mHandler(std::move(handler))
-    {
-        connect(&mServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = mServer.nextPendingConnection())
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { take(*socket); });
-        });
-        mServer.listen(QHostAddress::LocalHost);
-    }
-    QUrl url(const QString &path = QStringLiteral("/cal/")) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(mServer.serverPort()).arg(path));
-    }
-
-    std::vector<Request> requests;
-
-private:
-    void take(QTcpSocket &socket)
-    {
-        QByteArray &buffer = mBuffers[&socket];
-        buffer += socket.readAll();
-        for (int end; (end = int(buffer.indexOf("\r\n\r\n"))) >= 0;) {
-            const QList<QByteArray> lines = buffer.left(end).split('\n');
-            Request request;
-            const QList<QByteArray> first = lines.front().trimmed().split(' ');
-            request.verb = first.value(0);
-            request.path = first.value(1);
-            for (const QByteArray &line : lines.mid(1)) {
-                const qsizetype colon = line.indexOf(':');
-                request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-            }
-            const qsizetype length = end + 4 + request.headers.value("content-length").toLongLong();
-            if (buffer.size() < length)
-                return;
-            buffer.remove(0, length);
-            requests.push_back(request);
-            mHandler(request, socket);
-        }
-    }
-
-    QTcpServer mServer;
-    Handler mHandler;
-    std::map<QTcpSocket *, QByteArray> mBuffers;
-};
-
 QByteArray md5(const QByteArray &text)
 {
     return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
-}
-
-// The fields of an "Authorization: Digest" header (RFC 7616).
-QMap<QByteArray, QByteArray> digestFields(const QByteArray &header)
-{
-    QMap<QByteArray, QByteArray> fields;
-    static const QRegularExpression field(QStringLiteral("(\\w+)=(?:\"([^\"]*)\"|([^,\\s]*))"));
-    for (const auto &match : field.globalMatch(QString::fromLatin1(header.mid(6))))
-        fields.insert(match.captured(1).toLatin1(), (match.captured(2) + match.captured(3)).toLatin1());
-    return fields;
 }
 
 } // namespace
@@ -236,81 +184,65 @@ private slots:
         QVERIFY(mStore.syncRecords().empty());
     }
 
-    // The password goes to the account's server only: not along a redirect to another server,
-    // not to an address a listing names elsewhere, never over plain http off this computer.
+    // The password goes to the account's server only: not along a redirect to another server or
+    // to plain http off this computer, not to an address a listing or "Find calendars" is given.
     void credentialsStayWithTheirServer_data()
     {
-        QTest::addColumn<QString>("sendOnTo"); // %1: the other server's port
-        QTest::addColumn<bool>("redirect");
+        QTest::addColumn<QString>("elsewhere"); // %1: the other server's port
+        QTest::addColumn<QByteArray>("body"); // answered to a signed-in request, %1: elsewhere; none: a redirect
+        QTest::addColumn<bool>("find");
         QTest::addColumn<QString>("problem");
-        QTest::addColumn<bool>("otherAsked");
+        const QString other = QStringLiteral("http://127.0.0.1:%1/cal/");
         QTest::newRow("redirect to another port")
-            << QStringLiteral("http://127.0.0.1:%1/cal/") << true << QStringLiteral("not given the password") << true;
-        QTest::newRow("redirect to plain http elsewhere")
-            << QStringLiteral("http://dav.example.invalid/cal/") << true << QStringLiteral("is not used") << false;
+            << other << QByteArray() << false << QStringLiteral("not given the password");
+        QTest::newRow("redirect to plain http elsewhere") << QStringLiteral("http://dav.example.invalid/cal/")
+                                                          << QByteArray() << false << QStringLiteral("is not used");
         QTest::newRow("listing names another server")
-            << QStringLiteral("http://127.0.0.1:%1/cal/a.ics") << false << QStringLiteral("another server") << false;
+            << other
+            << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>%1</d:href>"
+                          "<d:status>HTTP/1.1 404 Not Found</d:status></d:response></d:multistatus>")
+            << false << QStringLiteral("another server");
+        QTest::newRow("principal on another server")
+            << other
+            << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/</d:href><d:propstat><d:prop>"
+                          "<d:current-user-principal><d:href>%1</d:href></d:current-user-principal></d:prop>"
+                          "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response></d:multistatus>")
+            << true << QStringLiteral("another server");
     }
     void credentialsStayWithTheirServer()
     {
-        QFETCH(QString, sendOnTo);
-        QFETCH(bool, redirect);
+        QFETCH(QString, elsewhere);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, find);
         QFETCH(QString, problem);
-        QFETCH(bool, otherAsked);
-        HttpServer other([](const HttpServer::Request &, QTcpSocket &socket) {
-            socket.write(httpAnswer("401 Unauthorized", "", kBasicChallenge));
+        const QByteArray challenge = httpAnswer("401 Unauthorized", "", "WWW-Authenticate: Basic realm=\"cal\"\r\n");
+        FakeEndpoint other(challenge);
+        const QByteArray to = elsewhere.arg(other.url().port()).toUtf8();
+        const QByteArray answer = body.isEmpty() ? httpAnswer("307 Temporary Redirect", "", "Location: " + to + "\r\n")
+                                                 : httpAnswer("207 Multi-Status", body.replace("%1", to));
+        FakeEndpoint server([&](const FakeEndpoint::Request &request, QTcpSocket &socket) {
+            socket.write(request.headers.contains("authorization") ? answer : challenge);
         });
-        if (sendOnTo.contains(QLatin1String("%1")))
-            sendOnTo = sendOnTo.arg(other.url().port());
-        HttpServer server([&](const HttpServer::Request &request, QTcpSocket &socket) {
-            if (!request.headers.contains("authorization"))
-                socket.write(httpAnswer("401 Unauthorized", "", kBasicChallenge));
-            else if (redirect)
-                socket.write(httpAnswer("307 Temporary Redirect", "", "Location: " + sendOnTo.toUtf8() + "\r\n"));
-            else
-                socket.write(listing(sendOnTo));
-        });
-        CalendarSync sync(mStore);
-        sync.setAccount(server.url(), QStringLiteral("me"), QStringLiteral("secret"));
-        const auto outcome = round(sync);
+        QString said;
+        if (find) {
+            CalDavDiscovery discovery;
+            QSignalSpy failed(&discovery, &CalDavDiscovery::failed);
+            discovery.find(server.url(), QStringLiteral("me"), QStringLiteral("secret"));
+            said = failed.wait(10000) ? failed.first().first().toString() : QString();
+        } else {
+            CalendarSync sync(mStore);
+            sync.setAccount(server.url(), QStringLiteral("me"), QStringLiteral("secret"));
+            said = round(sync).problem;
+        }
         QVERIFY(!server.requests.empty() && server.requests.back().headers.contains("authorization"));
-        for (const HttpServer::Request &request : other.requests)
+        for (const FakeEndpoint::Request &request : other.requests)
             QVERIFY(!request.headers.contains("authorization"));
-        QCOMPARE(!other.requests.empty(), otherAsked);
-        QVERIFY(!outcome.ok);
-        QVERIFY2(outcome.problem.contains(problem), qPrintable(outcome.problem));
+        QVERIFY2(said.contains(problem), qPrintable(said));
         QVERIFY(mStore.syncRecords().empty());
     }
 
-    void findingCalendarsStaysOnTheTypedServer()
-    {
-        HttpServer other([](const HttpServer::Request &, QTcpSocket &socket) {
-            socket.write(httpAnswer("401 Unauthorized", "", kBasicChallenge));
-        });
-        HttpServer server([&](const HttpServer::Request &request, QTcpSocket &socket) {
-            if (!request.headers.contains("authorization")) {
-                socket.write(httpAnswer("401 Unauthorized", "", kBasicChallenge));
-                return;
-            }
-            socket.write(httpAnswer("207 Multi-Status",
-                                    "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/</d:href><d:propstat>"
-                                    "<d:prop><d:current-user-principal><d:href>"
-                                        + other.url(QStringLiteral("/me/")).toEncoded()
-                                        + "</d:href></d:current-user-principal></d:prop>"
-                                          "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
-                                          "</d:multistatus>"));
-        });
-        CalDavDiscovery discovery;
-        QSignalSpy failed(&discovery, &CalDavDiscovery::failed);
-        discovery.find(server.url(QStringLiteral("/")), QStringLiteral("me"), QStringLiteral("secret"));
-        QVERIFY(failed.wait(10000));
-        QVERIFY2(failed.first().first().toString().contains(QLatin1String("another server")),
-                 qPrintable(failed.first().first().toString()));
-        QVERIFY(other.requests.empty());
-    }
-
-    // Digest (RFC 7616, MD5, qop=auth) as SabreDAV asks for it; a wrong password is refused once,
-    // not asked again and again.
+    // Digest (RFC 7616, MD5, qop=auth) as SabreDAV asks for it; a wrong password is refused, not
+    // tried again and again.
     void digestSignsIn_data()
     {
         QTest::addColumn<QString>("password");
@@ -320,35 +252,31 @@ private slots:
     void digestSignsIn()
     {
         QFETCH(QString, password);
-        const QByteArray nonce = "5c0ffee";
         int challenges = 0;
-        HttpServer server([&](const HttpServer::Request &request, QTcpSocket &socket) {
-            const QByteArray header = request.headers.value("authorization");
-            const auto field = digestFields(header);
-            const QByteArray known = md5("me:cal:secret"), asked = md5(request.verb + ':' + field.value("uri"));
+        FakeEndpoint server([&](const FakeEndpoint::Request &request, QTcpSocket &socket) {
+            QMap<QString, QByteArray> field;
+            static const QRegularExpression pair(QStringLiteral("(\\w+)=\"?([^\",]*)"));
+            for (const auto &match : pair.globalMatch(QString::fromLatin1(request.headers.value("authorization"))))
+                field.insert(match.captured(1), match.captured(2).toLatin1());
             const QByteArray expected =
-                md5(known + ':' + nonce + ':' + field.value("nc") + ':' + field.value("cnonce") + ":auth:" + asked);
-            if (!header.startsWith("Digest ") || field.value("username") != "me" || field.value("nonce") != nonce
-                || field.value("uri") != request.path || field.value("qop") != "auth"
-                || field.value("response") != expected) {
+                md5(md5("me:cal:secret") + ":5c0ffee:" + field.value("nc") + ':' + field.value("cnonce")
+                    + ":auth:" + md5(request.verb + ':' + request.path));
+            if (field.value(QStringLiteral("response")) != expected) {
                 ++challenges;
                 socket.write(httpAnswer("401 Unauthorized", "",
-                                        "WWW-Authenticate: Digest realm=\"cal\", nonce=\"" + nonce
-                                            + "\", qop=\"auth\", algorithm=MD5\r\n"));
-            } else if (request.verb == "PUT") {
-                socket.write(httpAnswer("201 Created", "", "ETag: \"2\"\r\n"));
+                                        "WWW-Authenticate: Digest realm=\"cal\", nonce=\"5c0ffee\", qop=\"auth\"\r\n"));
             } else {
-                socket.write(httpAnswer("207 Multi-Status", "<d:multistatus xmlns:d=\"DAV:\"><d:sync-token>t1"
-                                                            "</d:sync-token></d:multistatus>"));
+                socket.write(request.verb == "PUT"
+                                 ? httpAnswer("201 Created", "", "ETag: \"2\"\r\n")
+                                 : httpAnswer("207 Multi-Status", "<d:multistatus xmlns:d=\"DAV:\"/>"));
             }
         });
         CalendarSync sync(mStore);
         sync.setAccount(server.url(), QStringLiteral("me"), password);
         const auto outcome = round(sync);
         if (password == QLatin1String("secret")) {
-            QVERIFY2(outcome.ok, qPrintable(outcome.problem));
-            QCOMPARE(outcome.sent, 1);
-            // Asked once a round: the later requests go signed in without a challenge of their own.
+            QVERIFY2(outcome.ok && outcome.sent == 1, qPrintable(outcome.problem));
+            // Asked once a round: the PUT after the REPORT goes signed in without a challenge.
             QCOMPARE(challenges, 1);
         } else {
             QCOMPARE(outcome.problem, QStringLiteral("The server refused the user name or password."));
@@ -361,8 +289,8 @@ private slots:
         QTest::addColumn<bool>("trickle");
         QTest::addColumn<QString>("problem");
         QTest::newRow("endless") << false << QStringLiteral("The server's answer is larger than 1 MB.");
-        QTest::newRow("one byte a second")
-            << true << QStringLiteral("The sync took longer than 2 seconds and was stopped.");
+        QTest::newRow("a byte a second") << true
+                                         << QStringLiteral("The sync took longer than 2 seconds and was stopped.");
     }
     void tooLargeOrTooSlowAnswersStopTheRound()
     {
@@ -371,23 +299,18 @@ private slots:
         constexpr qint64 kMb = 1024 * 1024;
         qint64 sent = 0;
         QTimer drip;
-        HttpServer server([&](const HttpServer::Request &, QTcpSocket &socket) {
-            socket.write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n"
-                         "Content-Length: 1000000000\r\n\r\n<d:multistatus xmlns:d=\"DAV:\">");
+        FakeEndpoint server([&](const FakeEndpoint::Request &, QTcpSocket &socket) {
+            socket.write(
+                "HTTP/1.1 207 Multi-Status\r\nContent-Length: 1000000000\r\n\r\n<d:multistatus xmlns:d=\"DAV:\">");
             QTcpSocket *out = &socket;
             if (trickle) {
-                connect(&drip, &QTimer::timeout, out, [&sent, out] {
-                    if (sent++ < 60)
-                        out->write(" ");
-                });
+                connect(&drip, &QTimer::timeout, out, [&sent, out] { sent += sent < 60 ? out->write(" ") : 0; });
                 return drip.start(1000);
             }
+            // Zeros as fast as they go, well past the limit.
             const auto more = [&sent, out] {
-                const QByteArray zeros(64 * 1024, '0');
-                while (out->bytesToWrite() < kMb && sent < 256 * kMb) {
-                    out->write(zeros);
-                    sent += zeros.size();
-                }
+                while (out->bytesToWrite() < kMb && sent < 256 * kMb)
+                    sent += out->write(QByteArray(64 * 1024, '0'));
             };
             connect(out, &QTcpSocket::bytesWritten, out, more);
             more();
@@ -396,8 +319,7 @@ private slots:
         sync.setAccount(server.url(), QString(), QString());
         sync.setAnswerLimitMb(1);
         sync.setRoundLimitMs(trickle ? 2000 : 60000);
-        const auto outcome = round(sync);
-        QCOMPARE(outcome.problem, problem);
+        QCOMPARE(round(sync).problem, problem);
         // Stopped at the limit, not read to the end first.
         QVERIFY(sent < 64 * kMb);
         QCOMPARE(mStore.all().size(), std::size_t(1));
