@@ -4,11 +4,8 @@
 #include "calendar/davrequest.h"
 #include "calendar/syncaccount.h"
 
-#include <QNetworkAccessManager>
-
 namespace {
 
-constexpr int kTimeoutMs = 30000;
 const QByteArray kXml = "application/xml; charset=utf-8";
 const QByteArray kProps = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                           "<d:propfind xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:prop>"
@@ -31,9 +28,15 @@ bool holdsReminders(const DavMultistatus::Response &response)
     return !components || components->components.isEmpty() || components->components.contains(QStringLiteral("VEVENT"));
 }
 
+// An address the server names, taken as the server's own only: never with a user name in it.
+QUrl resolved(const QUrl &base, const QString &href)
+{
+    return base.resolved(QUrl(href)).adjusted(QUrl::RemoveUserInfo);
+}
+
 } // namespace
 
-CalDavDiscovery::CalDavDiscovery(QObject *parent) : QObject(parent), mNetwork(new QNetworkAccessManager(this)) {}
+CalDavDiscovery::CalDavDiscovery(QObject *parent) : QObject(parent), mClient(new DavClient(this)) {}
 
 CalDavDiscovery::~CalDavDiscovery() = default;
 
@@ -41,45 +44,51 @@ void CalDavDiscovery::find(const QUrl &address, const QString &user, const QStri
 {
     if (const QString problem = SyncAccount::urlProblem(address); !problem.isEmpty())
         return emit failed(problem);
+    // The typed address's server is the only one asked: an address the server names elsewhere
+    // ends the search.
+    mClient->setAccount(address, user, password);
     // Each step asks one PROPFIND and decides where to look next.
     struct Step
     {
         CalDavDiscovery *self;
-        QString user, password;
         bool triedWellKnown = false;
 
         void ask(const QUrl &url, int depth, std::function<void(const DavMultistatus &)> then) const
         {
             DavRequest request{"PROPFIND", url, kProps, kXml, {{"Depth", QByteArray::number(depth)}}};
             CalDavDiscovery *owner = self;
-            request.send(*owner->mNetwork, user, password, kTimeoutMs, owner,
-                         [owner, then = std::move(then)](const DavRequest::Answer &answer) {
-                             if (answer.status != 207)
-                                 return emit owner->failed(answer.problem);
-                             DavMultistatus parsed;
-                             QString why;
-                             if (!DavMultistatus::parse(answer.body, parsed, why))
-                                 return emit owner->failed(
-                                     QStringLiteral("The server's answer could not be read: %1.").arg(why));
-                             then(parsed);
-                         });
+            owner->mClient->send(request, owner, [owner, then = std::move(then)](const DavRequest::Answer &answer) {
+                if (answer.status != 207)
+                    return emit owner->failed(answer.problem);
+                DavMultistatus parsed;
+                QString why;
+                if (!DavMultistatus::parse(answer.body, parsed, why))
+                    return emit owner->failed(QStringLiteral("The server's answer could not be read: %1.").arg(why));
+                then(parsed);
+            });
         }
     };
-    auto step = std::make_shared<Step>(Step{this, user, password});
+    auto step = std::make_shared<Step>(Step{this});
 
     auto listHome = [this, step](const QUrl &home) {
         step->ask(home, 1, [this, home](const DavMultistatus &answer) {
             QList<Collection> collections;
+            QString refused;
             for (const DavMultistatus::Response &response : answer.responses) {
                 if (!holdsReminders(response))
                     continue;
                 const auto *name = davProperty(response, "displayname");
-                const QUrl url = home.resolved(QUrl(response.href));
+                const QUrl url = resolved(home, response.href);
+                if (const QString problem = mClient->elsewhere(url); !problem.isEmpty()) {
+                    refused = problem;
+                    continue;
+                }
                 collections.append(
                     Collection{url, name && !name->text.trimmed().isEmpty() ? name->text.trimmed() : url.path()});
             }
             if (collections.isEmpty())
-                return emit failed(QStringLiteral("The server holds no calendar for this account."));
+                return emit failed(refused.isEmpty() ? QStringLiteral("The server holds no calendar for this account.")
+                                                     : refused);
             emit found(collections);
         });
     };
@@ -96,11 +105,17 @@ void CalDavDiscovery::find(const QUrl &address, const QString &user, const QStri
                 return emit found(QList<Collection>{
                     Collection{url, name && !name->text.trimmed().isEmpty() ? name->text.trimmed() : url.path()}});
             }
-            if (const auto *home = davProperty(here, "calendar-home-set"); home && !home->hrefs.isEmpty())
-                return listHome(url.resolved(QUrl(home->hrefs.front())));
+            if (const auto *home = davProperty(here, "calendar-home-set"); home && !home->hrefs.isEmpty()) {
+                const QUrl next = resolved(url, home->hrefs.front());
+                if (const QString problem = mClient->elsewhere(next); !problem.isEmpty())
+                    return emit failed(problem);
+                return listHome(next);
+            }
             if (const auto *principal = davProperty(here, "current-user-principal");
                 principal && !principal->hrefs.isEmpty()) {
-                const QUrl next = url.resolved(QUrl(principal->hrefs.front()));
+                const QUrl next = resolved(url, principal->hrefs.front());
+                if (const QString problem = mClient->elsewhere(next); !problem.isEmpty())
+                    return emit failed(problem);
                 if (next != url)
                     return (*probe)(next);
             }
@@ -111,5 +126,5 @@ void CalDavDiscovery::find(const QUrl &address, const QString &user, const QStri
             emit failed(QStringLiteral("No calendar was found at this address."));
         });
     };
-    (*probe)(address);
+    (*probe)(address.adjusted(QUrl::RemoveUserInfo));
 }

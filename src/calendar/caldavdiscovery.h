@@ -5,7 +5,7 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
+class DavClient;
 
 // Finds the calendar collections behind a server's address: the address itself when it is one,
 // else through current-user-principal and calendar-home-set (RFC 4791, RFC 5397).
@@ -30,5 +30,5 @@ signals:
     void failed(const QString &problem);
 
 private:
-    QNetworkAccessManager *mNetwork;
+    DavClient *mClient;
 };

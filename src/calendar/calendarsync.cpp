@@ -8,7 +8,9 @@
 
 #include <QCryptographicHash>
 #include <QLockFile>
-#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
 #include <deque>
@@ -39,6 +41,14 @@ QByteArray xmlText(const QString &text)
     return text.toHtmlEscaped().toUtf8();
 }
 
+QString durationText(int ms)
+{
+    if (ms >= 60000 && ms % 60000 == 0)
+        return ms == 60000 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(ms / 60000);
+    const int seconds = (ms + 999) / 1000;
+    return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+}
+
 // What the server holds now, as far as a round has learnt it.
 struct Listing
 {
@@ -53,13 +63,14 @@ struct Listing
 class CalendarSync::Round : public QObject
 {
 public:
-    explicit Round(CalendarSync &sync)
-        : QObject(&sync),
-          mSync(sync),
-          mCollection(sync.mCollection),
-          mUser(sync.mUser),
-          mPassword(sync.mPassword)
+    explicit Round(CalendarSync &sync) : QObject(&sync), mSync(sync), mCollection(sync.mCollection)
     {
+        mSync.mClient.setAccount(mCollection, sync.mUser, sync.mPassword);
+        mLimit.setSingleShot(true);
+        connect(&mLimit, &QTimer::timeout, this, [this] {
+            stop(QStringLiteral("The sync took longer than %1 and was stopped.").arg(durationText(mLimit.interval())));
+        });
+        mLimit.start(sync.mRoundLimitMs);
     }
 
     void run();
@@ -67,6 +78,10 @@ public:
 private:
     void finish(bool ok, const QString &problem = QString());
     void send(const DavRequest &request, std::function<void(const DavRequest::Answer &)> done);
+    // Ends the round the way a failed request does, with why.
+    void stop(const QString &why);
+    // Why an href the server listed is not one of the collection's, or empty when it is.
+    QString hrefProblem(const QString &href) const;
 
     void list(const QString &token);
     void listAll();
@@ -84,9 +99,11 @@ private:
     CalendarSync &mSync;
     // The account as it was when the round began: a change applies from the next round.
     const QUrl mCollection;
-    const QString mUser;
-    const QString mPassword;
     std::unique_ptr<QLockFile> mLock;
+    QTimer mLimit;
+    QList<QPointer<QNetworkReply>> mReplies;
+    QString mStopped;
+    bool mEnded = false;
     CalendarSync::Outcome mOutcome;
     QString mCollectionPath;
 
@@ -117,7 +134,40 @@ private:
 
 void CalendarSync::Round::send(const DavRequest &request, std::function<void(const DavRequest::Answer &)> done)
 {
-    request.send(*mSync.mNetwork, mUser, mPassword, mSync.mTimeoutMs, this, std::move(done));
+    mReplies.removeIf([](const QPointer<QNetworkReply> &reply) { return reply.isNull(); });
+    mReplies.append(mSync.mClient.send(request, this, [this, done = std::move(done)](DavRequest::Answer answer) {
+        if (mEnded)
+            return;
+        if (!mStopped.isEmpty()) {
+            answer.status = 0;
+            answer.problem = mStopped;
+        }
+        done(answer);
+    }));
+}
+
+void CalendarSync::Round::stop(const QString &why)
+{
+    mStopped = why;
+    // Each reply aborted answers at once, and its handler takes the round to its end; what was
+    // done so far is kept as after any failed request.
+    for (const QPointer<QNetworkReply> &reply : std::exchange(mReplies, {})) {
+        if (reply && reply->isRunning())
+            reply->abort();
+    }
+    if (!mEnded)
+        finish(false, why);
+}
+
+QString CalendarSync::Round::hrefProblem(const QString &href) const
+{
+    const QUrl url = mCollection.resolved(QUrl(href));
+    if (const QString problem = mSync.mClient.elsewhere(url); !problem.isEmpty())
+        return problem;
+    const QString path = url.path(QUrl::FullyEncoded);
+    if (path.startsWith(mCollectionPath) || path + QLatin1Char('/') == mCollectionPath)
+        return QString();
+    return QStringLiteral("The server listed %1, which is not in this calendar.").arg(href);
 }
 
 void CalendarSync::Round::run()
@@ -220,7 +270,11 @@ void CalendarSync::Round::listed(const DavMultistatus &answer, bool complete, co
     mListing.complete = complete;
     mListing.token = token;
     for (const DavMultistatus::Response &response : answer.responses) {
-        if (response.href.isEmpty() || !isMember(response))
+        if (response.href.isEmpty())
+            continue;
+        if (const QString problem = hrefProblem(response.href); !problem.isEmpty())
+            return finish(false, problem);
+        if (!isMember(response))
             continue;
         const QString href = davPath(mCollection, response.href);
         if (response.status == 404) {
@@ -268,6 +322,8 @@ void CalendarSync::Round::fetchNext()
         if (!read(answer, parsed))
             return;
         for (const DavMultistatus::Response &response : parsed.responses) {
+            if (const QString problem = hrefProblem(response.href); !problem.isEmpty())
+                return finish(false, problem);
             const auto data = response.properties.find(QStringLiteral("calendar-data"));
             if (data == response.properties.end())
                 continue; // gone since it was listed: the next round sees it removed
@@ -517,6 +573,10 @@ void CalendarSync::Round::pushDone()
 
 void CalendarSync::Round::finish(bool ok, const QString &problem)
 {
+    if (mEnded)
+        return;
+    mEnded = true;
+    mLimit.stop();
     mOutcome.ok = ok;
     mOutcome.problem = problem;
     mOutcome.finished = QDateTime::currentDateTime();
@@ -532,12 +592,7 @@ void CalendarSync::Round::finish(bool ok, const QString &problem)
     sync.roundEnded(outcome);
 }
 
-CalendarSync::CalendarSync(ReminderStore &store, QObject *parent)
-    : QObject(parent),
-      mStore(store),
-      mNetwork(std::make_unique<QNetworkAccessManager>())
-{
-}
+CalendarSync::CalendarSync(ReminderStore &store, QObject *parent) : QObject(parent), mStore(store) {}
 
 // A round still running is a child, and goes with it.
 CalendarSync::~CalendarSync() = default;
@@ -556,7 +611,17 @@ void CalendarSync::setLockFile(const QString &file)
 
 void CalendarSync::setTimeoutMs(int ms)
 {
-    mTimeoutMs = ms;
+    mClient.setTimeoutMs(ms);
+}
+
+void CalendarSync::setAnswerLimitMb(int mb)
+{
+    mClient.setAnswerLimitMb(mb);
+}
+
+void CalendarSync::setRoundLimitMs(int ms)
+{
+    mRoundLimitMs = ms;
 }
 
 bool CalendarSync::isRunning() const

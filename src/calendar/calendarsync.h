@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calendar/davrequest.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -9,12 +11,12 @@
 #include <memory>
 
 class ReminderStore;
-class QNetworkAccessManager;
 
 // Two-way sync of the reminder list with one CalDAV calendar collection (RFC 4791, with WebDAV
 // sync, RFC 6578). Each reminder is one VEVENT resource; which resource is which reminder, its
 // ETag and the sync token live in tables of their own in the reminder database. Everything runs
-// on the event loop: a round never blocks, and every request has a time-out.
+// on the event loop: a round never blocks, every request has a time-out and every answer a size
+// limit, and a round that takes too long is stopped.
 class CalendarSync : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,9 @@ public:
     // once (the window and the command line).
     void setLockFile(const QString &file);
     void setTimeoutMs(int ms);
+    void setAnswerLimitMb(int mb);
+    // A round still running after this is stopped, and fails.
+    void setRoundLimitMs(int ms);
 
     // Starts a round now; while one runs, one more follows it.
     void start();
@@ -58,12 +63,12 @@ private:
     void roundEnded(const Outcome &outcome);
 
     ReminderStore &mStore;
-    std::unique_ptr<QNetworkAccessManager> mNetwork;
+    DavClient mClient;
     QUrl mCollection;
     QString mUser;
     QString mPassword;
     QString mLockFile;
-    int mTimeoutMs = 30000;
+    int mRoundLimitMs = 5 * 60 * 1000;
     Round *mRound = nullptr;
     bool mAgain = false;
     int mReruns = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -8,11 +10,10 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
+class QAuthenticator;
 class QNetworkReply;
-class QObject;
 
-// One WebDAV request with the account's credentials and a time-out, answered on the event loop.
+// One WebDAV request, sent through a DavClient.
 struct DavRequest
 {
     QByteArray verb;
@@ -23,7 +24,7 @@ struct DavRequest
 
     struct Answer
     {
-        // 0 when no HTTP answer came (refused, timed out, TLS failed).
+        // 0 when no HTTP answer came (refused, timed out, TLS failed, stopped).
         int status = 0;
         QByteArray body;
         QByteArray etag;
@@ -31,12 +32,45 @@ struct DavRequest
         QString problem;
     };
 
-    // done runs once, in context, with the answer; the reply is deleted after.
-    void send(QNetworkAccessManager &network, const QString &user, const QString &password, int timeoutMs,
-              QObject *context, std::function<void(const Answer &)> done) const;
-
     // The sentence for an answer outside what the caller expected.
     static QString unexpected(const QByteArray &verb, int status);
+};
+
+// The account's side of every request: the user name and password go only to the account's
+// server (its scheme, host and port), and only when it asks (Basic or Digest); a redirect never
+// leads to plain http off this computer; an answer has a size limit and each transfer a
+// time-out.
+class DavClient : public QObject
+{
+public:
+    explicit DavClient(QObject *parent = nullptr);
+    ~DavClient() override;
+
+    // A change of server or login forgets what Qt kept of the last one.
+    void setAccount(const QUrl &address, const QString &user, const QString &password);
+    void setTimeoutMs(int ms);
+    void setAnswerLimitMb(int mb);
+
+    // Same scheme, host and port as the account's address.
+    bool isOnServer(const QUrl &url) const;
+    // Why an address the server named cannot be used, or empty when it is on the account's server.
+    QString elsewhere(const QUrl &url) const;
+
+    // done runs once, in context, with the answer; the reply is deleted after. A reply aborted
+    // by the caller answers status 0.
+    QNetworkReply *send(const DavRequest &request, QObject *context,
+                        std::function<void(const DavRequest::Answer &)> done);
+
+private:
+    void authenticate(QNetworkReply *reply, QAuthenticator *authenticator) const;
+    QString redirectProblem(const QUrl &from, const QUrl &to) const;
+
+    QNetworkAccessManager mNetwork;
+    QUrl mServer;
+    QString mUser;
+    QString mPassword;
+    int mTimeoutMs = 30000;
+    int mAnswerLimitMb = 64;
 };
 
 // A path as the records keep it: resolved against the collection, encoded the one way.

@@ -11,11 +11,14 @@ using SettingsKeys::SyncUser;
 constexpr int kDefaultMinutes = 5;
 } // namespace
 
-SyncAccount SyncAccount::read(const SettingsStore &settings)
+SyncAccount SyncAccount::read(const SettingsStore &settings, QString *addressPassword)
 {
     SyncAccount account;
     account.collection = QUrl(settings.read(SyncCollection, QString()));
     account.user = settings.read(SyncUser, QString());
+    const QString password = takeCredentials(account.collection, account.user);
+    if (addressPassword)
+        *addressPassword = password;
     bool ok = false;
     const int minutes = settings.read(SyncMinutes, QString::number(kDefaultMinutes)).toInt(&ok);
     account.minutes = ok && minutes >= 1 ? minutes : kDefaultMinutes;
@@ -24,7 +27,7 @@ SyncAccount SyncAccount::read(const SettingsStore &settings)
 
 void SyncAccount::write(SettingsStore &settings) const
 {
-    settings.write(SyncCollection, collection.toString());
+    settings.write(SyncCollection, collection.adjusted(QUrl::RemoveUserInfo).toString());
     settings.write(SyncUser, user);
     settings.write(SyncMinutes, QString::number(minutes));
 }
@@ -39,7 +42,7 @@ QString SyncAccount::urlProblem(const QUrl &url)
 {
     if (!url.isValid() || url.host().isEmpty())
         return QStringLiteral("\"%1\" is not a web address, e.g. https://example.com/calendars/me/reminders/")
-            .arg(url.toString());
+            .arg(url.toString(QUrl::RemovePassword));
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return QString();
@@ -51,6 +54,18 @@ QString SyncAccount::urlProblem(const QUrl &url)
     if (host == QLatin1String("localhost") || (!address.isNull() && address.isLoopback()))
         return QString();
     return QStringLiteral("Plain http:// is only used on this computer (localhost); use https:// for %1.").arg(host);
+}
+
+QString SyncAccount::takeCredentials(QUrl &address, QString &user)
+{
+    if (address.userInfo().isEmpty())
+        return QString();
+    if (!address.userName().isEmpty())
+        user = address.userName(QUrl::FullyDecoded);
+    const QString password = address.password(QUrl::FullyDecoded);
+    address.setUserInfo(QString());
+    // Without a user name no password is ever sent.
+    return user.isEmpty() ? QString() : password;
 }
 
 QString SyncAccount::secretKey() const

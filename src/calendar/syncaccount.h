@@ -16,7 +16,10 @@ struct SyncAccount
 
     bool isSet() const { return !collection.isEmpty(); }
 
-    static SyncAccount read(const SettingsStore &settings);
+    // An address saved with a password in it (by an older version) gives it in addressPassword;
+    // the account's address never holds one.
+    static SyncAccount read(const SettingsStore &settings, QString *addressPassword = nullptr);
+    // The address is written without a user name or password in it.
     void write(SettingsStore &settings) const;
     // Stops syncing: the account is forgotten, the reminders stay.
     static void clear(SettingsStore &settings);
@@ -24,6 +27,9 @@ struct SyncAccount
     // Why a URL cannot be synced with ("Only https:// addresses ..."), or empty when it can: it
     // must be https, or plain http on the loopback address.
     static QString urlProblem(const QUrl &url);
+    // Takes a user name and password written into the address ("https://me:pw@host/") out of it:
+    // the name into user, the password returned.
+    static QString takeCredentials(QUrl &address, QString &user);
     // The secret store's key for the password of this account.
     QString secretKey() const;
 };

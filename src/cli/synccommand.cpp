@@ -144,15 +144,19 @@ int SyncCommand::run(const QCommandLineParser &parser, SettingsStore &settings, 
         return int(ExitCode::Ok);
     }
 
-    SyncAccount account = SyncAccount::read(settings);
+    QString addressPassword;
+    SyncAccount account = SyncAccount::read(settings, &addressPassword);
     QString password;
     if (setUp) {
         const SyncAccount old = account;
         account.collection = QUrl::fromUserInput(parser.value(QStringLiteral("sync-account")));
+        account.user = parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user")) : QString();
+        // A user name and password in the address count as given with --user and on standard
+        // input; the settings get the address without them.
+        password = SyncAccount::takeCredentials(account.collection, account.user);
         if (const QString problem = SyncAccount::urlProblem(account.collection); !problem.isEmpty())
             return failWith(ExitCode::Usage, problem);
-        account.user = parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user")) : QString();
-        if (!account.user.isEmpty())
+        if (!account.user.isEmpty() && password.isEmpty())
             password = readPassword(account.user);
         const int code = syncOnce(account, password, files);
         if (code != int(ExitCode::Ok))
@@ -174,7 +178,12 @@ int SyncCommand::run(const QCommandLineParser &parser, SettingsStore &settings, 
         return failWith(ExitCode::Usage, QStringLiteral("--user goes with --sync-account"));
     if (!account.isSet())
         return failWith(ExitCode::Usage, QStringLiteral("no sync account is set up: use --sync-account URL first"));
-    if (!account.user.isEmpty()) {
+    if (!addressPassword.isEmpty()) {
+        // Saved inside the address by an older version: moved to the secret store.
+        password = addressPassword;
+        account.write(settings);
+        waitFor([&](SecretStore::Done done) { secrets.write(account.secretKey(), password, std::move(done)); });
+    } else if (!account.user.isEmpty()) {
         const SecretStore::Result kept =
             waitFor([&](SecretStore::Done done) { secrets.read(account.secretKey(), std::move(done)); });
         password = kept.status == SecretStore::Result::Status::Ok ? kept.secret : readPassword(account.user);

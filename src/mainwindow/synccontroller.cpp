@@ -41,9 +41,18 @@ SyncController::~SyncController() = default;
 
 void SyncController::begin()
 {
-    mAccount = SyncAccount::read(mPlatform.settings);
+    QString addressPassword;
+    mAccount = SyncAccount::read(mPlatform.settings, &addressPassword);
     if (!mAccount.isSet())
         return;
+    if (!addressPassword.isEmpty()) {
+        // Saved inside the address by an older version: it moves to the secret store, and out
+        // of the settings.
+        mPassword = addressPassword;
+        mPasswordState = Password::Known;
+        mPlatform.secrets.write(mAccount.secretKey(), mPassword, {});
+        mAccount.write(mPlatform.settings);
+    }
     setStatus(QStringLiteral("Not synced yet."));
     roundTimer.start(kFirstRoundDelayMs);
 }

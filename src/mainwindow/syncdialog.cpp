@@ -147,7 +147,17 @@ void SyncDialog::setBusy(bool busy)
 QUrl SyncDialog::checkedAddress()
 {
     const QString text = addressEdit->text().trimmed();
-    const QUrl url(text, QUrl::StrictMode);
+    QUrl url(text, QUrl::StrictMode);
+    // A user name and password written into the address go to their fields, never to the
+    // settings with it.
+    if (!url.userInfo().isEmpty()) {
+        QString user = userEdit->text();
+        const QString password = SyncAccount::takeCredentials(url, user);
+        userEdit->setText(user);
+        if (!password.isEmpty())
+            passwordEdit->setText(password);
+        addressEdit->setText(url.toString());
+    }
     const QString problem = text.isEmpty() ? QStringLiteral("Enter the address of the calendar or its server.")
                                            : SyncAccount::urlProblem(url);
     if (problem.isEmpty())

@@ -1,33 +1,60 @@
 // The sync engine against servers that misbehave, the account's address rule, and the store's
 // guard for reminders changed during a round. The real two-way runs are end-to-end scenarios.
+#include "calendar/caldavdiscovery.h"
 #include "calendar/calendarsync.h"
 #include "calendar/syncaccount.h"
 #include "store/reminderdatabase.h"
 #include "store/reminderstore.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 namespace {
 
-// Answers every request on the loopback address with the same bytes (or never, when empty).
+// A loopback HTTP server that keeps the requests it reads and answers each through the test's
+// handler: by default the same bytes every time, or never when they are empty.
 class FakeEndpoint : public QObject
 {
 public:
-    explicit FakeEndpoint(QByteArray answer) : mAnswer(std::move(answer))
+    struct Request
     {
-        connect(&mServer, &QTcpServer::newConnection, this, [this] {
+        QByteArray verb, path;
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+    };
+    using Handler = std::function<void(const Request &, QTcpSocket &)>;
+
+    explicit FakeEndpoint(QByteArray answer)
+        : FakeEndpoint([answer](const Request &, QTcpSocket &socket) { socket.write(answer); })
+    {
+    }
+    explicit FakeEndpoint(Handler handler)
+    {
+        connect(&mServer, &QTcpServer::newConnection, this, [this, handler] {
             while (QTcpSocket *socket = mServer.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    socket->readAll();
-                    if (!mAnswer.isEmpty())
-                        socket->write(mAnswer);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, handler, in = QByteArray()]() mutable {
+                    in += socket->readAll();
+                    for (qsizetype end; (end = in.indexOf("\r\n\r\n")) >= 0;) {
+                        const QList<QByteArray> lines = in.left(end).split('\n');
+                        Request request{lines.front().split(' ').value(0), lines.front().split(' ').value(1), {}};
+                        for (const QByteArray &line : lines.mid(1))
+                            request.headers.insert(line.left(line.indexOf(':')).toLower(),
+                                                   line.mid(line.indexOf(':') + 1).trimmed());
+                        const qsizetype length = end + 4 + request.headers.value("content-length").toLongLong();
+                        if (in.size() < length)
+                            return;
+                        in.remove(0, length);
+                        requests.push_back(request);
+                        handler(request, *socket);
+                    }
                 });
             }
         });
@@ -35,9 +62,10 @@ public:
     }
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/cal/").arg(mServer.serverPort())); }
 
+    std::vector<Request> requests;
+
 private:
     QTcpServer mServer;
-    QByteArray mAnswer;
 };
 
 // A TLS endpoint with a certificate nobody vouches for, made for the test.
@@ -81,10 +109,15 @@ private:
     QSslCertificate mCert;
 };
 
-QByteArray httpAnswer(const QByteArray &status, const QByteArray &body)
+QByteArray httpAnswer(const QByteArray &status, const QByteArray &body, const QByteArray &headers = {})
 {
     return "HTTP/1.1 " + status + "\r\nContent-Type: application/xml\r\nContent-Length: "
-           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+           + QByteArray::number(body.size()) + "\r\n" + headers + "\r\n" + body;
+}
+
+QByteArray md5(const QByteArray &text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
 }
 
 } // namespace
@@ -151,6 +184,148 @@ private slots:
         QVERIFY(mStore.syncRecords().empty());
     }
 
+    // The password goes to the account's server only: not along a redirect to another server or
+    // to plain http off this computer, not to an address a listing or "Find calendars" is given.
+    void credentialsStayWithTheirServer_data()
+    {
+        QTest::addColumn<QString>("elsewhere"); // %1: the other server's port
+        QTest::addColumn<QByteArray>("body"); // answered to a signed-in request, %1: elsewhere; none: a redirect
+        QTest::addColumn<bool>("find");
+        QTest::addColumn<QString>("problem");
+        const QString other = QStringLiteral("http://127.0.0.1:%1/cal/");
+        QTest::newRow("redirect to another port")
+            << other << QByteArray() << false << QStringLiteral("not given the password");
+        QTest::newRow("redirect to plain http elsewhere") << QStringLiteral("http://dav.example.invalid/cal/")
+                                                          << QByteArray() << false << QStringLiteral("is not used");
+        QTest::newRow("listing names another server")
+            << other
+            << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>%1</d:href>"
+                          "<d:status>HTTP/1.1 404 Not Found</d:status></d:response></d:multistatus>")
+            << false << QStringLiteral("another server");
+        QTest::newRow("principal on another server")
+            << other
+            << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/</d:href><d:propstat><d:prop>"
+                          "<d:current-user-principal><d:href>%1</d:href></d:current-user-principal></d:prop>"
+                          "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response></d:multistatus>")
+            << true << QStringLiteral("another server");
+    }
+    void credentialsStayWithTheirServer()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, find);
+        QFETCH(QString, problem);
+        const QByteArray challenge = httpAnswer("401 Unauthorized", "", "WWW-Authenticate: Basic realm=\"cal\"\r\n");
+        FakeEndpoint other(challenge);
+        const QByteArray to = elsewhere.arg(other.url().port()).toUtf8();
+        const QByteArray answer = body.isEmpty() ? httpAnswer("307 Temporary Redirect", "", "Location: " + to + "\r\n")
+                                                 : httpAnswer("207 Multi-Status", body.replace("%1", to));
+        FakeEndpoint server([&](const FakeEndpoint::Request &request, QTcpSocket &socket) {
+            socket.write(request.headers.contains("authorization") ? answer : challenge);
+        });
+        QString said;
+        if (find) {
+            CalDavDiscovery discovery;
+            QSignalSpy failed(&discovery, &CalDavDiscovery::failed);
+            discovery.find(server.url(), QStringLiteral("me"), QStringLiteral("secret"));
+            said = failed.wait(10000) ? failed.first().first().toString() : QString();
+        } else {
+            CalendarSync sync(mStore);
+            sync.setAccount(server.url(), QStringLiteral("me"), QStringLiteral("secret"));
+            said = round(sync).problem;
+        }
+        QVERIFY(!server.requests.empty() && server.requests.back().headers.contains("authorization"));
+        for (const FakeEndpoint::Request &request : other.requests)
+            QVERIFY(!request.headers.contains("authorization"));
+        QVERIFY2(said.contains(problem), qPrintable(said));
+        QVERIFY(mStore.syncRecords().empty());
+    }
+
+    // Digest (RFC 7616, MD5, qop=auth) as SabreDAV asks for it; a wrong password is refused, not
+    // tried again and again.
+    void digestSignsIn_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("right password") << QStringLiteral("secret");
+        QTest::newRow("wrong password") << QStringLiteral("guess");
+    }
+    void digestSignsIn()
+    {
+        QFETCH(QString, password);
+        int challenges = 0;
+        FakeEndpoint server([&](const FakeEndpoint::Request &request, QTcpSocket &socket) {
+            QMap<QString, QByteArray> field;
+            static const QRegularExpression pair(QStringLiteral("(\\w+)=\"?([^\",]*)"));
+            for (const auto &match : pair.globalMatch(QString::fromLatin1(request.headers.value("authorization"))))
+                field.insert(match.captured(1), match.captured(2).toLatin1());
+            const QByteArray expected =
+                md5(md5("me:cal:secret") + ":5c0ffee:" + field.value("nc") + ':' + field.value("cnonce")
+                    + ":auth:" + md5(request.verb + ':' + request.path));
+            if (field.value(QStringLiteral("response")) != expected) {
+                ++challenges;
+                socket.write(httpAnswer("401 Unauthorized", "",
+                                        "WWW-Authenticate: Digest realm=\"cal\", nonce=\"5c0ffee\", qop=\"auth\"\r\n"));
+            } else {
+                socket.write(request.verb == "PUT"
+                                 ? httpAnswer("201 Created", "", "ETag: \"2\"\r\n")
+                                 : httpAnswer("207 Multi-Status", "<d:multistatus xmlns:d=\"DAV:\"/>"));
+            }
+        });
+        CalendarSync sync(mStore);
+        sync.setAccount(server.url(), QStringLiteral("me"), password);
+        const auto outcome = round(sync);
+        if (password == QLatin1String("secret")) {
+            QVERIFY2(outcome.ok && outcome.sent == 1, qPrintable(outcome.problem));
+            // Asked once a round: the PUT after the REPORT goes signed in without a challenge.
+            QCOMPARE(challenges, 1);
+        } else {
+            QCOMPARE(outcome.problem, QStringLiteral("The server refused the user name or password."));
+            QCOMPARE(challenges, 2);
+        }
+    }
+
+    void tooLargeOrTooSlowAnswersStopTheRound_data()
+    {
+        QTest::addColumn<bool>("trickle");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("endless") << false << QStringLiteral("The server's answer is larger than 1 MB.");
+        QTest::newRow("a byte a second") << true
+                                         << QStringLiteral("The sync took longer than 2 seconds and was stopped.");
+    }
+    void tooLargeOrTooSlowAnswersStopTheRound()
+    {
+        QFETCH(bool, trickle);
+        QFETCH(QString, problem);
+        constexpr qint64 kMb = 1024 * 1024;
+        qint64 sent = 0;
+        QTimer drip;
+        FakeEndpoint server([&](const FakeEndpoint::Request &, QTcpSocket &socket) {
+            socket.write(
+                "HTTP/1.1 207 Multi-Status\r\nContent-Length: 1000000000\r\n\r\n<d:multistatus xmlns:d=\"DAV:\">");
+            QTcpSocket *out = &socket;
+            if (trickle) {
+                connect(&drip, &QTimer::timeout, out, [&sent, out] { sent += sent < 60 ? out->write(" ") : 0; });
+                return drip.start(1000);
+            }
+            // Zeros as fast as they go, well past the limit.
+            const auto more = [&sent, out] {
+                while (out->bytesToWrite() < kMb && sent < 256 * kMb)
+                    sent += out->write(QByteArray(64 * 1024, '0'));
+            };
+            connect(out, &QTcpSocket::bytesWritten, out, more);
+            more();
+        });
+        CalendarSync sync(mStore);
+        sync.setAccount(server.url(), QString(), QString());
+        sync.setAnswerLimitMb(1);
+        sync.setRoundLimitMs(trickle ? 2000 : 60000);
+        QCOMPARE(round(sync).problem, problem);
+        // Stopped at the limit, not read to the end first.
+        QVERIFY(sent < 64 * kMb);
+        QCOMPARE(mStore.all().size(), std::size_t(1));
+        QVERIFY(mStore.syncRecords().empty());
+    }
+
     void onlyHttpsOrThisComputer()
     {
         for (const char *url : {"https://dav.example.com/cal/", "http://localhost:5232/u/cal/",
@@ -180,6 +355,18 @@ private slots:
     }
 
 private:
+    static CalendarSync::Outcome round(CalendarSync &sync)
+    {
+        QSignalSpy finished(&sync, &CalendarSync::finished);
+        sync.start();
+        if (!finished.wait(15000)) {
+            CalendarSync::Outcome none;
+            none.problem = QStringLiteral("(the round did not end)");
+            return none;
+        }
+        return finished.first().first().value<CalendarSync::Outcome>();
+    }
+
     QTemporaryDir mDir;
     QString mFile;
     ReminderStore mStore;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A server that wants a password: a wrong one is refused and said so, the right one syncs and is
-# kept in the secret store, never in the settings; once the server no longer takes it, --sync fails.
+# kept in the secret store, never in the settings; once the server no longer takes it, --sync fails;
+# a user name and password written into the address are kept the same way.
 . "$(dirname "$0")/lib.sh"
 need_caldav
 command -v secret-tool >/dev/null || { echo "SKIP: needs secret-tool"; exit 77; }
@@ -26,3 +27,9 @@ printf 'anna:changed\n' >"$WORK/caldav-auth/users"
 expect_exit 3 "--sync after the password changed on the server" on a --sync
 grep -Eqi "^vantrel: Sync failed: .*($refusal)" "$WORK/err" || fail "the line says '$(cat "$WORK/err")'"
 pass "--sync takes the kept password; refused, it fails with $(cat "$WORK/err")"
+
+with_login=${cal/#http:\/\//http://anna:changed@}
+expect_exit 0 "a password in the address" on a --sync-account "$with_login" </dev/null
+grep -rqF 'anna:changed' "$WORK/a" && fail "the address's password is in a file: $(grep -rlF 'anna:changed' "$WORK/a")"
+expect_exit 0 "--sync with the password taken from the address" on a --sync </dev/null
+pass "a password in the address goes to the secret store, not the settings"

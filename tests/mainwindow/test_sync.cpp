@@ -105,6 +105,30 @@ private slots:
         QCOMPARE(dialog.password(), Password);
     }
 
+    // Typed into the address now, or saved inside it by an older version: either way the
+    // password ends in the secret store and the settings keep the address without it.
+    void aPasswordInTheAddressNeverStaysInTheSettings()
+    {
+        const QString withPassword = QStringLiteral("https://me:s3cret@dav.example.org/cal/me/home/");
+        TestPlatform tp;
+        SyncDialog dialog(tp.platform);
+        dialog.addressEdit->setText(withPassword);
+        QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        const SyncAccount saved = SyncAccount::read(tp.settings);
+        QCOMPARE(saved.collection, account().collection);
+        QCOMPARE(saved.user, QStringLiteral("me"));
+        QCOMPARE(tp.secrets.secrets.value(saved.secretKey()), QStringLiteral("s3cret"));
+        QVERIFY(!anySettingHolds(tp.settings, QStringLiteral("s3cret")));
+
+        Harness h;
+        h.tp.settings.values.insert(SettingsKeys::SyncCollection, withPassword);
+        h.load();
+        QVERIFY(!anySettingHolds(h.tp.settings, QStringLiteral("s3cret")));
+        QCOMPARE(SyncAccount::read(h.tp.settings).user, QStringLiteral("me"));
+        QTRY_COMPARE(h.tp.secrets.secrets.value(account().secretKey()), QStringLiteral("s3cret"));
+    }
+
     void stopSyncingForgetsTheAccountButNotTheReminders()
     {
         Harness h;
