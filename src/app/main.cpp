@@ -24,7 +24,6 @@
 #include "platform/windowplacement.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTimer>
 
 namespace {
@@ -52,7 +51,7 @@ int main(int argc, char *argv[])
     RealFileSystem files;
     // One copy per data folder: a system-wide install is one per user. The guard is named after
     // the folder's real path, which a first start's data folder does not have until it exists.
-    QDir().mkpath(files.dataFolder());
+    files.makeDataFolder();
     InstanceGuard guard(files.dataFolder());
     if (!guard.claim())
         return 0;
