@@ -1,5 +1,6 @@
 #include "cli/commandline.h"
 
+#include "calendar/calendartransfer.h"
 #include "cli/commandrunner.h"
 #include "cli/synccommand.h"
 #include "platform/apperror.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -268,10 +268,11 @@ int CommandLine::run(int argc, char *argv[])
     if (answer.exit == ExitCode::Ok && request.action == CommandRequest::Action::Export) {
         const QString file = parser.value(QStringLiteral("export"));
         if (file != QLatin1String("-")) {
-            QSaveFile out(file);
-            if (!out.open(QIODevice::WriteOnly) || out.write(answer.out) != answer.out.size() || !out.commit())
-                return failWith(ExitCode::Usage,
-                                QStringLiteral("vantrel: %1 cannot be written: %2").arg(file, out.errorString()));
+            try {
+                CalendarTransfer::writeFile(file, answer.out);
+            } catch (const CalendarFileError &e) {
+                return failWith(ExitCode::Usage, QStringLiteral("vantrel: ") + e.description());
+            }
             answer.out.clear();
         }
     }
