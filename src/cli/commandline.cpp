@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -33,10 +34,11 @@ struct UsageError
     QString text;
 };
 
-void writeOut(const QByteArray &bytes)
+// False, with errno set, when not all of it went out (a full disk, a file size limit).
+bool writeOut(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    const std::size_t written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    return std::fflush(stdout) == 0 && written == std::size_t(bytes.size());
 }
 
 int failWith(ExitCode code, const QString &line)
@@ -276,7 +278,10 @@ int CommandLine::run(int argc, char *argv[])
             answer.out.clear();
         }
     }
-    writeOut(answer.out);
+    if (!writeOut(answer.out) && answer.exit == ExitCode::Ok) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        return failWith(ExitCode::Usage, QStringLiteral("vantrel: standard output cannot be written: %1").arg(why));
+    }
     if (!answer.error.isEmpty())
         std::fprintf(stderr, "%s\n", answer.error.toLocal8Bit().constData());
     return int(answer.exit);

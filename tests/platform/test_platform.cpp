@@ -282,7 +282,8 @@ private slots:
     }
 
     // A hang-up (the terminal gone, or the kernel's hang-up of a stopped program whose shell has
-    // gone) and a broken pipe leave the program running; programs it starts get them as usual.
+    // gone), a broken pipe and a file size limit leave the program running; programs it starts get
+    // them as usual.
     void hangUpsDoNotEndTheProgram()
     {
         const auto exitOf = [](auto &&inChild) {
@@ -299,6 +300,7 @@ private slots:
         const int kept = exitOf([] {
             raise(SIGHUP);
             raise(SIGPIPE);
+            raise(SIGXFSZ);
         });
         QVERIFY(WIFEXITED(kept) && WEXITSTATUS(kept) == 0);
         const int started = exitOf([] { execl("/bin/sh", "sh", "-c", "kill -HUP $$; exit 3", nullptr); });
