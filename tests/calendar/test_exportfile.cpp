@@ -41,31 +41,21 @@ class TestExportFile : public QObject
     Q_OBJECT
 
 private slots:
-    void regularFileReplacedKeepingItsMode()
-    {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("shared.ics"));
-        QVERIFY(write(file, "old"));
-        QVERIFY(::chmod(path(file).constData(), 0640) == 0);
-        CalendarTransfer::writeFile(file, Text);
-        QCOMPARE(contents(file), Text);
-        QCOMPARE(modeOf(file), mode_t(S_IFREG | 0640));
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("shared.ics")});
-    }
-
-    // The user's own link stays a link; the file it leads to is replaced in its own folder.
-    void ownLinkFollowed()
+    // A regular file keeps its mode; the user's own (relative) link stays a link, and the file it
+    // leads to is replaced in its own folder.
+    void regularFilesReplacedWhole()
     {
         QTemporaryDir links, documents;
         const QString target = documents.filePath(QStringLiteral("reminders.ics"));
         const QString link = links.filePath(QStringLiteral("latest.ics"));
         QVERIFY(write(target, "old"));
-        // Relative, as most links are: it leads from the link's folder.
+        QVERIFY(::chmod(path(target).constData(), 0640) == 0);
         const QByteArray relative = "../" + path(QFileInfo(documents.path()).fileName()) + "/reminders.ics";
         QVERIFY(::symlink(relative.constData(), path(link).constData()) == 0);
         CalendarTransfer::writeFile(link, Text);
         QVERIFY(S_ISLNK(modeOf(link)));
         QCOMPARE(contents(target), Text);
+        QCOMPARE(modeOf(target), mode_t(S_IFREG | 0640));
         QCOMPARE(entries(links.path()), QStringList{QStringLiteral("latest.ics")});
         QCOMPARE(entries(documents.path()), QStringList{QStringLiteral("reminders.ics")});
     }

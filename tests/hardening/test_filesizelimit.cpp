@@ -34,6 +34,11 @@ struct Run
     int exit = -1;
     QByteArray out;
     QByteArray err;
+    // One line on standard error, and an end of its own, not the kernel's.
+    bool failedWith(int code) const
+    {
+        return status == QProcess::NormalExit && exit == code && err.count('\n') == 1 && err.endsWith('\n');
+    }
 };
 
 // The program copied into a folder of its own, with an empty database beside it.
@@ -41,48 +46,36 @@ struct Program
 {
     Program()
     {
-        exe = dir.filePath(QStringLiteral("vantrel"));
-        QFile::copy(QStringLiteral(VANTREL_BINARY), exe);
+        QFile::copy(QStringLiteral(VANTREL_BINARY), dir.filePath(QStringLiteral("vantrel")));
         CreateReminderDatabase(dir.filePath(QStringLiteral("dbReminders.mdb")));
     }
 
     Run run(const QStringList &arguments, rlim_t fileLimit = RLIM_INFINITY)
     {
         QProcess process;
-        process.setWorkingDirectory(dir.path());
         process.setChildProcessModifier([fileLimit] {
             const rlimit limit{fileLimit, fileLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
-        process.start(exe, arguments);
-        Run run;
+        process.start(dir.filePath(QStringLiteral("vantrel")), arguments);
         if (!process.waitForFinished(kRunMs))
             process.kill();
         process.waitForFinished(kRunMs);
-        run.status = process.exitStatus();
-        run.exit = process.exitCode();
-        run.out = process.readAllStandardOutput();
-        run.err = process.readAllStandardError();
-        return run;
+        return {process.exitStatus(), process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
     }
 
-    QString write(const QString &name, const QByteArray &bytes)
+    QString calendarFile(const QString &prefix)
     {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
+        QFile file(dir.filePath(prefix + QStringLiteral(".ics")));
+        const QByteArray text = calendar(prefix, 40);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        return file.fileName();
     }
 
     QTemporaryDir dir;
-    QString exe;
 };
-
-bool oneLine(const QByteArray &err)
-{
-    return err.count('\n') == 1 && err.endsWith('\n');
-}
 
 } // namespace
 
@@ -94,31 +87,23 @@ private slots:
     void writesPastTheLimitAreReported()
     {
         Program p;
-        QCOMPARE(p.run({"--import", p.write("first.ics", calendar("First", 40))}).exit, 0);
+        QCOMPARE(p.run({"--import", p.calendarFile("First")}).exit, 0);
         // The first export gives every reminder its identity, so the next writes no database.
         QCOMPARE(p.run({"--export", p.dir.filePath("identities.ics")}).exit, 0);
         const QByteArray list = p.run({"--list"}).out;
         QCOMPARE(list.count('\n'), 40);
-        const QString second = p.write("second.ics", calendar("Second", 40));
+        const QString second = p.calendarFile("Second");
         const QStringList files = entries(p.dir.path());
 
         const Run exported = p.run({"--export", p.dir.filePath("big.ics")}, kLimitBytes);
-        QCOMPARE(exported.status, QProcess::NormalExit);
-        QCOMPARE(exported.exit, 1);
-        QVERIFY2(oneLine(exported.err) && exported.err.contains("big.ics cannot be written"), exported.err);
+        QVERIFY2(exported.failedWith(1) && exported.err.contains("big.ics cannot be written"), exported.err);
         QCOMPARE(entries(p.dir.path()), files);
-
         const Run added = p.run({"--add", "Past the limit", "--at", "09:00"}, kLimitBytes);
-        QCOMPARE(added.status, QProcess::NormalExit);
-        QCOMPARE(added.exit, 2);
-        QVERIFY2(oneLine(added.err), added.err);
-
+        QVERIFY2(added.failedWith(2), added.err);
         const Run imported = p.run({"--import", second}, kLimitBytes);
-        QCOMPARE(imported.status, QProcess::NormalExit);
-        QCOMPARE(imported.exit, 2);
-        QVERIFY2(oneLine(imported.err), imported.err);
-
+        QVERIFY2(imported.failedWith(2), imported.err);
         QCOMPARE(p.run({"--list"}).out, list);
+
         // Standard output is no file: a pipe takes the whole export under the same limit.
         const Run piped = p.run({"--export", "-"}, kLimitBytes);
         QCOMPARE(piped.exit, 0);

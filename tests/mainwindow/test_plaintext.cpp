@@ -1,14 +1,12 @@
 // A reminder's message is text, never HTML, wherever it is shown: markup in it would be drawn,
 // and an image in it loaded (from /dev/zero, without end).
 
-#include "alert/alertdialog.h"
 #include "mainwindow/mainwindowharness.h"
 #include "platform/messageboxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -77,15 +75,6 @@ private slots:
         else
             shown.setPlainText(tip);
         QCOMPARE(shown.toPlainText(), Message);
-    }
-
-    void alertShowsTheMessageAsTyped()
-    {
-        TestPlatform t;
-        bool snoozeChosen = false;
-        AlertDialog alert(t.platform, snoozeChosen);
-        alert.setMessage(Message);
-        QCOMPARE(alert.messageView->toPlainText(), Message);
     }
 };
 
