@@ -25,7 +25,6 @@
 #include "schedule/alarmcycle.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTimer>
 
 namespace {
@@ -53,7 +52,7 @@ int main(int argc, char *argv[])
     RealFileSystem files;
     // One copy per data folder: a system-wide install is one per user. The guard is named after
     // the folder's real path, which a first start's data folder does not have until it exists.
-    QDir().mkpath(files.dataFolder());
+    files.makeDataFolder();
     InstanceGuard guard(files.dataFolder());
     if (!guard.claim())
         return 0;

@@ -1,10 +1,10 @@
 #include "calendar/calendartransfer.h"
 
+#include "platform/documentfile.h"
 #include "store/reminderstore.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <map>
@@ -122,9 +122,21 @@ CalendarTransfer::ExportSummary CalendarTransfer::exportFile(ReminderStore &stor
                                                              const QDateTime &stamp)
 {
     ExportSummary summary = exportText(store, stamp);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(summary.text) != summary.text.size() || !out.commit())
-        throw CalendarFileError(
-            QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(file), out.errorString()));
+    writeFile(file, summary.text);
     return summary;
+}
+
+void CalendarTransfer::writeFile(const QString &file, const QByteArray &text)
+{
+    const QString name = QDir::toNativeSeparators(file);
+    const DocumentFile::Result written = DocumentFile::write(file, text);
+    switch (written.outcome) {
+    case DocumentFile::Outcome::Written: return;
+    case DocumentFile::Outcome::NotRegularFile:
+        throw CalendarFileError(QStringLiteral("%1 is not a regular file; nothing was exported.").arg(name));
+    case DocumentFile::Outcome::OthersLink:
+        throw CalendarFileError(QStringLiteral("%1 is a link owned by another user; nothing was exported.").arg(name));
+    case DocumentFile::Outcome::Failed: break;
+    }
+    throw CalendarFileError(QStringLiteral("%1 cannot be written: %2").arg(name, written.error));
 }

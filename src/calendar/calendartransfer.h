@@ -45,6 +45,9 @@ public:
     };
     // Gives reminders without a calendar identity one (kept in the store), then writes them all.
     static ExportSummary exportText(ReminderStore &store, const QDateTime &stamp);
-    // The file is replaced whole or not at all.
+    // The file is replaced whole or not at all, and only a regular one (see writeFile).
     static ExportSummary exportFile(ReminderStore &store, const QString &file, const QDateTime &stamp);
+    // Writes exported text as the whole of the file: never onto a device, a pipe, a socket or a
+    // folder, nor through another user's link; throws CalendarFileError with the reason.
+    static void writeFile(const QString &file, const QByteArray &text);
 };

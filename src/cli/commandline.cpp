@@ -1,5 +1,6 @@
 #include "cli/commandline.h"
 
+#include "calendar/calendartransfer.h"
 #include "cli/commandrunner.h"
 #include "cli/synccommand.h"
 #include "platform/apperror.h"
@@ -15,10 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -33,10 +34,11 @@ struct UsageError
     QString text;
 };
 
-void writeOut(const QByteArray &bytes)
+// False, with errno set, when not all of it went out (a full disk, a file size limit).
+bool writeOut(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    const std::size_t written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    return std::fflush(stdout) == 0 && written == std::size_t(bytes.size());
 }
 
 int failWith(ExitCode code, const QString &line)
@@ -271,14 +273,18 @@ int CommandLine::run(int argc, char *argv[])
     if (answer.exit == ExitCode::Ok && request.action == CommandRequest::Action::Export) {
         const QString file = parser.value(QStringLiteral("export"));
         if (file != QLatin1String("-")) {
-            QSaveFile out(file);
-            if (!out.open(QIODevice::WriteOnly) || out.write(answer.out) != answer.out.size() || !out.commit())
-                return failWith(ExitCode::Usage,
-                                QStringLiteral("vantrel: %1 cannot be written: %2").arg(file, out.errorString()));
+            try {
+                CalendarTransfer::writeFile(file, answer.out);
+            } catch (const CalendarFileError &e) {
+                return failWith(ExitCode::Usage, QStringLiteral("vantrel: ") + e.description());
+            }
             answer.out.clear();
         }
     }
-    writeOut(answer.out);
+    if (!writeOut(answer.out) && answer.exit == ExitCode::Ok) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        return failWith(ExitCode::Usage, QStringLiteral("vantrel: standard output cannot be written: %1").arg(why));
+    }
     if (!answer.error.isEmpty())
         std::fprintf(stderr, "%s\n", answer.error.toLocal8Bit().constData());
     return int(answer.exit);

@@ -87,10 +87,11 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent) : QWidget(parent), m
     mSync->askPassword = [this]() -> std::optional<QString> {
         bool ok = false;
         const SyncAccount &account = mSync->account();
-        const QString password =
-            QInputDialog::getText(this, QStringLiteral("Sync"),
-                                  QStringLiteral("Password for %1 at %2:").arg(account.user, account.collection.host()),
-                                  QLineEdit::Password, QString(), &ok);
+        const QString password = QInputDialog::getText(
+            this, QStringLiteral("Sync"),
+            WindowHelpers::plainAutoText(
+                QStringLiteral("Password for %1 at %2:").arg(account.user, account.collection.host())),
+            QLineEdit::Password, QString(), &ok);
         return ok ? std::optional<QString>(password) : std::nullopt;
     };
     // The server's changes show as any other change does.
@@ -248,6 +249,7 @@ void MainWindow::buildControls()
     syncStatusLine = named(new QLabel(mPage), QStringLiteral("syncStatusLine"), QStringLiteral("Sync"));
     placeTwips(*syncStatusLine, 120, 8550, 7800, 285);
     syncStatusLine->setFocusPolicy(Qt::TabFocus);
+    syncStatusLine->setTextFormat(Qt::PlainText);
     syncStatusLine->setVisible(false);
 
     for (QGroupBox *frame : std::initializer_list<QGroupBox *>{countdownBox, soundBox, startupBox}) {
@@ -795,7 +797,7 @@ void MainWindow::showSyncStatus(const QString &line, const QString &toolTip)
     // A line too long for the window ends in "…"; the whole of it is in the tooltip and is what a
     // screen reader reads.
     syncStatusLine->setText(syncStatusLine->fontMetrics().elidedText(line, Qt::ElideRight, syncStatusLine->width()));
-    syncStatusLine->setToolTip(toolTip);
+    syncStatusLine->setToolTip(WindowHelpers::plainAutoText(toolTip));
     syncStatusLine->setAccessibleName(shown ? line : QStringLiteral("Sync"));
     syncStatusLine->setAccessibleDescription(toolTip == line ? QString() : toolTip);
     if (shown == syncStatusLine->isVisibleTo(mPage))

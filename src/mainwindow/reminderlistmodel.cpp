@@ -1,5 +1,7 @@
 #include "mainwindow/reminderlistmodel.h"
 
+#include "platform/windowhelpers.h"
+
 ReminderListModel::ReminderListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 QString ReminderListModel::repetitionText(Repetition repetition)
@@ -112,7 +114,9 @@ QVariant ReminderListModel::data(const QModelIndex &index, int role) const
         return text;
     }
     case Qt::ToolTipRole:
-        return index.column() == Message ? QVariant(mReminders[std::size_t(index.row())].message) : QVariant();
+        return index.column() == Message
+                   ? QVariant(WindowHelpers::plainAutoText(mReminders[std::size_t(index.row())].message))
+                   : QVariant();
     case Qt::EditRole: return text(index.row(), index.column());
     default: return {};
     }

@@ -70,6 +70,7 @@ void SyncDialog::createControls()
     calendarList->setFixedHeight(twips(1500));
     noteLabel = named(new QLabel(this), QStringLiteral("noteLabel"), QStringLiteral("Note"));
     noteLabel->setWordWrap(true);
+    noteLabel->setTextFormat(Qt::PlainText);
     noteLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stopButton = button(this, QStringLiteral("stopButton"), QStringLiteral("&Stop Syncing"));
     okButton = button(this, QStringLiteral("okButton"), QStringLiteral("&OK"));

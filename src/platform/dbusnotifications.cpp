@@ -14,6 +14,18 @@ const QString Interface = QStringLiteral("org.freedesktop.Notifications");
 // A desktop that does not answer within this is taken as having none.
 constexpr int kCallTimeoutMs = 5000;
 
+QString bodyText(const QString &body, bool markup)
+{
+    if (!markup)
+        return body;
+    // The three characters markup gives a meaning to; quotes mean nothing outside a tag.
+    QString escaped = body;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return escaped;
+}
+
 } // namespace
 
 DBusNotifications::DBusNotifications(QObject *parent) : Notifications(parent) {}
@@ -31,7 +43,23 @@ void DBusNotifications::connectSignals()
 int DBusNotifications::show(const Notification &notification)
 {
     const int handle = ++mLastHandle;
-    send(handle, notification, 0);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return handle;
+    // Whether the body is read as markup is the server's to say, and the server may have been
+    // replaced since the last alarm: asked again for each one, the notification sent after.
+    mPending.insert(handle, false);
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, handle, notification](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                const QDBusPendingReply<QStringList> reply = *w;
+                // A server that cannot tell is taken to read markup: escaped text stays harmless.
+                mBodyMarkup = reply.isError() || reply.value().contains(QStringLiteral("body-markup"));
+                send(handle, notification, 0);
+            });
     return handle;
 }
 
@@ -46,8 +74,10 @@ void DBusNotifications::update(int handle, const Notification &notification)
 void DBusNotifications::send(int handle, const Notification &notification, uint replaces)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        mPending.remove(handle);
         return;
+    }
     connectSignals();
 
     QVariantMap hints;
@@ -57,10 +87,11 @@ void DBusNotifications::send(int handle, const Notification &notification, uint 
     }
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("vantrel"));
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
-    // The body may be read as markup: the user's text is escaped so that it shows as typed.
+    // The user's text shows as typed, whether or not the server reads markup.
     call << QStringLiteral("Vantrel") << replaces << QStringLiteral("vantrel") << notification.title
-         << notification.body.toHtmlEscaped() << notification.actions << hints << int(0);
-    mPending.insert(handle, false);
+         << bodyText(notification.body, mBodyMarkup) << notification.actions << hints << int(0);
+    // A close asked for while the capabilities were on their way is kept.
+    mPending.insert(handle, mPending.value(handle, false));
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, handle](QDBusPendingCallWatcher *w) {
         w->deleteLater();

@@ -34,4 +34,6 @@ private:
     QHash<int, uint> mIds;
     // Updates asked for before the desktop's id came back.
     QHash<int, Notification> mUpdates;
+    // The server's "body-markup" capability, as it said last.
+    bool mBodyMarkup = true;
 };

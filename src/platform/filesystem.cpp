@@ -4,11 +4,28 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <unistd.h>
 
 namespace {
 const QString DatabaseName = QStringLiteral("dbReminders.mdb");
+
+// A copy its owner alone can read and write (a mail client's mode), there whole or not at all,
+// and never over an existing file, not even a dangling link of that name.
+void copyPrivately(const QString &from, const QString &to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return;
+    // Made 0600 whatever the umask; the name appears only once the bytes are all there.
+    QTemporaryFile out(to + QStringLiteral(".XXXXXX"));
+    if (out.open() && out.write(bytes) == bytes.size() && out.flush() && out.rename(to))
+        out.setAutoRemove(false);
+}
 } // namespace
 
 QString FileSystem::besideProgram(const QString &name) const
@@ -19,6 +36,17 @@ QString FileSystem::besideProgram(const QString &name) const
     return folder + QDir::toNativeSeparators(name);
 }
 
+bool FileSystem::makeDataFolder() const
+{
+    const QString folder = dataFolder();
+    if (QFileInfo(folder).isDir())
+        return true;
+    // The reminders are the user's alone; the folders above are the desktop's usual ones.
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    return QDir().mkpath(QFileInfo(folder).absolutePath())
+           && (QDir().mkdir(folder, ownerOnly) || QFileInfo(folder).isDir());
+}
+
 QString FileSystem::reminderDatabase() const
 {
     const QString folder = dataFolder();
@@ -26,12 +54,8 @@ QString FileSystem::reminderDatabase() const
         return besideProgram(DatabaseName);
     const QString database = QDir(folder).filePath(DatabaseName);
     const QString shipped = besideProgram(DatabaseName);
-    // QFile::copy never replaces an existing file, not even a dangling link of that name.
-    if (!QFileInfo(database).isSymLink() && !QFileInfo::exists(database) && isPlainFile(shipped)
-        && QDir().mkpath(folder) && QFile::copy(shipped, database)) {
-        // The copy keeps the shipped file's mode, which need not let its owner write.
-        QFile::setPermissions(database, QFile::permissions(database) | QFile::ReadOwner | QFile::WriteOwner);
-    }
+    if (!QFileInfo(database).isSymLink() && !QFileInfo::exists(database) && isPlainFile(shipped) && makeDataFolder())
+        copyPrivately(shipped, database);
     return QDir::toNativeSeparators(database);
 }
 

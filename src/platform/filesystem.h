@@ -15,9 +15,13 @@ public:
     // Folder holding the reminder database: the program folder, or the user's own data folder
     // when the program folder is shared and read-only (a system-wide install).
     virtual QString dataFolder() const = 0;
+    // Makes the data folder when it is missing, readable by its owner alone (0700); true when it
+    // is there. The folders above it are made as usual.
+    bool makeDataFolder() const;
     // The reminder database's path, the one place that decides it. In a data folder of its own
     // the database is first made from the empty one shipped beside the program, never over an
-    // existing file; nothing is written when there is none to copy.
+    // existing file, readable and writable by its owner alone (0600); nothing is written when
+    // there is none to copy.
     QString reminderDatabase() const;
     // The running program's own file.
     virtual QString executablePath() const = 0;

@@ -10,6 +10,8 @@ MessageAnswer QtMessageBoxes::show(const QString &text, MessageIcon icon, Messag
     // The program's texts use CR LF and lone CRs; Qt wants LF.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // A message or a server's answer is never read as HTML: an image in it would be loaded.
+    box.setTextFormat(Qt::PlainText);
     box.setText(shown);
     switch (icon) {
     case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;

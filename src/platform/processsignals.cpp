@@ -40,6 +40,9 @@ void ProcessSignals::keepRunning()
 {
     handle(SIGHUP, &ignoreSignal);
     handle(SIGPIPE, &ignoreSignal);
+    // Past a file size limit (ulimit -f) the write fails with EFBIG instead, which the database
+    // and the file writers report like a full disk.
+    handle(SIGXFSZ, &ignoreSignal);
 }
 
 TerminationRequests::TerminationRequests(QObject *parent) : QObject(parent)

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace WindowHelpers {
@@ -121,6 +122,12 @@ QIcon programIcon()
 QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
 {
     return named(new QPushButton(caption, parent), name, QString(caption).remove(QLatin1Char('&')));
+}
+
+QString plainAutoText(const QString &text)
+{
+    // Text Qt takes for plain is left alone, so it looks as before.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text;
 }
 
 } // namespace WindowHelpers

@@ -52,6 +52,9 @@ W *named(W *widget, const QString &name, const QString &accessible)
     widget->setAccessibleName(accessible);
     return widget;
 }
+// Text for a place where Qt guesses whether it is HTML (a tooltip, a dialog's label): shown as
+// it is written, never read as markup.
+QString plainAutoText(const QString &text);
 // The caption marks its Alt letter with "&"; what a screen reader says is the caption without it.
 QPushButton *button(QWidget *parent, const QString &name, const QString &caption);
 } // namespace WindowHelpers

@@ -14,7 +14,7 @@ class QWidget;
 
 // The main window's alarm sound: the player steps of the alarm and of the sound test, and the
 // choice of the file. An alarm is never silent: when the chosen file is missing or cannot be
-// played, the program's own alarm.wav plays instead, and when that fails too the system beep
+// played (the player refuses one too large to hold), the program's own alarm.wav plays instead, and when that fails too the system beep
 // repeats until the alarm is closed. The stored choice is left as it is.
 class AlarmSound : public QObject
 {

@@ -1,4 +1,5 @@
 #include "fakes/fakemessageboxes.h"
+#include "fakes/testmain.h"
 #include "platform/datetext.h"
 #include "platform/errorlocations.h"
 #include "platform/errorreport.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <csignal>
 #include <thread>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +197,45 @@ private slots:
         QVERIFY(!QFileInfo::exists(other.filePath("gone.mdb")));
     }
 
+    // A new user's reminders are theirs alone, whatever the umask; what was there stays as it was.
+    void newUsersDatabaseIsPrivate_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 077") << 077;
+    }
+    void newUsersDatabaseIsPrivate()
+    {
+        QFETCH(int, umask);
+        const auto modeOf = [](const QString &path) {
+            struct stat st = {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        QTemporaryDir program, home;
+        QFile shipped(program.filePath("dbReminders.mdb"));
+        QVERIFY(shipped.open(QIODevice::WriteOnly));
+        shipped.write("empty");
+        shipped.close();
+        QVERIFY(::chmod(QFile::encodeName(shipped.fileName()).constData(), 0644) == 0);
+        const mode_t old = ::umask(mode_t(umask));
+
+        const QString data = home.filePath("share/vantrel");
+        const QString made = RealFileSystem(program.path(), QString(), data).reminderDatabase();
+        const QString existing = home.filePath("existing");
+        QDir().mkdir(existing);
+        ::chmod(QFile::encodeName(existing).constData(), 0755);
+        const QString kept = RealFileSystem(program.path(), QString(), existing).reminderDatabase();
+        ::umask(old);
+
+        QCOMPARE(contents(made), QByteArray("empty"));
+        QCOMPARE(modeOf(made), 0600);
+        QCOMPARE(modeOf(data), 0700);
+        QCOMPARE(modeOf(home.filePath("share")), 0777 & ~umask);
+        QCOMPARE(entries(data), QStringList{"dbReminders.mdb"});
+        QCOMPARE(modeOf(existing), 0755);
+        QCOMPARE(modeOf(kept), 0600);
+    }
+
     void oneCopyPerProgramFolder()
     {
         QTemporaryDir first, second;
@@ -241,7 +282,8 @@ private slots:
     }
 
     // A hang-up (the terminal gone, or the kernel's hang-up of a stopped program whose shell has
-    // gone) and a broken pipe leave the program running; programs it starts get them as usual.
+    // gone), a broken pipe and a file size limit leave the program running; programs it starts get
+    // them as usual.
     void hangUpsDoNotEndTheProgram()
     {
         const auto exitOf = [](auto &&inChild) {
@@ -258,6 +300,7 @@ private slots:
         const int kept = exitOf([] {
             raise(SIGHUP);
             raise(SIGPIPE);
+            raise(SIGXFSZ);
         });
         QVERIFY(WIFEXITED(kept) && WEXITSTATUS(kept) == 0);
         const int started = exitOf([] { execl("/bin/sh", "sh", "-c", "kill -HUP $$; exit 3", nullptr); });

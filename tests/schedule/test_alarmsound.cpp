@@ -6,12 +6,14 @@
 #include "fakes/fakemessageboxes.h"
 #include "platform/filesystem.h"
 #include "platform/qtfiledialog.h"
+#include "platform/sound/pulseloop.h"
 #include "platform/sound/qtmediaplayer.h"
 #include "schedule/alarmsound.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -212,6 +214,33 @@ private slots:
         player.close();
         QTest::qWait(50);
         QCOMPARE(errors, 1);
+    }
+
+    // A WAV file too large to hold in memory is refused as one that is not WAV, with one line in
+    // the log, and the fallbacks take over. Sparse, it costs the disk nothing.
+    void oversizedSoundIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString big = dir.filePath(QStringLiteral("big.wav"));
+        QByteArray header("RIFF\xf4\xff\xff\x7fWAVEfmt ", 16);
+        // 16-bit mono PCM at 8 kHz, and a data chunk claiming two gigabytes.
+        header += QByteArray::fromHex("1000000001000100401f0000803e00000200100064617461f0ffff7f");
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(header) == header.size());
+        QVERIFY(file.resize(QtMediaPlayer::kMaxFileBytes + 1));
+        file.close();
+        QVERIFY(QtMediaPlayer::looksLikeWave(big));
+
+        QtMediaPlayer player;
+        int errors = 0;
+        player.setErrorHandler([&] { ++errors; });
+        player.setMode(QStringLiteral("loop"), true);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^The alarm sound cannot be played: .*/big\\.wav is "
+                                                               "larger than 50 MB$")));
+        player.setURL(big);
+        QTRY_COMPARE(errors, 1);
+        QVERIFY(!PulseLoop::start(big, QtMediaPlayer::kVolume));
     }
 };
 

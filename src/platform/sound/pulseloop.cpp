@@ -1,5 +1,7 @@
 #include "platform/sound/pulseloop.h"
 
+#include "platform/sound/qtmediaplayer.h"
+
 #include <QFile>
 
 #include <pulse/error.h>
@@ -50,7 +52,7 @@ quint32 le(const char *p, int bytes)
 bool readWave(const QString &path, float volume, pa_sample_spec &spec, std::vector<float> &out)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > QtMediaPlayer::kMaxFileBytes)
         return false;
     const QByteArray bytes = file.readAll();
     if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")

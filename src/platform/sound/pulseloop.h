@@ -14,7 +14,8 @@ public:
     // Retries are this far apart while no server answers.
     static constexpr int kRetryMs = 1000;
 
-    // Starts the loop at once; null when the file holds no PCM or float samples it can play.
+    // Starts the loop at once; null when the file holds no PCM or float samples it can play, or
+    // is larger than the player plays.
     static std::unique_ptr<PulseLoop> start(const QString &wavFile, float volume);
     // Stops at once; a connection still being made is left to end in the background.
     ~PulseLoop();

@@ -8,9 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
+
+Q_LOGGING_CATEGORY(soundPlayerLog, "vantrel.sound", QtWarningMsg)
 
 QtMediaPlayer::QtMediaPlayer(QObject *parent) : QObject(parent)
 {
@@ -75,9 +78,13 @@ void QtMediaPlayer::setURL(const QString &path)
     const QString file = QDir::fromNativeSeparators(path);
     const bool noOutput = QMediaDevices::audioOutputs().isEmpty();
 
+    const bool tooLarge = QFileInfo(file).size() > kMaxFileBytes;
+    if (tooLarge)
+        qCWarning(soundPlayerLog, "The alarm sound cannot be played: %s is larger than %lld MB",
+                  qPrintable(QDir::toNativeSeparators(file)), kMaxFileBytes / (1024 * 1024));
     // QSoundEffect keeps loading for ever on a file that is not WAV, and a test sound without
     // an output plays into nothing: both are known now, and reported the way a decoding error is.
-    if (!looksLikeWave(file) || (noOutput && !mLoop)) {
+    if (tooLarge || !looksLikeWave(file) || (noOutput && !mLoop)) {
         QTimer::singleShot(0, this, [this, generation] { fail(generation); });
         return;
     }

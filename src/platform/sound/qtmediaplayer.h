@@ -28,6 +28,9 @@ public:
     static constexpr int kKeepAliveMs = 1000;
     // The alarm plays at half volume.
     static constexpr float kVolume = 0.5f;
+    // A larger file is not played: it would be held in memory whole, decoded (a WAV file is about
+    // as large as its samples), and the alarm's fallbacks are there for it.
+    static constexpr qint64 kMaxFileBytes = 50 * 1024 * 1024;
 
     explicit QtMediaPlayer(QObject *parent = nullptr);
     ~QtMediaPlayer() override;
