@@ -26,7 +26,6 @@ namespace {
 
 // How long the running copy may take to answer: long enough for a large import.
 constexpr int kAnswerTimeoutMs = 10000;
-constexpr qint64 kMaxInputBytes = 64 * 1024 * 1024;
 
 struct UsageError
 {
@@ -75,10 +74,8 @@ QByteArray readInput(const QString &file)
                                                    : (in.setFileName(file), in.open(QIODevice::ReadOnly));
     if (!opened)
         throw UsageError{QStringLiteral("%1 cannot be read: %2").arg(file, in.errorString())};
-    const QByteArray data = in.read(kMaxInputBytes + 1);
-    if (data.size() > kMaxInputBytes)
-        throw UsageError{QStringLiteral("%1 is too large for a calendar file").arg(file)};
-    return data;
+    // One byte more than is taken tells a file too large.
+    return in.read(CommandRequest::kMaxCalendarBytes + 1);
 }
 
 CommandRequest requestFrom(const QCommandLineParser &parser)
@@ -109,19 +106,10 @@ CommandRequest requestFrom(const QCommandLineParser &parser)
 
     switch (request.action) {
     case Action::Add: {
+        // The values are checked with the rest below, as the running copy checks them.
         request.message = parser.value(QStringLiteral("add"));
-        if (request.message.trimmed().isEmpty())
-            throw UsageError{QStringLiteral("the reminder's message is empty")};
-        if (!has("at"))
-            throw UsageError{QStringLiteral("--add needs --at HH:MM")};
         request.time = parser.value(QStringLiteral("at"));
-        if (!QTime::fromString(request.time, QStringLiteral("HH:mm")).isValid())
-            throw UsageError{QStringLiteral("--at takes a time as HH:MM, not \"%1\"").arg(request.time)};
-        if (has("date")) {
-            request.date = parser.value(QStringLiteral("date"));
-            if (!QDate::fromString(request.date, QStringLiteral("yyyy-MM-dd")).isValid())
-                throw UsageError{QStringLiteral("--date takes a date as YYYY-MM-DD, not \"%1\"").arg(request.date)};
-        }
+        request.date = parser.value(QStringLiteral("date"));
         int repetitions = 0;
         if (has("daily"))
             ++repetitions, request.repetition = int(Repetition::EveryDay);
@@ -137,13 +125,7 @@ CommandRequest requestFrom(const QCommandLineParser &parser)
             throw UsageError{QStringLiteral("give one of --daily, --weekly, --monthly, --yearly")};
         break;
     }
-    case Action::Remove: {
-        bool ok = false;
-        request.id = parser.value(QStringLiteral("remove")).toLongLong(&ok);
-        if (!ok || request.id <= 0)
-            throw UsageError{QStringLiteral("--remove takes a reminder's ID, as --list shows it")};
-        break;
-    }
+    case Action::Remove: request.id = parser.value(QStringLiteral("remove")).toLongLong(); break;
     case Action::Import: {
         const QString file = parser.value(QStringLiteral("import"));
         request.calendar = readInput(file);
@@ -153,6 +135,8 @@ CommandRequest requestFrom(const QCommandLineParser &parser)
     }
     default: break;
     }
+    if (const QString problem = request.problem(); !problem.isEmpty())
+        throw UsageError{problem};
     return request;
 }
 
@@ -212,7 +196,7 @@ int CommandLine::run(int argc, char *argv[])
     const QCommandLineOption version = parser.addVersionOption();
 
     if (!parser.parse(QCoreApplication::arguments()))
-        return failWith(ExitCode::Usage, QStringLiteral("vantrel: %1 (see vantrel --help)").arg(parser.errorText()));
+        return failWith(ExitCode::Usage, usageErrorLine(parser.errorText()));
     if (parser.isSet(help)) {
         writeOut(parser.helpText().toUtf8());
         return 0;
@@ -233,7 +217,7 @@ int CommandLine::run(int argc, char *argv[])
     try {
         request = requestFrom(parser);
     } catch (const UsageError &e) {
-        return failWith(ExitCode::Usage, QStringLiteral("vantrel: %1 (see vantrel --help)").arg(e.text));
+        return failWith(ExitCode::Usage, usageErrorLine(e.text));
     }
 
     CommandAnswer answer;

@@ -180,6 +180,9 @@ QByteArray CommandRunner::answer(ReminderStore &store, const QByteArray &request
     if (!CommandRequest::fromJson(request, parsed))
         return CommandAnswer{ExitCode::Usage, {}, QStringLiteral("vantrel: the running copy did not understand")}
             .toJson();
+    // Checked here again: the request may not come from a command line that checked it.
+    if (const QString problem = parsed.problem(); !problem.isEmpty())
+        return CommandAnswer{ExitCode::Usage, {}, usageErrorLine(problem)}.toJson();
     changed = parsed.changesReminders();
     return run(store, parsed, now).toJson();
 }
@@ -219,6 +222,44 @@ bool CommandRequest::fromJson(const QByteArray &json, CommandRequest &request)
     request.calendar = QByteArray::fromBase64(o.value(QStringLiteral("calendar")).toString().toLatin1());
     request.source = o.value(QStringLiteral("source")).toString();
     return true;
+}
+
+QString CommandRequest::problem() const
+{
+    switch (action) {
+    case Action::Add: {
+        if (message.trimmed().isEmpty())
+            return QStringLiteral("the reminder's message is empty");
+        if (time.isEmpty())
+            return QStringLiteral("--add needs --at HH:MM");
+        if (!QTime::fromString(time, QStringLiteral("HH:mm")).isValid())
+            return QStringLiteral("--at takes a time as HH:MM, not \"%1\"").arg(time);
+        if (!date.isEmpty() && !QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
+            return QStringLiteral("--date takes a date as YYYY-MM-DD, not \"%1\"").arg(date);
+        if (repetition < int(Repetition::Once) || repetition > int(Repetition::EveryYear))
+            return QStringLiteral("give one of --daily, --weekly, --monthly, --yearly");
+        // The days exactly as the command line writes them, and only for a weekly reminder.
+        if (repetition == int(Repetition::Weekly)) {
+            const unsigned days = Weekdays::Mask(weekdays);
+            if (days == 0 || weekdays != Weekdays::Text(Weekdays::Ticked(days)))
+                return QStringLiteral("--weekly needs at least one day, e.g. --weekly Mon,Wed");
+        } else if (!weekdays.isEmpty()) {
+            return QStringLiteral("give one of --daily, --weekly, --monthly, --yearly");
+        }
+        return QString();
+    }
+    case Action::Remove:
+        return id > 0 ? QString() : QStringLiteral("--remove takes a reminder's ID, as --list shows it");
+    case Action::Import:
+        return calendar.size() > kMaxCalendarBytes ? QStringLiteral("%1 is too large for a calendar file").arg(source)
+                                                   : QString();
+    default: return QString();
+    }
+}
+
+QString usageErrorLine(const QString &problem)
+{
+    return QStringLiteral("vantrel: %1 (see vantrel --help)").arg(problem);
 }
 
 QByteArray CommandAnswer::toJson() const
