@@ -2,6 +2,7 @@
 
 #include "cli/commandrunner.h"
 #include "cli/synccommand.h"
+#include "cli/terminaltext.h"
 #include "platform/apperror.h"
 #include "platform/filesystem.h"
 #include "platform/instanceguard.h"
@@ -40,7 +41,7 @@ void writeOut(const QByteArray &bytes)
 
 int failWith(ExitCode code, const QString &line)
 {
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    TerminalText::errorLine(line);
     return int(code);
 }
 
@@ -259,8 +260,8 @@ int CommandLine::run(int argc, char *argv[])
             answer.out.clear();
         }
     }
-    writeOut(answer.out);
+    TerminalText::write(stdout, answer.out);
     if (!answer.error.isEmpty())
-        std::fprintf(stderr, "%s\n", answer.error.toLocal8Bit().constData());
+        TerminalText::errorLine(answer.error);
     return int(answer.exit);
 }

@@ -30,6 +30,20 @@ cli --remove "$id" && ! cli --list | grep -q "CLI: yearly" || fail "--remove"
 [ "$(cli --import - <"$WORK/all.ics")" = "1 reminder imported, 1 already there" ] || fail "--import -"
 pass "add, list, export, remove and import without a display"
 
+# A message with controls keeps its line and columns, and on a terminal nothing in it reaches the
+# terminal as a control or a reordering.
+cid=$(cli --add "$(printf 'CLI: \033[2J\a\tcut\nhere \u202eevil')" --at 07:00 --date 2030-01-01) || fail "--add controls"
+line=$(cli --list | grep "^$cid	")
+[ "$(cut -f6 <<<"$line")" = "CLI: \\u001b[2J\\u0007\\tcut\\nhere $(printf '\u202e')evil" ] || fail "--list piped: '$line'"
+for options in "--list" "--list --json"; do
+  (cd "$WORK/program" && env -u DISPLAY -u WAYLAND_DISPLAY script -qec "./vantrel $options" /dev/null) </dev/null >"$WORK/tty" \
+    || fail "$options on a terminal"
+  grep -qF 'here \u202eevil' "$WORK/tty" && ! LC_ALL=C grep -q $'[\033\a]\\|\xe2\x80\xae' "$WORK/tty" \
+    || fail "$options on a terminal: $(cat -v "$WORK/tty")"
+done
+cli --remove "$cid" || fail "--remove controls"
+pass "controls in a message: escaped in the list, and nothing raw on a terminal"
+
 # The socket's place: in the session's runtime folder, named after the user and program folder.
 socket="$XDG_RUNTIME_DIR/vantrel-$(printf '%s\0%s' "$(id -u)" "$(cd "$WORK/program" && pwd -P)" | sha1sum | cut -c1-16)"
 # Whatever is left on the name neither stops the program nor lets a second copy start beside it.
