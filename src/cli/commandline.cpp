@@ -25,8 +25,10 @@
 
 namespace {
 
-// How long the running copy may take to answer: long enough for a large import.
+// How long the running copy may take to answer. An import of the largest file (420,000 events)
+// keeps it busy for about 15 s on a small machine, its list included, so that one is given more.
 constexpr int kAnswerTimeoutMs = 10000;
+constexpr int kImportAnswerTimeoutMs = 120000;
 
 struct UsageError
 {
@@ -225,16 +227,19 @@ int CommandLine::run(int argc, char *argv[])
     const RealFileSystem files;
     const InstanceGuard guard(files.dataFolder());
     QByteArray reply;
-    switch (guard.ask(request.toJson(), kAnswerTimeoutMs, reply)) {
+    const int timeoutMs = request.action == CommandRequest::Action::Import ? kImportAnswerTimeoutMs : kAnswerTimeoutMs;
+    switch (guard.ask(request.toJson(), timeoutMs, reply)) {
     case InstanceGuard::Asked::Answered:
         if (!CommandAnswer::fromJson(reply, answer))
             return failWith(ExitCode::Store, QStringLiteral("vantrel: the running Vantrel answered in a way "
                                                             "this one does not understand"));
         break;
     case InstanceGuard::Asked::NoAnswer:
-        return failWith(ExitCode::Store, QStringLiteral("vantrel: Vantrel is running for this program folder but "
-                                                        "did not answer within %1 seconds; nothing was done")
-                                             .arg(kAnswerTimeoutMs / 1000));
+        // It has the command and may yet carry it out: an import or an added reminder may still
+        // appear.
+        return failWith(ExitCode::Store, QStringLiteral("vantrel: the running Vantrel did not answer within %1 "
+                                                        "seconds; the command may still be carried out")
+                                             .arg(timeoutMs / 1000));
     case InstanceGuard::Asked::NotRunning: {
         const QString database = ReminderDatabaseFile(files);
         if (!QFileInfo(database).isFile())

@@ -94,6 +94,7 @@ pass "the running copy refuses a repetition out of range"
 kill -STOP "$APP_PID"
 cli --list >"$WORK/out" 2>"$WORK/err"; status=$?
 kill -CONT "$APP_PID"
-[ $status -eq 2 ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] || fail "frozen copy: exit $status, '$(cat "$WORK/err")'"
+[ $status -eq 2 ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] && grep -q "may still be carried out" "$WORK/err" \
+  || fail "frozen copy: exit $status, '$(cat "$WORK/err")'"
 pass "a running copy that does not answer: exit 2, $(cat "$WORK/err")"
 app_running || fail "program ended"
