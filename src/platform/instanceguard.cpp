@@ -187,8 +187,7 @@ bool InstanceGuard::claim()
         }
         if (peer)
             mConfig.notice(QStringLiteral("vantrel: %1 was another user's (uid %2); this copy listens there instead")
-                               .arg(path)
-                               .arg(*peer));
+                               .arg(path, QString::number(*peer)));
     }
     // Whatever else is on the name is a dead copy's, or was put there to be in the way.
     ::unlink(encoded(path).constData());
@@ -265,9 +264,7 @@ InstanceGuard::Asked InstanceGuard::ask(const QByteArray &request, int timeoutMs
         return Asked::NotRunning;
     if (*peer != getuid()) {
         mConfig.notice(QStringLiteral("vantrel: %1 is another user's (uid %2) and was told nothing; %3")
-                           .arg(path)
-                           .arg(*peer)
-                           .arg(QLatin1String(Direct)));
+                           .arg(path, QString::number(*peer), QLatin1String(Direct)));
         return Asked::NotRunning;
     }
     socket.write(CommandPrefix + request.toBase64() + '\n');

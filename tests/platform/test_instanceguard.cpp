@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr uid_t kStranger = 65534;
+// Another user than the one running the test: nobody, or when that is us, the one before.
+const uid_t kStranger = getuid() == 65534 ? 65533 : 65534;
 
 // A Unix socket bound at path, not yet listening.
 int boundSocket(const QString &path)
@@ -192,7 +193,7 @@ private slots:
         InstanceGuard running(mProgram.path(), suspicious);
         QVERIFY(running.claim());
         QCOMPARE(mSaid.size(), 2);
-        QVERIFY2(mSaid[1].contains(QStringLiteral("uid 65534")), qPrintable(mSaid[1]));
+        QVERIFY2(mSaid[1].contains(QStringLiteral("uid %1").arg(kStranger)), qPrintable(mSaid[1]));
 
         long heard = 0;
         if (child) {
