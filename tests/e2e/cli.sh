@@ -77,13 +77,7 @@ s.settimeout(10)
 s.connect(sys.argv[1])
 request = {"action": 0, "message": "CLI: out of range", "time": "09:00", "date": "", "repetition": 9, "weekdays": ""}
 s.sendall(b"command " + base64.b64encode(json.dumps(request).encode()) + b"\n")
-data = b""
-while not data.endswith(b"\n"):
-    chunk = s.recv(65536)
-    if not chunk:
-        break
-    data += chunk
-answer = json.loads(base64.b64decode(data))
+answer = json.loads(base64.b64decode(s.makefile("rb").readline()))
 print(answer["exit"], answer["error"])
 EOF
 ) || fail "no answer over the socket"

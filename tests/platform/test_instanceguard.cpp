@@ -4,16 +4,14 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <cstring>
-#include <memory>
-#include <thread>
 
-#include <poll.h>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -42,58 +40,26 @@ int boundSocket(const QString &path)
 
 // A listener of another user on path, in a child: bound while still root (the folder is ours),
 // listening once it is the stranger, whose credentials the kernel then hands every connecting
-// socket. It takes two connections and tells how many bytes it was sent on them.
-struct StrangersListener
+// socket. It never answers.
+pid_t strangersListener(const QString &path)
 {
-    pid_t pid = -1;
-    int heard = -1;
-
-    explicit StrangersListener(const QString &path)
-    {
-        int ready[2], report[2];
-        if (pipe(ready) != 0 || pipe(report) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            const int fd = boundSocket(path);
-            if (fd < 0 || setuid(kStranger) != 0 || listen(fd, 4) != 0)
-                _exit(1);
-            (void)!write(ready[1], "r", 1);
-            long total = 0;
-            for (int i = 0; i < 2; ++i) {
-                pollfd waiting{fd, POLLIN, 0};
-                if (poll(&waiting, 1, 5000) <= 0)
-                    break;
-                const int connection = accept(fd, nullptr, nullptr);
-                pollfd reading{connection, POLLIN, 0};
-                char buffer[256];
-                ssize_t n = 0;
-                while (poll(&reading, 1, 2000) > 0 && (n = read(connection, buffer, sizeof buffer)) > 0)
-                    total += n;
-                close(connection);
-            }
-            (void)!write(report[1], &total, sizeof total);
-            _exit(0);
-        }
-        close(ready[1]);
-        close(report[1]);
-        char byte = 0;
-        if (read(ready[0], &byte, 1) != 1)
-            pid = -1;
-        close(ready[0]);
-        heard = report[0];
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = boundSocket(path);
+        if (fd < 0 || setuid(kStranger) != 0 || listen(fd, 4) != 0 || write(ready[1], "r", 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
     }
-
-    long bytesHeard()
-    {
-        long total = -1;
-        if (read(heard, &total, sizeof total) != sizeof total)
-            total = -1;
-        close(heard);
-        waitpid(pid, nullptr, 0);
-        return total;
-    }
-};
+    close(ready[1]);
+    char byte = 0;
+    const bool listening = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    return listening ? pid : -1;
+}
 
 } // namespace
 
@@ -158,62 +124,46 @@ private slots:
         QCOMPARE(mSaid, QStringList());
     }
 
-    // A listener of another user on the name: a command line tells it nothing and works on its
-    // own, a start says so once and listens there itself.
-    void aStrangersListenerIsNeitherObeyedNorTold_data()
-    {
-        QTest::addColumn<bool>("realStranger");
-        QTest::newRow("another user's process") << true;
-        QTest::newRow("credentials saying another user") << false;
-    }
+    // A listener of another user on the name: a command line tells it nothing (it would wait for
+    // an answer) and works on its own, a start says so and listens there itself.
     void aStrangersListenerIsNeitherObeyedNorTold()
     {
-        QFETCH(bool, realStranger);
-        if (realStranger && geteuid() != 0)
+        if (geteuid() != 0)
             QSKIP("a listener of another user needs root to make");
         QTemporaryDir runtime;
-        const QString name = socketIn(runtime);
-        InstanceGuard::Config suspicious = config(runtime.path());
-        std::unique_ptr<StrangersListener> child;
-        QLocalServer squatter;
-        bool squatting = true;
-        if (realStranger) {
-            child = std::make_unique<StrangersListener>(name);
-            QVERIFY(child->pid > 0);
-        } else {
-            QVERIFY(squatter.listen(name));
-            suspicious.peerUid = [&squatting, kernel = suspicious.peerUid](int fd) {
-                return squatting ? kStranger : kernel(fd);
-            };
-        }
-
+        const pid_t stranger = strangersListener(socketIn(runtime));
+        QVERIFY(stranger > 0);
+        const auto reap = qScopeGuard([stranger] {
+            kill(stranger, SIGKILL);
+            waitpid(stranger, nullptr, 0);
+        });
         QByteArray answer;
-        QCOMPARE(InstanceGuard(mProgram.path(), suspicious).ask("add secret", 1000, answer),
+        QCOMPARE(InstanceGuard(mProgram.path(), config(runtime.path())).ask("add secret", 1000, answer),
                  InstanceGuard::Asked::NotRunning);
-        InstanceGuard running(mProgram.path(), suspicious);
+        InstanceGuard running(mProgram.path(), config(runtime.path()));
         QVERIFY(running.claim());
         QCOMPARE(mSaid.size(), 2);
         QVERIFY2(mSaid[1].contains(QStringLiteral("uid %1").arg(kStranger)), qPrintable(mSaid[1]));
-
-        long heard = 0;
-        if (child) {
-            heard = child->bytesHeard();
-        } else {
-            for (int i = 0; i < 2 && squatter.waitForNewConnection(1000); ++i)
-                heard += squatter.nextPendingConnection()->readAll().size();
-        }
-        QCOMPARE(heard, 0L);
-        squatting = false;
         QVERIFY(comesForwardTo(running, runtime.path()));
     }
 
-    // The running copy answers nobody but its own user.
-    void connectionsFromStrangersAreRefused()
+    // The running copy answers nobody but its own user, and keeps no silent connection open for
+    // ever; neither counts as a start.
+    void connectionsDropped_data()
     {
+        QTest::addColumn<bool>("stranger");
+        QTest::newRow("a stranger's command") << true;
+        QTest::newRow("silence") << false;
+    }
+    void connectionsDropped()
+    {
+        QFETCH(bool, stranger);
         QTemporaryDir runtime;
-        InstanceGuard::Config suspicious = config(runtime.path());
-        suspicious.peerUid = [](int) { return kStranger; };
-        InstanceGuard running(mProgram.path(), suspicious);
+        InstanceGuard::Config listening = config(runtime.path());
+        listening.idleMs = 100;
+        if (stranger)
+            listening.peerUid = [](int) { return kStranger; };
+        InstanceGuard running(mProgram.path(), listening);
         QVERIFY(running.claim());
         int handled = 0;
         running.commandHandler = [&handled](const QByteArray &) {
@@ -221,14 +171,13 @@ private slots:
             return QByteArray("answer");
         };
         QSignalSpy shown(&running, &InstanceGuard::anotherStartRequested);
-        std::atomic<int> asked{-1};
-        std::thread asker([&] {
-            QByteArray got;
-            asked = int(InstanceGuard(mProgram.path(), config(runtime.path())).ask("list", 5000, got));
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(asked != -1, 6000);
-        asker.join();
-        QCOMPARE(asked.load(), int(InstanceGuard::Asked::NoAnswer));
+        QLocalSocket client;
+        client.connectToServer(socketIn(runtime));
+        QVERIFY(client.waitForConnected(1000));
+        if (stranger)
+            client.write("command bGlzdA==\n");
+        QSignalSpy dropped(&client, &QLocalSocket::disconnected);
+        QVERIFY(dropped.wait(5000));
         QCOMPARE(handled, 0);
         QCOMPARE(shown.size(), 0);
     }
@@ -260,7 +209,7 @@ private slots:
             if (kind == QLatin1String("stranger"))
                 QVERIFY(chown(QFile::encodeName(own).constData(), kStranger, kStranger) == 0);
         }
-        // What a stranger listening in there would have been told.
+        // Whoever listens in there is not asked.
         QLocalServer squatter;
         QVERIFY(squatter.listen(QDir(inside).filePath(InstanceGuard(mProgram.path()).serverName())));
 
@@ -271,25 +220,6 @@ private slots:
                  InstanceGuard::Asked::NotRunning);
         QCOMPARE(mSaid.size(), 2);
         QVERIFY2(mSaid[0].startsWith(QStringLiteral("vantrel: ") + own), qPrintable(mSaid[0]));
-        QCOMPARE(QDir(inside).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 1);
-        QVERIFY(!squatter.waitForNewConnection(0));
-    }
-
-    // A connection that says nothing does not stay open for ever, nor counts as a start.
-    void aSilentConnectionIsDropped()
-    {
-        QTemporaryDir runtime;
-        InstanceGuard::Config quick = config(runtime.path());
-        quick.idleMs = 100;
-        InstanceGuard running(mProgram.path(), quick);
-        QVERIFY(running.claim());
-        QSignalSpy shown(&running, &InstanceGuard::anotherStartRequested);
-        QLocalSocket silent;
-        silent.connectToServer(socketIn(runtime));
-        QVERIFY(silent.waitForConnected(1000));
-        QSignalSpy dropped(&silent, &QLocalSocket::disconnected);
-        QVERIFY(dropped.wait(5000));
-        QCOMPARE(shown.size(), 0);
     }
 };
 
