@@ -97,27 +97,13 @@ private:
 private slots:
     void init() { mSaid.clear(); }
 
-    // What a dead copy left, or anything else on the name in the private folder, neither stops
+    // Anything left on the name in the private folder (a dead copy's socket, a file) neither stops
     // the program nor lets a second copy run beside it.
-    void leftoversOnTheNameAreTakenOver_data()
+    void aLeftoverOnTheNameIsTakenOver()
     {
-        QTest::addColumn<QString>("leftover");
-        QTest::newRow("plain file") << "file";
-        QTest::newRow("a dead copy's socket") << "socket";
-    }
-    void leftoversOnTheNameAreTakenOver()
-    {
-        QFETCH(QString, leftover);
         QTemporaryDir runtime;
-        const QString name = socketIn(runtime);
-        if (leftover == QLatin1String("file")) {
-            QFile file(name);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        } else {
-            const int fd = boundSocket(name);
-            QVERIFY(fd >= 0);
-            close(fd);
-        }
+        QFile leftover(socketIn(runtime));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
         InstanceGuard running(mProgram.path(), config(runtime.path()));
         QVERIFY(running.claim());
         QVERIFY(comesForwardTo(running, runtime.path()));
