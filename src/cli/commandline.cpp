@@ -3,6 +3,7 @@
 #include "calendar/calendartransfer.h"
 #include "cli/commandrunner.h"
 #include "cli/synccommand.h"
+#include "cli/terminaltext.h"
 #include "platform/apperror.h"
 #include "platform/filesystem.h"
 #include "platform/instanceguard.h"
@@ -25,25 +26,19 @@
 
 namespace {
 
-// How long the running copy may take to answer: long enough for a large import.
+// How long the running copy may take to answer. An import of the largest file (420,000 events)
+// keeps it busy for about 15 s on a small machine, its list included, so that one is given more.
 constexpr int kAnswerTimeoutMs = 10000;
-constexpr qint64 kMaxInputBytes = 64 * 1024 * 1024;
+constexpr int kImportAnswerTimeoutMs = 120000;
 
 struct UsageError
 {
     QString text;
 };
 
-// False, with errno set, when not all of it went out (a full disk, a file size limit).
-bool writeOut(const QByteArray &bytes)
-{
-    const std::size_t written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-    return std::fflush(stdout) == 0 && written == std::size_t(bytes.size());
-}
-
 int failWith(ExitCode code, const QString &line)
 {
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    TerminalText::errorLine(line);
     return int(code);
 }
 
@@ -77,10 +72,8 @@ QByteArray readInput(const QString &file)
                                                    : (in.setFileName(file), in.open(QIODevice::ReadOnly));
     if (!opened)
         throw UsageError{QStringLiteral("%1 cannot be read: %2").arg(file, in.errorString())};
-    const QByteArray data = in.read(kMaxInputBytes + 1);
-    if (data.size() > kMaxInputBytes)
-        throw UsageError{QStringLiteral("%1 is too large for a calendar file").arg(file)};
-    return data;
+    // One byte more than is taken tells a file too large.
+    return in.read(CommandRequest::kMaxCalendarBytes + 1);
 }
 
 CommandRequest requestFrom(const QCommandLineParser &parser)
@@ -111,19 +104,10 @@ CommandRequest requestFrom(const QCommandLineParser &parser)
 
     switch (request.action) {
     case Action::Add: {
+        // The values are checked with the rest below, as the running copy checks them.
         request.message = parser.value(QStringLiteral("add"));
-        if (request.message.trimmed().isEmpty())
-            throw UsageError{QStringLiteral("the reminder's message is empty")};
-        if (!has("at"))
-            throw UsageError{QStringLiteral("--add needs --at HH:MM")};
         request.time = parser.value(QStringLiteral("at"));
-        if (!QTime::fromString(request.time, QStringLiteral("HH:mm")).isValid())
-            throw UsageError{QStringLiteral("--at takes a time as HH:MM, not \"%1\"").arg(request.time)};
-        if (has("date")) {
-            request.date = parser.value(QStringLiteral("date"));
-            if (!QDate::fromString(request.date, QStringLiteral("yyyy-MM-dd")).isValid())
-                throw UsageError{QStringLiteral("--date takes a date as YYYY-MM-DD, not \"%1\"").arg(request.date)};
-        }
+        request.date = parser.value(QStringLiteral("date"));
         int repetitions = 0;
         if (has("daily"))
             ++repetitions, request.repetition = int(Repetition::EveryDay);
@@ -139,13 +123,7 @@ CommandRequest requestFrom(const QCommandLineParser &parser)
             throw UsageError{QStringLiteral("give one of --daily, --weekly, --monthly, --yearly")};
         break;
     }
-    case Action::Remove: {
-        bool ok = false;
-        request.id = parser.value(QStringLiteral("remove")).toLongLong(&ok);
-        if (!ok || request.id <= 0)
-            throw UsageError{QStringLiteral("--remove takes a reminder's ID, as --list shows it")};
-        break;
-    }
+    case Action::Remove: request.id = parser.value(QStringLiteral("remove")).toLongLong(); break;
     case Action::Import: {
         const QString file = parser.value(QStringLiteral("import"));
         request.calendar = readInput(file);
@@ -155,6 +133,8 @@ CommandRequest requestFrom(const QCommandLineParser &parser)
     }
     default: break;
     }
+    if (const QString problem = request.problem(); !problem.isEmpty())
+        throw UsageError{problem};
     return request;
 }
 
@@ -214,13 +194,13 @@ int CommandLine::run(int argc, char *argv[])
     const QCommandLineOption version = parser.addVersionOption();
 
     if (!parser.parse(QCoreApplication::arguments()))
-        return failWith(ExitCode::Usage, QStringLiteral("vantrel: %1 (see vantrel --help)").arg(parser.errorText()));
+        return failWith(ExitCode::Usage, usageErrorLine(parser.errorText()));
     if (parser.isSet(help)) {
-        writeOut(parser.helpText().toUtf8());
+        TerminalText::write(stdout, parser.helpText().toUtf8());
         return 0;
     }
     if (parser.isSet(version)) {
-        writeOut(QByteArrayLiteral("vantrel " VANTREL_VERSION "\n"));
+        TerminalText::write(stdout, QByteArrayLiteral("vantrel " VANTREL_VERSION "\n"));
         return 0;
     }
 
@@ -235,23 +215,26 @@ int CommandLine::run(int argc, char *argv[])
     try {
         request = requestFrom(parser);
     } catch (const UsageError &e) {
-        return failWith(ExitCode::Usage, QStringLiteral("vantrel: %1 (see vantrel --help)").arg(e.text));
+        return failWith(ExitCode::Usage, usageErrorLine(e.text));
     }
 
     CommandAnswer answer;
     const RealFileSystem files;
     const InstanceGuard guard(files.dataFolder());
     QByteArray reply;
-    switch (guard.ask(request.toJson(), kAnswerTimeoutMs, reply)) {
+    const int timeoutMs = request.action == CommandRequest::Action::Import ? kImportAnswerTimeoutMs : kAnswerTimeoutMs;
+    switch (guard.ask(request.toJson(), timeoutMs, reply)) {
     case InstanceGuard::Asked::Answered:
         if (!CommandAnswer::fromJson(reply, answer))
             return failWith(ExitCode::Store, QStringLiteral("vantrel: the running Vantrel answered in a way "
                                                             "this one does not understand"));
         break;
     case InstanceGuard::Asked::NoAnswer:
-        return failWith(ExitCode::Store, QStringLiteral("vantrel: Vantrel is running for this program folder but "
-                                                        "did not answer within %1 seconds; nothing was done")
-                                             .arg(kAnswerTimeoutMs / 1000));
+        // It has the command and may yet carry it out: an import or an added reminder may still
+        // appear.
+        return failWith(ExitCode::Store, QStringLiteral("vantrel: the running Vantrel did not answer within %1 "
+                                                        "seconds; the command may still be carried out")
+                                             .arg(timeoutMs / 1000));
     case InstanceGuard::Asked::NotRunning: {
         const QString database = ReminderDatabaseFile(files);
         if (!QFileInfo(database).isFile())
@@ -281,11 +264,11 @@ int CommandLine::run(int argc, char *argv[])
             answer.out.clear();
         }
     }
-    if (!writeOut(answer.out) && answer.exit == ExitCode::Ok) {
+    if (!TerminalText::write(stdout, answer.out) && answer.exit == ExitCode::Ok) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         return failWith(ExitCode::Usage, QStringLiteral("vantrel: standard output cannot be written: %1").arg(why));
     }
     if (!answer.error.isEmpty())
-        std::fprintf(stderr, "%s\n", answer.error.toLocal8Bit().constData());
+        TerminalText::errorLine(answer.error);
     return int(answer.exit);
 }

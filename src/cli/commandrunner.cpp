@@ -37,14 +37,27 @@ QString timeText(const QTime &time)
     return time.toString(time.second() ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
 }
 
-// One field of a tab-separated line: tabs and line breaks in a message would start another.
-QString field(QString text)
+// One field of a tab-separated line: tabs and line breaks in a message would start another,
+// and other controls and line separators split or garble the line for the tools that read it.
+QString field(const QString &text)
 {
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    return text;
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\': escaped += QLatin1String("\\\\"); break;
+        case u'\t': escaped += QLatin1String("\\t"); break;
+        case u'\n': escaped += QLatin1String("\\n"); break;
+        case u'\r': escaped += QLatin1String("\\r"); break;
+        default:
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f) || c.unicode() == 0x2028
+                || c.unicode() == 0x2029)
+                escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                escaped += c;
+        }
+    }
+    return escaped;
 }
 
 QJsonObject toJson(const Reminder &r)
@@ -197,6 +210,9 @@ QByteArray CommandRunner::answer(ReminderStore &store, const QByteArray &request
     if (!CommandRequest::fromJson(request, parsed))
         return CommandAnswer{ExitCode::Usage, {}, QStringLiteral("vantrel: the running copy did not understand")}
             .toJson();
+    // Checked here again: the request may not come from a command line that checked it.
+    if (const QString problem = parsed.problem(); !problem.isEmpty())
+        return CommandAnswer{ExitCode::Usage, {}, usageErrorLine(problem)}.toJson();
     changed = parsed.changesReminders();
     return run(store, parsed, now, waiting).toJson();
 }
@@ -236,6 +252,44 @@ bool CommandRequest::fromJson(const QByteArray &json, CommandRequest &request)
     request.calendar = QByteArray::fromBase64(o.value(QStringLiteral("calendar")).toString().toLatin1());
     request.source = o.value(QStringLiteral("source")).toString();
     return true;
+}
+
+QString CommandRequest::problem() const
+{
+    switch (action) {
+    case Action::Add: {
+        if (message.trimmed().isEmpty())
+            return QStringLiteral("the reminder's message is empty");
+        if (time.isEmpty())
+            return QStringLiteral("--add needs --at HH:MM");
+        if (!QTime::fromString(time, QStringLiteral("HH:mm")).isValid())
+            return QStringLiteral("--at takes a time as HH:MM, not \"%1\"").arg(time);
+        if (!date.isEmpty() && !QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
+            return QStringLiteral("--date takes a date as YYYY-MM-DD, not \"%1\"").arg(date);
+        if (repetition < int(Repetition::Once) || repetition > int(Repetition::EveryYear))
+            return QStringLiteral("give one of --daily, --weekly, --monthly, --yearly");
+        // The days exactly as the command line writes them, and only for a weekly reminder.
+        if (repetition == int(Repetition::Weekly)) {
+            const unsigned days = Weekdays::Mask(weekdays);
+            if (days == 0 || weekdays != Weekdays::Text(Weekdays::Ticked(days)))
+                return QStringLiteral("--weekly needs at least one day, e.g. --weekly Mon,Wed");
+        } else if (!weekdays.isEmpty()) {
+            return QStringLiteral("give one of --daily, --weekly, --monthly, --yearly");
+        }
+        return QString();
+    }
+    case Action::Remove:
+        return id > 0 ? QString() : QStringLiteral("--remove takes a reminder's ID, as --list shows it");
+    case Action::Import:
+        return calendar.size() > kMaxCalendarBytes ? QStringLiteral("%1 is too large for a calendar file").arg(source)
+                                                   : QString();
+    default: return QString();
+    }
+}
+
+QString usageErrorLine(const QString &problem)
+{
+    return QStringLiteral("vantrel: %1 (see vantrel --help)").arg(problem);
 }
 
 QByteArray CommandAnswer::toJson() const

@@ -40,10 +40,18 @@ struct CommandRequest
                || action == Action::Refresh;
     }
 
+    // The largest calendar file an import takes.
+    static constexpr qint64 kMaxCalendarBytes = 64 * 1024 * 1024;
+    // What is wrong with the request's values, as the command line says it; empty when nothing.
+    QString problem() const;
+
     QByteArray toJson() const;
     // False when the bytes are not a request.
     static bool fromJson(const QByteArray &json, CommandRequest &request);
 };
+
+// The one line on standard error for bad usage.
+QString usageErrorLine(const QString &problem);
 
 struct CommandAnswer
 {

@@ -3,6 +3,7 @@
 #include "calendar/calendarsync.h"
 #include "calendar/syncaccount.h"
 #include "cli/commandrunner.h"
+#include "cli/terminaltext.h"
 #include "platform/apperror.h"
 #include "platform/filesystem.h"
 #include "platform/instanceguard.h"
@@ -28,7 +29,7 @@ constexpr int kAnswerTimeoutMs = 10000;
 
 int failWith(ExitCode code, const QString &line)
 {
-    std::fprintf(stderr, "vantrel: %s\n", line.toLocal8Bit().constData());
+    TerminalText::errorLine(QStringLiteral("vantrel: ") + line);
     return int(code);
 }
 
@@ -118,7 +119,8 @@ int syncOnce(const SyncAccount &account, const QString &password, const FileSyst
     }
     if (!outcome.ok)
         return failWith(ExitCode::Sync, QStringLiteral("Sync failed: ") + outcome.problem);
-    std::fputs(summary(outcome).toLocal8Bit().constData(), stdout);
+    // Names in it come from the server.
+    TerminalText::write(stdout, summary(outcome).toUtf8());
     return int(ExitCode::Ok);
 }
 

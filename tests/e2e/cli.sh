@@ -30,9 +30,32 @@ cli --remove "$id" && ! cli --list | grep -q "CLI: yearly" || fail "--remove"
 [ "$(cli --import - <"$WORK/all.ics")" = "1 reminder imported, 1 already there" ] || fail "--import -"
 pass "add, list, export, remove and import without a display"
 
+# A message with controls keeps its line and columns, and on a terminal nothing in it reaches the
+# terminal as a control or a reordering.
+cid=$(cli --add "$(printf 'CLI: \033[2J\a\tcut\nhere \u202eevil')" --at 07:00 --date 2030-01-01) || fail "--add controls"
+line=$(cli --list | grep "^$cid	")
+[ "$(cut -f6 <<<"$line")" = "CLI: \\u001b[2J\\u0007\\tcut\\nhere $(printf '\u202e')evil" ] || fail "--list piped: '$line'"
+for options in "--list" "--list --json"; do
+  (cd "$WORK/program" && env -u DISPLAY -u WAYLAND_DISPLAY script -qec "./vantrel $options" /dev/null) </dev/null >"$WORK/tty" \
+    || fail "$options on a terminal"
+  grep -qF 'here \u202eevil' "$WORK/tty" && ! LC_ALL=C grep -q $'[\033\a]\\|\xe2\x80\xae' "$WORK/tty" \
+    || fail "$options on a terminal: $(cat -v "$WORK/tty")"
+done
+cli --remove "$cid" || fail "--remove controls"
+pass "controls in a message: escaped in the list, and nothing raw on a terminal"
+
+# The socket's place: in the session's runtime folder, named after the user and program folder.
+socket="$XDG_RUNTIME_DIR/vantrel-$(printf '%s\0%s' "$(id -u)" "$(cd "$WORK/program" && pwd -P)" | sha1sum | cut -c1-16)"
+# Whatever is left on the name neither stops the program nor lets a second copy start beside it.
+: >"$socket"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_app
 wait_window '^Vantrel$' 15 >/dev/null || fail "main window never showed"
+[ -S "$socket" ] || fail "no socket at $socket"
+# A second copy would stay (and be ended by timeout, 124).
+(cd "$WORK/program" && timeout 10 ./vantrel) || fail "a second start: exit $?"
+app_running || fail "the first copy ended"
+pass "a file on the socket's name is taken over; a second start leaves"
 before=$(a11y 8 named 'Next alarm will play in ') || fail "no countdown"
 [[ "$before" =~ in\ 0[12]: ]] || fail "countdown before reads '$before'"
 # Two to three minutes ahead, whole minutes as --at takes them.
@@ -46,9 +69,26 @@ pass "the running copy lists the new reminder and counts down to it"
 [ "$(cli --next | cut -f1)" = "$new" ] || fail "--next through the running copy: $(cli --next)"
 pass "--next answered by the running copy"
 
+# A request handed over is checked as the command line checks it: a repetition out of range.
+answer=$(python3 - "$socket" <<'EOF'
+import base64, json, socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.settimeout(10)
+s.connect(sys.argv[1])
+request = {"action": 0, "message": "CLI: out of range", "time": "09:00", "date": "", "repetition": 9, "weekdays": ""}
+s.sendall(b"command " + base64.b64encode(json.dumps(request).encode()) + b"\n")
+answer = json.loads(base64.b64decode(s.makefile("rb").readline()))
+print(answer["exit"], answer["error"])
+EOF
+) || fail "no answer over the socket"
+[ "$answer" = "1 vantrel: give one of --daily, --weekly, --monthly, --yearly (see vantrel --help)" ] \
+  && ! cli --list | grep -q "out of range" || fail "a repetition out of range: '$answer'"
+pass "the running copy refuses a repetition out of range"
+
 kill -STOP "$APP_PID"
 cli --list >"$WORK/out" 2>"$WORK/err"; status=$?
 kill -CONT "$APP_PID"
-[ $status -eq 2 ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] || fail "frozen copy: exit $status, '$(cat "$WORK/err")'"
+[ $status -eq 2 ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] && grep -q "may still be carried out" "$WORK/err" \
+  || fail "frozen copy: exit $status, '$(cat "$WORK/err")'"
 pass "a running copy that does not answer: exit 2, $(cat "$WORK/err")"
 app_running || fail "program ended"
