@@ -188,6 +188,13 @@ fig[step-median]=$(awk -F'|' '/clock stepped/ {gsub(/ /, "", $6); print $6}' "$w
 fig[step-max]=$(awk -F'|' '/clock stepped/ {gsub(/ /, "", $7); print $7}' "$work/inprocess")
 
 echo
+echo "== Reading calendar text (import, sync), a slice at a time: ordinary text, the worst accepted,"
+echo "   the hostile refused; each case in a process of its own"
+TZ=Europe/Berlin "$build/bench/calendarbench" | tee "$work/calendar"
+# The longest time one slice kept the event loop waiting.
+fig[calendar-slice]=$(awk -F'|' '/^\| [0-9a-z]/ && $5 ~ /[0-9]/ {gsub(/ /, "", $5); if ($5 + 0 > m) m = $5 + 0} END {print m + 0}' "$work/calendar")
+
+echo
 bash "$(dirname "$0")/sync.sh" "$build" | tee "$work/sync"
 sync_figure() { awk -F'|' -v w="$1" '$2 ~ w {gsub(/ /, "", $3); print $3}' "$work/sync"; }
 fig[sync-first]=$(sync_figure 'sent')
@@ -224,6 +231,8 @@ row "alert mapped after due second, max (ms)" "" "${fig[alert-max]:--}" "" "<= 1
 row "hidden, clock step reported -> alert, median (ms)" "" "${fig[step-median]:--}" "" "" ""
 row "hidden, clock step reported -> alert, max (ms)" "" "${fig[step-max]:--}" "" "<= 100" \
   "$(within "${fig[step-max]:--}" 100)"
+row "calendar reading: longest slice (ms)" "" "${fig[calendar-slice]:--}" "" "<= 100" \
+  "$(within "${fig[calendar-slice]:--}" 100)"
 row "CalDAV: first sync, 1000 reminders sent (ms)" "" "${fig[sync-first]:--}" "" "" ""
 row "CalDAV: sync after 10 changed (ms)" "" "${fig[sync-again]:--}" "" "" ""
 row "CalDAV: first sync elsewhere, 1000 received (ms)" "" "${fig[sync-receive]:--}" "" "" ""

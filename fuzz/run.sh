@@ -13,11 +13,12 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" "${generator[@]}" -DCMAKE_BUIL
 cmake --build "$build" --target fuzz_storedvalues fuzz_icalendar fuzz_davanswer
 
 # New inputs go to a work corpus in the build folder; the seeds in the repository stay as they are.
-run() { # target seeds
+run() { # target seeds max-len
   mkdir -p "$build/corpus-$1" "$build/artifacts"
-  "$build/$1" -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=4096 \
+  "$build/$1" -max_total_time="$seconds" -max_len="$3" -timeout=20 -rss_limit_mb=4096 \
       -artifact_prefix="$build/artifacts/$1-" -print_final_stats=1 "$build/corpus-$1" "$here/$2"
 }
-run fuzz_storedvalues corpus
-run fuzz_icalendar corpus-icalendar
-run fuzz_davanswer corpus-dav
+run fuzz_storedvalues corpus 8192
+# Long enough for an item past the reader's limits: more than 10,000 lines, nesting, long lines.
+run fuzz_icalendar corpus-icalendar 65536
+run fuzz_davanswer corpus-dav 8192

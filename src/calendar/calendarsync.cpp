@@ -115,6 +115,9 @@ private:
     Listing mListing;
     std::deque<QString> mToFetch;
     std::map<QString, std::pair<QString, QByteArray>> mFetched; // href -> etag, calendar text
+    // The fetched calendars read so far, a slice at a time, and the one being read.
+    std::map<QString, ICalendar::Read> mRead;
+    std::unique_ptr<ICalendar::Reading> mReading;
 
     // The push: one job per request, a few at a time.
     struct Job
@@ -338,6 +341,25 @@ void CalendarSync::Round::fetchNext()
 
 void CalendarSync::Round::merge()
 {
+    // A slice at a time: a server's calendars made to cost much never freeze the window. merge()
+    // goes on at the next turn of the event loop.
+    const QDeadlineTimer slice(ICalendar::kSliceMs);
+    for (auto next = mRead.empty() ? mFetched.begin() : mFetched.upper_bound(mRead.rbegin()->first);
+         next != mFetched.end(); ++next) {
+        if (!mReading)
+            mReading = std::make_unique<ICalendar::Reading>(next->second.second, ICalendar::kMaxResourceBytes);
+        if (!mReading->readOn(slice)) {
+            // A round stopped meanwhile (its time limit) goes no further.
+            QTimer::singleShot(0, this, [this] {
+                if (!mEnded)
+                    merge();
+            });
+            return;
+        }
+        mRead.emplace(next->first, std::move(mReading->result()));
+        mReading.reset();
+    }
+
     std::map<qint64, Reminder> byId;
     for (const Reminder &r : mReminders)
         byId.emplace(r.id, r);
@@ -362,8 +384,8 @@ void CalendarSync::Round::merge()
     };
 
     for (const auto &[href, fetched] : mFetched) {
-        const auto &[etag, text] = fetched;
-        const ICalendar::Read read = ICalendar::read(text);
+        const QString &etag = fetched.first;
+        const ICalendar::Read &read = mRead[href];
         const auto recordIt = mRecords.find(href);
         const SyncRecord *record = recordIt == mRecords.end() ? nullptr : &recordIt->second;
         if (read.entries.size() != 1) {

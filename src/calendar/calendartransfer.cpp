@@ -12,8 +12,18 @@
 
 namespace {
 
-// A calendar file larger than this is not a list of reminders.
-constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+// A calendar file larger than this is not a list of reminders (some 40,000 events). Read item by
+// item, a file costs its own size and about 0.3 s a megabyte at worst: the command line, which the
+// running copy answers at once, waits no more than a few seconds.
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
+// Skipped items named in a summary, for each reason.
+constexpr int kNamesShown = 10;
+
+QString tooLarge(const QString &source)
+{
+    return QStringLiteral("%1 is too large for a calendar file; nothing was imported.").arg(source);
+}
 
 QString count(int n, const char *one, const char *many)
 {
@@ -26,6 +36,8 @@ QString reasonText(ICalendar::SkipReason reason)
     case ICalendar::SkipReason::Repetition: return QStringLiteral("their repetition cannot be kept");
     case ICalendar::SkipReason::NoStart: return QStringLiteral("they have no start or due time");
     case ICalendar::SkipReason::UnknownZone: return QStringLiteral("their time zone is unknown");
+    case ICalendar::SkipReason::TooComplex: return QStringLiteral("they are too complex to read");
+    case ICalendar::SkipReason::TooLarge: return QStringLiteral("they are too large to read");
     }
     return QString();
 }
@@ -39,17 +51,24 @@ QString CalendarTransfer::ImportSummary::text() const
         text += QStringLiteral(", %1 already there").arg(alreadyThere);
     QString separator = QStringLiteral(", ");
     for (const auto reason :
-         {ICalendar::SkipReason::Repetition, ICalendar::SkipReason::NoStart, ICalendar::SkipReason::UnknownZone}) {
+         {ICalendar::SkipReason::Repetition, ICalendar::SkipReason::NoStart, ICalendar::SkipReason::UnknownZone,
+          ICalendar::SkipReason::TooComplex, ICalendar::SkipReason::TooLarge}) {
         QStringList names;
+        int count = 0;
         for (const ICalendar::Skipped &s : skipped) {
-            if (s.reason == reason)
+            if (s.reason != reason)
+                continue;
+            // A file may have thousands: the box names the first few.
+            if (++count <= kNamesShown)
                 names << (s.detail.isEmpty() ? s.name : QStringLiteral("%1 (%2)").arg(s.name, s.detail));
         }
-        if (names.isEmpty())
+        if (count == 0)
             continue;
+        if (count > kNamesShown)
+            names << QStringLiteral("and %1 more").arg(count - kNamesShown);
         text += separator
                 + QStringLiteral("%1 skipped: %2: %3")
-                      .arg(QString::number(names.size()), reasonText(reason), names.join(QStringLiteral(", ")));
+                      .arg(QString::number(count), reasonText(reason), names.join(QStringLiteral(", ")));
         separator = QStringLiteral("; ");
     }
     return text;
@@ -58,7 +77,14 @@ QString CalendarTransfer::ImportSummary::text() const
 CalendarTransfer::ImportSummary CalendarTransfer::importText(ReminderStore &store, const QByteArray &text,
                                                              const QString &source)
 {
-    const ICalendar::Read read = ICalendar::read(text);
+    if (text.size() > kMaxFileBytes)
+        throw CalendarFileError(tooLarge(source));
+    return importRead(store, ICalendar::read(text), source);
+}
+
+CalendarTransfer::ImportSummary CalendarTransfer::importRead(ReminderStore &store, const ICalendar::Read &read,
+                                                             const QString &source)
+{
     if (!read.isCalendar)
         throw CalendarFileError(QStringLiteral("%1 is not an iCalendar file; nothing was imported.").arg(source));
     ImportSummary summary;
@@ -80,20 +106,24 @@ CalendarTransfer::ImportSummary CalendarTransfer::importText(ReminderStore &stor
     return summary;
 }
 
-CalendarTransfer::ImportSummary CalendarTransfer::importFile(ReminderStore &store, const QString &file)
+QByteArray CalendarTransfer::readFile(const QString &file)
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         throw CalendarFileError(
             QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(file), in.errorString()));
     if (in.size() > kMaxFileBytes)
-        throw CalendarFileError(QStringLiteral("%1 is too large for a calendar file; nothing was imported.")
-                                    .arg(QDir::toNativeSeparators(file)));
+        throw CalendarFileError(tooLarge(QDir::toNativeSeparators(file)));
     const QByteArray text = in.read(kMaxFileBytes + 1);
     if (in.error() != QFileDevice::NoError)
         throw CalendarFileError(
             QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(file), in.errorString()));
-    return importText(store, text, QDir::toNativeSeparators(file));
+    return text;
+}
+
+CalendarTransfer::ImportSummary CalendarTransfer::importFile(ReminderStore &store, const QString &file)
+{
+    return importText(store, readFile(file), QDir::toNativeSeparators(file));
 }
 
 QString CalendarTransfer::ExportSummary::summary() const

@@ -35,6 +35,10 @@ public:
     // Adds every new reminder of the text in one transaction. source names the file in errors.
     static ImportSummary importText(ReminderStore &store, const QByteArray &text, const QString &source);
     static ImportSummary importFile(ReminderStore &store, const QString &file);
+    // The import of what a reading of a file found.
+    static ImportSummary importRead(ReminderStore &store, const ICalendar::Read &read, const QString &source);
+    // A calendar file's bytes; larger ones are refused before they are read.
+    static QByteArray readFile(const QString &file);
 
     struct ExportSummary
     {

@@ -8,8 +8,10 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -286,137 +288,228 @@ void addX(icalcomponent *item, const char *name, const QString &value)
     icalcomponent_add_property(item, p);
 }
 
-class Reader
+// libical's limits on a zone's clock changes (ICALTIMEZONE_MAX_YEAR, _EXTRA_COVERAGE): it works
+// them out up to five years past the latest year converted, and anew for a later year.
+constexpr int kZoneMaxYear = 2582;
+constexpr int kZoneExtraYears = 5;
+
+// Calendar, event, alarm is 3 deep, calendar, zone, daylight time too. Deeper nesting only
+// serves to overflow libical's recursion.
+constexpr int kMaxDepth = 8;
+// No reminder needs more; many small properties cost libical a few hundred bytes each.
+constexpr qsizetype kMaxItemBytes = 4 << 20;
+constexpr int kMaxItemLines = 10000;
+// Reminders from one text: the most the list is made for; more would keep the window waiting for
+// the store and the list for seconds.
+constexpr std::size_t kMaxEntries = 10000;
+// Where the name of a text too large to read is looked for.
+constexpr qsizetype kNameSearchBytes = 64 * 1024;
+// The zones of one calendar together; a real one takes a few kilobytes.
+constexpr qsizetype kMaxZoneBytes = 2 << 20;
+// Each year of a zone's rule costs libical about 12 µs to work out, all at one conversion: the
+// most one zone may cost (two rules from the year 1 to the last, some 65 ms), and all zones of a
+// reading together.
+constexpr int kMaxZoneRuleYears = 2 * kZoneMaxYear + 36;
+constexpr qint64 kZoneRuleYearsBudget = 200000;
+
+// The first year and the last one libical works a zone's rule out for.
+using RuleSpan = std::pair<int, int>;
+
+// A zone's rule that changes the clocks on one day a year, as every real zone's does, or what in
+// it would make libical step through the years minute by minute, or look for a day that never
+// comes (a tenth of a second each time).
+bool oneDayAYear(const icalrecurrencetype &rule, const icaltimetype &start, QString &problem)
+{
+    const auto fail = [&](const QString &what) {
+        problem = what;
+        return false;
+    };
+    if (rule.freq != ICAL_YEARLY_RECURRENCE)
+        return fail(QStringLiteral("FREQ=%1").arg(QString::fromUtf8(icalrecur_freq_to_string(rule.freq))));
+    if ((rule.rscale && *rule.rscale) || rule.interval > 1)
+        return fail(QStringLiteral("RSCALE/INTERVAL"));
+    if (!byList(rule.by_second).isEmpty() || !byList(rule.by_minute).isEmpty() || !byList(rule.by_hour).isEmpty()
+        || !byList(rule.by_year_day).isEmpty() || !byList(rule.by_week_no).isEmpty()
+        || !byList(rule.by_set_pos).isEmpty())
+        return fail(QStringLiteral("BYHOUR/BYMINUTE/BYSECOND/BYYEARDAY/BYWEEKNO/BYSETPOS"));
+    const QList<int> months = byList(rule.by_month), days = byList(rule.by_day), monthDays = byList(rule.by_month_day);
+    if (months.size() != 1 || months.front() < 1 || months.front() > 12)
+        return fail(QStringLiteral("BYMONTH"));
+    const int month = months.front();
+    const int longest = month == 2 ? 29 : (month == 4 || month == 6 || month == 9 || month == 11) ? 30 : 31;
+    const auto exists = [&](int day) { return day != 0 && std::abs(day) <= longest; };
+    if (days.size() > 1 || monthDays.size() > 7 || !std::all_of(monthDays.begin(), monthDays.end(), exists))
+        return fail(QStringLiteral("BYDAY/BYMONTHDAY"));
+    if (days.isEmpty()) {
+        if (monthDays.isEmpty() && !exists(start.day))
+            return fail(QStringLiteral("BYMONTH"));
+        return true;
+    }
+    // The n-th weekday of the month, or the weekday among the days given.
+    const int position = icalrecurrencetype_day_position(short(days.front()));
+    if (monthDays.isEmpty() ? position == 0 || std::abs(position) > 5 : position != 0)
+        return fail(QStringLiteral("BYDAY"));
+    return true;
+}
+
+// The spans of years libical works the zone's rules out for, or what in it costs too much.
+bool zoneRules(icalcomponent *zone, std::vector<RuleSpan> &spans, QString &problem)
+{
+    qint64 years = 0;
+    for (icalcomponent *part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part;
+         part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(part);
+        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT)
+            continue;
+        icalproperty *dtstart = icalcomponent_get_first_property(part, ICAL_DTSTART_PROPERTY);
+        const icaltimetype start = dtstart ? icalproperty_get_dtstart(dtstart) : icaltime_null_time();
+        for (icalproperty *p = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            if (!oneDayAYear(rule, start, problem))
+                return false;
+            const int from = std::clamp(start.year, 0, kZoneMaxYear);
+            qint64 to = kZoneMaxYear;
+            if (!icaltime_is_null_time(rule.until))
+                to = std::min<qint64>(to, rule.until.year);
+            if (rule.count > 0)
+                to = std::min<qint64>(to, qint64(from) + rule.count);
+            spans.emplace_back(from, int(std::max<qint64>(from, to)));
+            years += spans.back().second - from + 1;
+            if (years > kMaxZoneRuleYears) {
+                problem = QStringLiteral("%1 years of clock changes").arg(years);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+QByteArrayView trimmedEnd(QByteArrayView text)
+{
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+bool named(QByteArrayView name, const char *what)
+{
+    const auto size = qsizetype(std::strlen(what));
+    return name.size() == size && qstrnicmp(name.data(), what, size) == 0;
+}
+
+// Where libical's parser finds one of two characters: outside double quotes, never right after
+// a backslash, never as the first character. -1 when neither is there.
+qsizetype findOutsideQuotes(QByteArrayView text, char one, char other)
+{
+    bool quoted = false;
+    char previous = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (previous != 0 && previous != '\\') {
+            if (c == '"')
+                quoted = !quoted;
+            else if (!quoted && (c == one || c == other))
+                return i;
+        }
+        previous = c;
+    }
+    return -1;
+}
+
+// A content line's name as libical's parser takes it (BEGIN and END included), and where what
+// follows the name begins.
+QByteArrayView propertyName(QByteArrayView line, qsizetype &rest)
+{
+    const qsizetype end = findOutsideQuotes(line, ';', ':');
+    rest = end < 0 ? line.size() : end + 1;
+    return end < 0 ? QByteArrayView() : trimmedEnd(line.first(end));
+}
+
+// The kind of component a BEGIN line starts, as libical names it.
+icalcomponent_kind beginKind(QByteArrayView line, qsizetype rest)
+{
+    QByteArrayView value = line.sliced(rest);
+    if (!(value.size() > 1 && value.front() == '"' && value.back() == '"')) {
+        const qsizetype comma = findOutsideQuotes(value, ',', ',');
+        if (comma >= 0)
+            value = value.first(comma);
+    }
+    const QByteArray name = trimmedEnd(value).toByteArray();
+    return name.isEmpty() ? ICAL_NO_COMPONENT : icalcomponent_string_to_kind(name.constData());
+}
+
+// The content lines of a calendar text as libical's parser takes them, unfolded in one pass
+// (libical's own string reader looks for the line's end again for each 80 bytes it takes:
+// quadratic on a long line).
+class ContentLines
 {
 public:
-    ICalendar::Read result;
-
-    void readCalendar(icalcomponent *calendar)
+    explicit ContentLines(const QByteArray &text)
+        // The parser reads a terminated string: a NUL inside ends the text there.
+        : mText(text.indexOf('\0') >= 0 ? text.left(text.indexOf('\0')) : text),
+          mLastLineFeed(mText.lastIndexOf('\n'))
     {
-        // A series with changed single occurrences cannot be one reminder.
-        for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
-             c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
-            if (hasProperty(c, ICAL_RECURRENCEID_PROPERTY))
-                mChanged.insert(fromUtf8(icalcomponent_get_uid(c)));
+    }
+    qsizetype size() const { return mText.size(); }
+    // Where the lines begin, after a byte-order mark.
+    qsizetype start() const { return mText.startsWith("\xEF\xBB\xBF") ? 3 : 0; }
+    const QByteArray &text() const { return mText; }
+
+    // The content line at pos, without its line end and the blanks before it; pos moves on past
+    // it. False when pos is at to.
+    bool next(qsizetype &pos, qsizetype to, QByteArray &line) const
+    {
+        if (pos >= to)
+            return false;
+        const char *text = mText.constData();
+        line.resize(0);
+        bool first = true;
+        bool continues = true;
+        while (pos < to && (first || (continues && (text[pos] == ' ' || text[pos] == '\t')))) {
+            // After the last line feed, a carriage return alone ends a line.
+            const char end = pos > mLastLineFeed ? '\r' : '\n';
+            const auto *found = static_cast<const char *>(std::memchr(text + pos, end, std::size_t(to - pos)));
+            const qsizetype stop = found ? qsizetype(found - text) : to;
+            qsizetype content = stop;
+            if (end == '\n' && content > pos && text[content - 1] == '\r')
+                --content;
+            const qsizetype from = first ? pos : pos + 1;
+            line.append(text + from, content - from);
+            // libical never continues an empty line ended by a line end alone.
+            if (first)
+                continues = stop > pos;
+            pos = found ? stop + 1 : to;
+            first = false;
         }
-        std::vector<icalcomponent *> items;
-        for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
-             c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
-            const icalcomponent_kind kind = icalcomponent_isa(c);
-            if (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT)
-                items.push_back(c);
-        }
-        for (icalcomponent *item : items)
-            readItem(item);
+        while (line.size() > 1 && isBlank(line.back()))
+            line.chop(1);
+        return true;
     }
 
 private:
-    void skip(const QString &name, ICalendar::SkipReason reason, const QString &detail)
-    {
-        result.skipped.push_back({name, reason, detail});
-    }
-
-    void readItem(icalcomponent *item)
-    {
-        const bool todo = icalcomponent_isa(item) == ICAL_VTODO_COMPONENT;
-        // As the identity reads back once written: libical writes text without some characters.
-        QString uid = asReadBack(fromUtf8(icalcomponent_get_uid(item)));
-        const QString title = titleOf(item);
-        const QString name = shortName(title, uid);
-        if (uid.isEmpty()) {
-            // Without an identity of its own, the item's text is one: the same file imports once.
-            char *text = icalcomponent_as_ical_string_r(item);
-            uid = QString::fromLatin1(QCryptographicHash::hash(QByteArray(text), QCryptographicHash::Sha1).toHex());
-            icalmemory_free_buffer(text);
-        }
-        icalproperty *startProperty = nullptr;
-        if (todo)
-            startProperty = icalcomponent_get_first_property(item, ICAL_DUE_PROPERTY);
-        if (!startProperty)
-            startProperty = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY);
-        const icaltimetype start = !startProperty ? icaltime_null_time()
-                                   : todo && icalproperty_isa(startProperty) == ICAL_DUE_PROPERTY
-                                       ? icalcomponent_get_due(item)
-                                       : icalcomponent_get_dtstart(item);
-        if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start))
-            return skip(name, ICalendar::SkipReason::NoStart, QString());
-        if (icalproperty_get_first_parameter(startProperty, ICAL_TZID_PARAMETER) && !start.zone)
-            return skip(
-                name, ICalendar::SkipReason::UnknownZone,
-                fromUtf8(icalparameter_get_tzid(icalproperty_get_first_parameter(startProperty, ICAL_TZID_PARAMETER))));
-
-        if (!zoneKnownIn(start))
-            return skip(name, ICalendar::SkipReason::UnknownZone,
-                        QStringLiteral("%1 in %2")
-                            .arg(fromUtf8(icaltimezone_get_tzid(const_cast<icaltimezone *>(start.zone))))
-                            .arg(start.year));
-
-        if (hasProperty(item, ICAL_RECURRENCEID_PROPERTY) || mChanged.contains(uid))
-            return skip(name, ICalendar::SkipReason::Repetition, QStringLiteral("RECURRENCE-ID"));
-        if (hasProperty(item, ICAL_EXDATE_PROPERTY))
-            return skip(name, ICalendar::SkipReason::Repetition, QStringLiteral("EXDATE"));
-        if (hasProperty(item, ICAL_RDATE_PROPERTY))
-            return skip(name, ICalendar::SkipReason::Repetition, QStringLiteral("RDATE"));
-        if (hasProperty(item, ICAL_EXRULE_PROPERTY))
-            return skip(name, ICalendar::SkipReason::Repetition, QStringLiteral("EXRULE"));
-
-        // libical takes a year 0, which the calendar (and so the alarm) does not have.
-        const QDate wallDate(start.year, start.month, start.day);
-        if (!wallDate.isValid())
-            return skip(name, ICalendar::SkipReason::NoStart, QString());
-        Mapped mapped;
-        icalproperty *rule = icalcomponent_get_first_property(item, ICAL_RRULE_PROPERTY);
-        if (rule && icalcomponent_get_next_property(item, ICAL_RRULE_PROPERTY))
-            return skip(name, ICalendar::SkipReason::Repetition, QStringLiteral("several RRULEs"));
-        if (rule) {
-            QString why;
-            const std::optional<Mapped> m = mapRule(icalproperty_get_rrule(rule), wallDate, why);
-            if (!m)
-                return skip(name, ICalendar::SkipReason::Repetition, why);
-            mapped = *m;
-        } else {
-            // A code written by this program that no RRULE expresses (weekly on no day, or a
-            // code another program stored).
-            bool ok = false;
-            const Repetition code = Repetition(xProperty(item, kRepetitionProperty).toInt(&ok));
-            if (ok && code != Repetition::EveryDay && code != Repetition::EveryMonth && code != Repetition::EveryYear)
-                mapped.repetition = code;
-        }
-
-        const int offset = alarmOffset(item, start);
-        const QDateTime alarm = localAlarm(start, offset);
-        if (!alarm.isValid())
-            return skip(name, ICalendar::SkipReason::NoStart, QString());
-        const qint64 dayShift = alarm.date().toJulianDay() - wallDate.toJulianDay();
-        if (rule && start.zone && !start.is_date && !keepsLocalTime(start, offset, alarm, dayShift))
-            return skip(name, ICalendar::SkipReason::Repetition, QStringLiteral("its local time changes"));
-        if (dayShift != 0
-            && (mapped.repetition == Repetition::EveryMonth || mapped.repetition == Repetition::EveryYear))
-            return skip(name, ICalendar::SkipReason::Repetition, QStringLiteral("its alarm falls on another day"));
-
-        Reminder reminder;
-        reminder.repetition = mapped.repetition;
-        reminder.date = alarm.date();
-        reminder.time = alarm.time();
-        reminder.message = title;
-        const QString exact =
-            QString::fromUtf8(QByteArray::fromPercentEncoding(xProperty(item, kMessageProperty).toUtf8()));
-        if (!exact.isEmpty() && asReadBack(exact) == title)
-            reminder.message = exact;
-        const QString storedDays =
-            QString::fromUtf8(QByteArray::fromPercentEncoding(xProperty(item, kWeekdaysProperty).toUtf8()));
-        if (mapped.repetition == Repetition::Weekly && rule) {
-            const unsigned days = rotated(mapped.days, dayShift);
-            reminder.weekdays =
-                Weekdays::Mask(storedDays) == days ? storedDays : Weekdays::Text(Weekdays::Ticked(days));
-        } else {
-            reminder.weekdays = storedDays;
-        }
-        result.entries.push_back({reminder, uid});
-    }
-
-    QSet<QString> mChanged;
+    QByteArray mText;
+    qsizetype mLastLineFeed;
 };
+
+QString megabytes(qsizetype bytes)
+{
+    return QStringLiteral("%1 MB").arg(double(bytes) / (1 << 20), 0, 'f', 1);
+}
+
+bool containsCalendar(const QByteArray &text)
+{
+    static const QByteArrayView begin("BEGIN:VCALENDAR");
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    return std::search(text.begin(), text.end(), begin.begin(), begin.end(),
+                       [&](char a, char b) { return upper(a) == b; })
+           != text.end();
+}
 
 icaltimetype floating(const QDate &date, const QTime &time)
 {
@@ -545,27 +638,537 @@ ICalendar::Written ICalendar::write(const std::vector<Reminder> &reminders, cons
     return written;
 }
 
-ICalendar::Read ICalendar::read(const QByteArray &text)
+// Reads a text in three passes, each a slice at a time: a scan of the text alone for where each
+// calendar's items are and which of them cost too much; then, for each calendar, its time zones
+// through libical, then its items one at a time, each freed once read. libical never sees an item
+// too large or nested too deep, nor a zone whose rules would take long to work out.
+class ICalendar::Reading::Reader
 {
-    Reader reader;
-    // libical reads nearly anything as some component; a calendar file says so on a line.
-    if (!text.contains("BEGIN:VCALENDAR") && !text.toUpper().contains("BEGIN:VCALENDAR"))
-        return reader.result;
-    icalerror_set_errors_are_fatal(0);
-    // The parser wants a terminated string; a NUL inside ends the text there.
-    const QByteArray terminated(text.constData(), text.size());
-    Component root(icalparser_parse_string(terminated.constData()));
-    if (!root)
-        return reader.result;
-    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
-        reader.result.isCalendar = true;
-        reader.readCalendar(root.get());
-    } else {
-        for (icalcomponent *c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
-             c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT)) {
-            reader.result.isCalendar = true;
-            reader.readCalendar(c);
+public:
+    Reader(const QByteArray &text, qsizetype maxBytes) : mLines(text), mScanPos(mLines.start())
+    {
+        icalerror_set_errors_are_fatal(0);
+        if (text.size() <= maxBytes)
+            return;
+        const qsizetype head = std::min(mLines.size(), kNameSearchBytes);
+        result.isCalendar = containsCalendar(text.first(head));
+        if (result.isCalendar)
+            result.skipped.push_back({nameOf(mLines.start(), head, 2), SkipReason::TooLarge, megabytes(text.size())});
+        mStage = Stage::Done;
+    }
+    ~Reader()
+    {
+        if (mParser)
+            icalparser_free(mParser);
+    }
+
+    bool readOn(const QDeadlineTimer &deadline);
+
+    ICalendar::Read result;
+
+private:
+    enum class Refusal { None, Depth, Lines, Bytes };
+    // A component of a calendar, with every line up to its END.
+    struct Part
+    {
+        int calendar = 0;
+        icalcomponent_kind kind = ICAL_NO_COMPONENT; // as its BEGIN line says
+        qsizetype begin = 0, end = 0;
+        int lines = 0;
+        qint64 depth = 0; // the deepest nesting in it, the calendar being 1
+        bool changes = false; // it has a RECURRENCE-ID
+        Refusal refusal = Refusal::None;
+    };
+    // An item read, held until its calendar is read whole: a changed occurrence later in the
+    // calendar makes the series one no reminder can keep.
+    struct Outcome
+    {
+        QString name;
+        QString uid;
+        bool late = false; // decided where the series' changed occurrences are looked at first
+        std::optional<Entry> entry;
+        Skipped skipped;
+    };
+    struct Zone
+    {
+        std::vector<RuleSpan> rules;
+        int workedOutTo = 0;
+    };
+    enum class Stage { Scan, Zones, Items, Done };
+
+    bool scan(const QDeadlineTimer &deadline);
+    void scanLine(qsizetype start);
+    void startCalendar(std::size_t first);
+    bool readPart(const Part &part, const QDeadlineTimer &deadline);
+    void refused(const Part &part);
+    void addZone(Component zone, const Part &part);
+    void zonesRead();
+    void addItem(Component item);
+    Outcome readItem(icalcomponent *item);
+    bool chargeZone(const icaltimetype &start);
+    void calendarRead();
+    Component namingLines(qsizetype from, qsizetype to, int level, const char *kind,
+                          std::initializer_list<const char *> names);
+    QString nameOf(qsizetype from, qsizetype to, int level);
+
+    ContentLines mLines;
+    QByteArray mLine;
+    Stage mStage = Stage::Scan;
+
+    // The scan.
+    qsizetype mScanPos;
+    qint64 mDepth = 0;
+    bool mInCalendar = false;
+    int mCalendars = 0;
+    std::optional<Part> mOpen;
+    std::vector<Part> mParts;
+
+    // The calendar being read: its parts are [mFirst, mEnd), mNext the one being read.
+    std::size_t mFirst = 0, mEnd = 0, mNext = 0;
+    Component mCalendar;
+    std::map<QByteArray, Zone> mZones;
+    std::map<const icaltimezone *, Zone *> mZoneOf;
+    std::map<QByteArray, Skipped> mRefusedZones; // by TZID, what their users are skipped for
+    qsizetype mZoneBytes = 0;
+    qint64 mZoneYears = 0;
+    std::vector<Outcome> mOutcomes;
+    QSet<QString> mChanged;
+
+    // The part being handed to libical.
+    icalparser *mParser = nullptr;
+    qsizetype mFeedPos = 0;
+};
+
+bool ICalendar::Reading::Reader::readOn(const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        switch (mStage) {
+        case Stage::Scan:
+            if (!scan(deadline))
+                return false;
+            startCalendar(0);
+            break;
+        case Stage::Zones:
+        case Stage::Items: {
+            if (mNext == mEnd) {
+                if (mStage == Stage::Zones) {
+                    zonesRead();
+                    mStage = Stage::Items;
+                    mNext = mFirst;
+                } else {
+                    calendarRead();
+                    startCalendar(mEnd);
+                }
+                break;
+            }
+            const Part &part = mParts[mNext];
+            if ((part.kind == ICAL_VTIMEZONE_COMPONENT) == (mStage == Stage::Zones) && !readPart(part, deadline))
+                return false;
+            ++mNext;
+            if (deadline.hasExpired())
+                return false;
+            break;
+        }
+        case Stage::Done: return true;
         }
     }
-    return reader.result;
+}
+
+bool ICalendar::Reading::Reader::scan(const QDeadlineTimer &deadline)
+{
+    for (int lines = 1;; ++lines) {
+        const qsizetype start = mScanPos;
+        if (!mLines.next(mScanPos, mLines.size(), mLine))
+            break;
+        scanLine(start);
+        if (lines % 1024 == 0 && deadline.hasExpired())
+            return false;
+    }
+    // An item the text ends in is not whole.
+    mOpen.reset();
+    return true;
+}
+
+void ICalendar::Reading::Reader::scanLine(qsizetype start)
+{
+    qsizetype rest = 0;
+    const QByteArrayView name = propertyName(mLine, rest);
+    const bool begin = named(name, "BEGIN"), end = !begin && named(name, "END");
+    const auto refuse = [this](Refusal why) {
+        if (mOpen->refusal == Refusal::None)
+            mOpen->refusal = why;
+    };
+    if (mOpen) {
+        if (++mOpen->lines > kMaxItemLines)
+            refuse(Refusal::Lines);
+        if (mScanPos - mOpen->begin > kMaxItemBytes)
+            refuse(Refusal::Bytes);
+    }
+    // Levels counted as libical counts them: every BEGIN opens one, every END closes one.
+    if (begin) {
+        if (mDepth == 0) {
+            mInCalendar = beginKind(mLine, rest) == ICAL_VCALENDAR_COMPONENT;
+            if (mInCalendar) {
+                ++mCalendars;
+                result.isCalendar = true;
+            }
+        } else if (mDepth == 1 && mInCalendar) {
+            mOpen = Part{mCalendars, beginKind(mLine, rest), start};
+        }
+        ++mDepth;
+        if (mOpen) {
+            mOpen->depth = std::max(mOpen->depth, mDepth);
+            if (mDepth > kMaxDepth)
+                refuse(Refusal::Depth);
+        }
+    } else if (end) {
+        if (mDepth > 0)
+            --mDepth;
+        if (mOpen && mDepth == 1) {
+            mOpen->end = mScanPos;
+            const icalcomponent_kind kind = mOpen->kind;
+            if (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT || kind == ICAL_VTIMEZONE_COMPONENT
+                || mOpen->changes)
+                mParts.push_back(*mOpen);
+            mOpen.reset();
+        }
+        if (mDepth == 0)
+            mInCalendar = false;
+    } else if (mOpen && mDepth == 2 && named(name, "RECURRENCE-ID")) {
+        mOpen->changes = true;
+    }
+}
+
+void ICalendar::Reading::Reader::startCalendar(std::size_t first)
+{
+    mFirst = mNext = mEnd = first;
+    if (first == mParts.size()) {
+        mStage = Stage::Done;
+        mCalendar.reset();
+        return;
+    }
+    while (mEnd < mParts.size() && mParts[mEnd].calendar == mParts[first].calendar)
+        ++mEnd;
+    mStage = Stage::Zones;
+    mCalendar.reset(icalcomponent_new_vcalendar());
+    mZoneOf.clear();
+    mZones.clear();
+    mRefusedZones.clear();
+    mZoneBytes = 0;
+    mOutcomes.clear();
+}
+
+bool ICalendar::Reading::Reader::readPart(const Part &part, const QDeadlineTimer &deadline)
+{
+    if (part.refusal != Refusal::None) {
+        refused(part);
+        return true;
+    }
+    if (!mParser) {
+        mParser = icalparser_new();
+        mFeedPos = part.begin;
+    }
+    icalcomponent *read = nullptr;
+    for (int lines = 1; !read && mLines.next(mFeedPos, part.end, mLine); ++lines) {
+        if (!mLine.isEmpty())
+            read = icalparser_add_line(mParser, mLine.data());
+        if (!read && lines % 64 == 0 && deadline.hasExpired())
+            return false;
+    }
+    icalparser_free(std::exchange(mParser, nullptr));
+    if (read) {
+        if (mStage == Stage::Zones)
+            addZone(Component(read), part);
+        else
+            addItem(Component(read));
+    }
+    return true;
+}
+
+// The lines of a part that name it, read by libical as a component of their own: the names come
+// out as they do from the whole part. level is where the part's own properties are.
+Component ICalendar::Reading::Reader::namingLines(qsizetype from, qsizetype to, int level, const char *kind,
+                                                  std::initializer_list<const char *> names)
+{
+    icalparser *parser = icalparser_new();
+    QByteArray line = QByteArray("BEGIN:") + kind;
+    icalparser_add_line(parser, line.data());
+    std::set<const char *> wanted(names);
+    qint64 depth = 0;
+    while (!wanted.empty() && mLines.next(from, to, line)) {
+        qsizetype rest = 0;
+        const QByteArrayView name = propertyName(line, rest);
+        if (named(name, "BEGIN"))
+            ++depth;
+        else if (named(name, "END"))
+            --depth;
+        else if (depth == level)
+            for (const char *n : wanted)
+                if (named(name, n)) {
+                    icalparser_add_line(parser, line.data());
+                    wanted.erase(n);
+                    break;
+                }
+    }
+    line = QByteArray("END:") + kind;
+    Component component(icalparser_add_line(parser, line.data()));
+    icalparser_free(parser);
+    return component;
+}
+
+QString ICalendar::Reading::Reader::nameOf(qsizetype from, qsizetype to, int level)
+{
+    Component item = namingLines(from, to, level, "VEVENT", {"SUMMARY", "UID"});
+    // Without a title the description names it (see titleOf()); else it need not be read.
+    if (item && !hasProperty(item.get(), ICAL_SUMMARY_PROPERTY))
+        item = namingLines(from, to, level, "VEVENT", {"DESCRIPTION", "UID"});
+    if (!item)
+        return shortName(QString(), QString());
+    return shortName(titleOf(item.get()), asReadBack(fromUtf8(icalcomponent_get_uid(item.get()))));
+}
+
+void ICalendar::Reading::Reader::refused(const Part &part)
+{
+    const SkipReason reason = part.refusal == Refusal::Depth ? SkipReason::TooComplex : SkipReason::TooLarge;
+    const QString detail = part.refusal == Refusal::Depth   ? QStringLiteral("nested %1 deep").arg(part.depth)
+                           : part.refusal == Refusal::Lines ? QStringLiteral("%1 lines").arg(part.lines)
+                                                            : megabytes(part.end - part.begin);
+    if (part.kind == ICAL_VTIMEZONE_COMPONENT) {
+        const Component zone = namingLines(part.begin, part.end, 1, "VTIMEZONE", {"TZID"});
+        icalproperty *id = zone ? icalcomponent_get_first_property(zone.get(), ICAL_TZID_PROPERTY) : nullptr;
+        const QByteArray tzid = id ? QByteArray(icalproperty_get_tzid(id)) : QByteArray();
+        if (!tzid.isEmpty())
+            mRefusedZones.emplace(
+                tzid,
+                Skipped{QString(), reason, QStringLiteral("time zone %1: %2").arg(QString::fromUtf8(tzid), detail)});
+    } else if (part.kind == ICAL_VEVENT_COMPONENT || part.kind == ICAL_VTODO_COMPONENT) {
+        const QString name = nameOf(part.begin, part.end, 1);
+        mOutcomes.push_back({name, QString(), false, std::nullopt, {name, reason, detail}});
+    }
+}
+
+void ICalendar::Reading::Reader::addZone(Component zone, const Part &part)
+{
+    icalproperty *id = icalcomponent_get_first_property(zone.get(), ICAL_TZID_PROPERTY);
+    const QByteArray tzid = id ? QByteArray(icalproperty_get_tzid(id)) : QByteArray();
+    // The first zone of a name is the one the calendar's items get.
+    if (icalcomponent_isa(zone.get()) != ICAL_VTIMEZONE_COMPONENT || tzid.isEmpty() || mZones.count(tzid)
+        || mRefusedZones.count(tzid))
+        return;
+    const auto refuse = [&](SkipReason reason, const QString &why) {
+        mRefusedZones.emplace(
+            tzid, Skipped{QString(), reason, QStringLiteral("time zone %1: %2").arg(QString::fromUtf8(tzid), why)});
+    };
+    Zone rules;
+    QString problem;
+    if (!zoneRules(zone.get(), rules.rules, problem))
+        return refuse(SkipReason::TooComplex, problem);
+    if (mZoneBytes + (part.end - part.begin) > kMaxZoneBytes)
+        return refuse(SkipReason::TooLarge, QStringLiteral("more than %1 of time zones").arg(megabytes(kMaxZoneBytes)));
+    mZoneBytes += part.end - part.begin;
+    mZones.emplace(tzid, std::move(rules));
+    icalcomponent_add_component(mCalendar.get(), zone.release());
+}
+
+void ICalendar::Reading::Reader::zonesRead()
+{
+    // libical sorts the calendar's zones at the first look-up; they stay where they are after.
+    for (auto &[tzid, zone] : mZones)
+        if (const icaltimezone *found = icalcomponent_get_timezone(mCalendar.get(), tzid.constData()))
+            mZoneOf.emplace(found, &zone);
+}
+
+void ICalendar::Reading::Reader::addItem(Component item)
+{
+    icalcomponent *c = item.get();
+    if (hasProperty(c, ICAL_RECURRENCEID_PROPERTY))
+        mChanged.insert(fromUtf8(icalcomponent_get_uid(c)));
+    const icalcomponent_kind kind = icalcomponent_isa(c);
+    if (kind != ICAL_VEVENT_COMPONENT && kind != ICAL_VTODO_COMPONENT)
+        return;
+    // In its calendar, the item's start finds the calendar's zones.
+    icalcomponent_add_component(mCalendar.get(), c);
+    mOutcomes.push_back(readItem(c));
+    icalcomponent_remove_component(mCalendar.get(), c);
+}
+
+void ICalendar::Reading::Reader::calendarRead()
+{
+    for (Outcome &outcome : mOutcomes) {
+        if (outcome.late && mChanged.contains(outcome.uid))
+            result.skipped.push_back({outcome.name, SkipReason::Repetition, QStringLiteral("RECURRENCE-ID")});
+        else if (outcome.entry && result.entries.size() == kMaxEntries)
+            result.skipped.push_back(
+                {outcome.name, SkipReason::TooLarge, QStringLiteral("more than %1 reminders").arg(kMaxEntries)});
+        else if (outcome.entry)
+            result.entries.push_back(std::move(*outcome.entry));
+        else
+            result.skipped.push_back(std::move(outcome.skipped));
+    }
+    mOutcomes.clear();
+}
+
+// What libical will work out for the start's zone, as libical decides it: once, up to a few years
+// past the year converted, and anew for a later year. False once the reading has spent its
+// allowance; the zone is then left as it was.
+bool ICalendar::Reading::Reader::chargeZone(const icaltimetype &start)
+{
+    const auto found = mZoneOf.find(start.zone);
+    if (found == mZoneOf.end())
+        return true; // UTC or a zone of the system's
+    Zone &zone = *found->second;
+    // The repetition is looked at for a year from the start.
+    const int year = start.year + 1;
+    if (year <= zone.workedOutTo)
+        return true;
+    const int to = std::min(kZoneMaxYear, std::max(year, QDate::currentDate().year()) + kZoneExtraYears);
+    qint64 years = 0;
+    for (const auto &[from, until] : zone.rules)
+        years += std::max(1, std::min(until, to) - from + 1);
+    if (mZoneYears + years > kZoneRuleYearsBudget)
+        return false;
+    mZoneYears += years;
+    zone.workedOutTo = to;
+    return true;
+}
+
+ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcomponent *item)
+{
+    const bool todo = icalcomponent_isa(item) == ICAL_VTODO_COMPONENT;
+    // As the identity reads back once written: libical writes text without some characters.
+    QString uid = asReadBack(fromUtf8(icalcomponent_get_uid(item)));
+    const QString title = titleOf(item);
+    const QString name = shortName(title, uid);
+    Outcome out{name, uid, false, std::nullopt, {}};
+    const auto skip = [&out](SkipReason reason, const QString &detail) {
+        out.skipped = {out.name, reason, detail};
+        return out;
+    };
+    if (uid.isEmpty()) {
+        // Without an identity of its own, the item's text is one: the same file imports once.
+        char *text = icalcomponent_as_ical_string_r(item);
+        uid = QString::fromLatin1(QCryptographicHash::hash(QByteArray(text), QCryptographicHash::Sha1).toHex());
+        icalmemory_free_buffer(text);
+        out.uid = uid;
+    }
+    icalproperty *startProperty = nullptr;
+    if (todo)
+        startProperty = icalcomponent_get_first_property(item, ICAL_DUE_PROPERTY);
+    if (!startProperty)
+        startProperty = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY);
+    // A zone refused is never looked up among the system's zones, which may have its name.
+    if (icalparameter *tzid =
+            startProperty ? icalproperty_get_first_parameter(startProperty, ICAL_TZID_PARAMETER) : nullptr) {
+        if (const auto refused = mRefusedZones.find(QByteArray(icalparameter_get_tzid(tzid)));
+            refused != mRefusedZones.end())
+            return skip(refused->second.reason, refused->second.detail);
+    }
+    const icaltimetype start = !startProperty ? icaltime_null_time()
+                               : todo && icalproperty_isa(startProperty) == ICAL_DUE_PROPERTY
+                                   ? icalcomponent_get_due(item)
+                                   : icalcomponent_get_dtstart(item);
+    if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start))
+        return skip(SkipReason::NoStart, QString());
+    if (icalproperty_get_first_parameter(startProperty, ICAL_TZID_PARAMETER) && !start.zone)
+        return skip(
+            SkipReason::UnknownZone,
+            fromUtf8(icalparameter_get_tzid(icalproperty_get_first_parameter(startProperty, ICAL_TZID_PARAMETER))));
+
+    if (!zoneKnownIn(start))
+        return skip(SkipReason::UnknownZone,
+                    QStringLiteral("%1 in %2")
+                        .arg(fromUtf8(icaltimezone_get_tzid(const_cast<icaltimezone *>(start.zone))))
+                        .arg(start.year));
+
+    if (hasProperty(item, ICAL_RECURRENCEID_PROPERTY))
+        return skip(SkipReason::Repetition, QStringLiteral("RECURRENCE-ID"));
+    // From here on, a changed occurrence anywhere in the calendar comes first.
+    out.late = true;
+    if (hasProperty(item, ICAL_EXDATE_PROPERTY))
+        return skip(SkipReason::Repetition, QStringLiteral("EXDATE"));
+    if (hasProperty(item, ICAL_RDATE_PROPERTY))
+        return skip(SkipReason::Repetition, QStringLiteral("RDATE"));
+    if (hasProperty(item, ICAL_EXRULE_PROPERTY))
+        return skip(SkipReason::Repetition, QStringLiteral("EXRULE"));
+
+    // libical takes a year 0, which the calendar (and so the alarm) does not have.
+    const QDate wallDate(start.year, start.month, start.day);
+    if (!wallDate.isValid())
+        return skip(SkipReason::NoStart, QString());
+    Mapped mapped;
+    icalproperty *rule = icalcomponent_get_first_property(item, ICAL_RRULE_PROPERTY);
+    if (rule && icalcomponent_get_next_property(item, ICAL_RRULE_PROPERTY))
+        return skip(SkipReason::Repetition, QStringLiteral("several RRULEs"));
+    if (rule) {
+        QString why;
+        const std::optional<Mapped> m = mapRule(icalproperty_get_rrule(rule), wallDate, why);
+        if (!m)
+            return skip(SkipReason::Repetition, why);
+        mapped = *m;
+    } else {
+        // A code written by this program that no RRULE expresses (weekly on no day, or a
+        // code another program stored).
+        bool ok = false;
+        const Repetition code = Repetition(xProperty(item, kRepetitionProperty).toInt(&ok));
+        if (ok && code != Repetition::EveryDay && code != Repetition::EveryMonth && code != Repetition::EveryYear)
+            mapped.repetition = code;
+    }
+
+    if (!chargeZone(start))
+        return skip(SkipReason::TooComplex,
+                    QStringLiteral("time zone %1: too many clock changes to work out")
+                        .arg(fromUtf8(icaltimezone_get_tzid(const_cast<icaltimezone *>(start.zone)))));
+    const int offset = alarmOffset(item, start);
+    const QDateTime alarm = localAlarm(start, offset);
+    if (!alarm.isValid())
+        return skip(SkipReason::NoStart, QString());
+    const qint64 dayShift = alarm.date().toJulianDay() - wallDate.toJulianDay();
+    if (rule && start.zone && !start.is_date && !keepsLocalTime(start, offset, alarm, dayShift))
+        return skip(SkipReason::Repetition, QStringLiteral("its local time changes"));
+    if (dayShift != 0 && (mapped.repetition == Repetition::EveryMonth || mapped.repetition == Repetition::EveryYear))
+        return skip(SkipReason::Repetition, QStringLiteral("its alarm falls on another day"));
+
+    Reminder reminder;
+    reminder.repetition = mapped.repetition;
+    reminder.date = alarm.date();
+    reminder.time = alarm.time();
+    reminder.message = title;
+    const QString exact =
+        QString::fromUtf8(QByteArray::fromPercentEncoding(xProperty(item, kMessageProperty).toUtf8()));
+    if (!exact.isEmpty() && asReadBack(exact) == title)
+        reminder.message = exact;
+    const QString storedDays =
+        QString::fromUtf8(QByteArray::fromPercentEncoding(xProperty(item, kWeekdaysProperty).toUtf8()));
+    if (mapped.repetition == Repetition::Weekly && rule) {
+        const unsigned days = rotated(mapped.days, dayShift);
+        reminder.weekdays = Weekdays::Mask(storedDays) == days ? storedDays : Weekdays::Text(Weekdays::Ticked(days));
+    } else {
+        reminder.weekdays = storedDays;
+    }
+    out.entry = Entry{reminder, uid};
+    return out;
+}
+
+ICalendar::Reading::Reading(const QByteArray &text, qsizetype maxBytes)
+    : mReader(std::make_unique<Reader>(text, maxBytes))
+{
+}
+
+ICalendar::Reading::~Reading() = default;
+
+bool ICalendar::Reading::readOn(const QDeadlineTimer &deadline)
+{
+    return mReader->readOn(deadline);
+}
+
+ICalendar::Read &ICalendar::Reading::result()
+{
+    return mReader->result;
+}
+
+ICalendar::Read ICalendar::read(const QByteArray &text, qsizetype maxBytes)
+{
+    Reading reading(text, maxBytes);
+    reading.readOn(QDeadlineTimer(QDeadlineTimer::Forever));
+    return std::move(reading.result());
 }

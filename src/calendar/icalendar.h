@@ -4,9 +4,12 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QString>
 
+#include <limits>
 #include <map>
+#include <memory>
 #include <vector>
 
 // Reminders as iCalendar text (RFC 5545) and back. Pure conversion: no files, no database.
@@ -31,7 +34,9 @@ public:
         Reminder reminder;
         QString uid;
     };
-    enum class SkipReason { Repetition, NoStart, UnknownZone };
+    // TooComplex: nested too deep, or a time zone whose rules would take libical long to work
+    // out. TooLarge: an item (or a whole sync resource) beyond the sizes below.
+    enum class SkipReason { Repetition, NoStart, UnknownZone, TooComplex, TooLarge };
     struct Skipped
     {
         QString name; // the title, shortened
@@ -46,5 +51,30 @@ public:
         std::vector<Skipped> skipped;
     };
     // Every VEVENT and VTODO that maps exactly onto a reminder; the others are named in skipped.
-    static Read read(const QByteArray &text);
+    // A text larger than maxBytes is not read: its first item is named as too large.
+    static Read read(const QByteArray &text, qsizetype maxBytes = std::numeric_limits<qsizetype>::max());
+
+    // A sync resource is one event with its time zones and changed occurrences.
+    static constexpr qsizetype kMaxResourceBytes = 1 << 20;
+    // How long one slice of a reading may keep the event loop waiting.
+    static constexpr int kSliceMs = 20;
+
+    // The same reading done a slice at a time, for the event loop: libical's work on any item is
+    // bounded, so a slice ends soon after its deadline.
+    class Reading
+    {
+    public:
+        explicit Reading(const QByteArray &text, qsizetype maxBytes = std::numeric_limits<qsizetype>::max());
+        ~Reading();
+        Reading(const Reading &) = delete;
+        Reading &operator=(const Reading &) = delete;
+        // Reads on until done (true) or until the deadline has passed; some work is done anyway.
+        bool readOn(const QDeadlineTimer &deadline);
+        // Whole once readOn() said so.
+        Read &result();
+
+    private:
+        class Reader;
+        std::unique_ptr<Reader> mReader;
+    };
 };

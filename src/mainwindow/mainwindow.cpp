@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "alert/alertdialog.h"
+#include "calendar/calendarimportjob.h"
 #include "calendar/calendartransfer.h"
 #include "editor/remindereditor.h"
 #include "mainwindow/startatlogin.h"
@@ -555,8 +556,9 @@ void MainWindow::shutdown()
     if (mUnloading)
         return;
     mUnloading = true;
-    // No round starts on a closed store.
+    // No round starts on a closed store, and an import under way is given up, nothing written.
     mSync->halt();
+    delete std::exchange(mImport, nullptr);
     // 1
     mStore.close();
     // 2
@@ -736,13 +738,30 @@ QString chooseCalendarFile(FileDialog &dialog, const QString &title, Show show)
 
 void MainWindow::importCalendar()
 {
+    // One at a time: the button is off while an import is under way.
+    if (mImport)
+        return;
     FileDialog &dialog = mPlatform.fileDialog;
     const QString file = chooseCalendarFile(dialog, QStringLiteral("Import\u2026"), [&] { dialog.ShowOpen(this); });
     if (file.isEmpty())
         return;
+    // Read a slice at a time: a large file leaves the window and the alarms going meanwhile.
+    auto *job = new CalendarImportJob(mStore, file, this);
+    if (job->start(importSliceMs))
+        return importFinished(*job);
+    mImport = job;
+    importButton->setEnabled(false);
+    connect(job, &CalendarImportJob::finished, this, [this, job] { importFinished(*job); });
+}
+
+void MainWindow::importFinished(CalendarImportJob &job)
+{
+    job.deleteLater();
+    mImport = nullptr;
+    importButton->setEnabled(true);
     const QString title = QStringLiteral("Import");
     try {
-        const CalendarTransfer::ImportSummary summary = CalendarTransfer::importFile(mStore, file);
+        const CalendarTransfer::ImportSummary summary = job.summary();
         changedHere();
         reloadReminders();
         selectNextReminder();

@@ -3,6 +3,7 @@
 #include "mainwindow/countdownbox.h"
 #include "mainwindow/reminderlistmodel.h"
 #include "alert/alertdialog.h"
+#include "calendar/icalendar.h"
 #include "platform/notifications.h"
 #include "schedule/alarmview.h"
 #include "store/reminderstore.h"
@@ -14,6 +15,7 @@
 #include <memory>
 
 class AlarmCycle;
+class CalendarImportJob;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -91,6 +93,9 @@ public:
     std::function<void()> endProgram;
     // How the add and edit commands show the editor; modal exec unless a test replaces it.
     std::function<void(QWidget &editor)> showModal;
+    // How long an import reads before the event loop has its turn (a test makes every slice
+    // short, to see one go on).
+    int importSliceMs = ICalendar::kSliceMs;
 
     // Controls, named as the program's code names them.
     CountdownBox *countdownBox = nullptr;
@@ -152,6 +157,7 @@ private:
     void selectReminderRow(int row);
     bool trayAvailable() const;
     void showSyncStatus(const QString &line, const QString &toolTip);
+    void importFinished(CalendarImportJob &job);
 
     Platform &mPlatform;
     ReminderStore mStore;
@@ -159,6 +165,7 @@ private:
     std::unique_ptr<AlarmCycle> mCycle;
     std::unique_ptr<StartAtLogin> mStartAtLogin;
     std::unique_ptr<SyncController> mSync;
+    CalendarImportJob *mImport = nullptr; // the import under way
     QPointer<AlertDialog> mAlert;
     std::unique_ptr<AlertDialog> mNextAlert;
     // The open alert's texts and its notification (0 while none has been sent).

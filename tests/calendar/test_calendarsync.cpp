@@ -120,6 +120,21 @@ QByteArray md5(const QByteArray &text)
     return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
 }
 
+// One calendar resource of a multistatus answer, with its ETag and text.
+QByteArray resource(const QByteArray &name, const QByteArray &calendar)
+{
+    return "<d:response><d:href>/cal/" + name
+           + ".ics</d:href><d:propstat><d:prop><d:getetag>\"1\"</d:getetag>"
+             "<c:calendar-data>"
+           + QString::fromUtf8(calendar).toHtmlEscaped().toUtf8()
+           + "</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+}
+
+QByteArray vcalendar(const QByteArray &body)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n" + body + "END:VCALENDAR\r\n";
+}
+
 } // namespace
 
 class TestCalendarSync : public QObject
@@ -333,6 +348,44 @@ private slots:
             QVERIFY2(SyncAccount::urlProblem(QUrl(QLatin1String(url))).isEmpty(), url);
         for (const char *url : {"http://dav.example.com/cal/", "ftp://example.com/", "no address"})
             QVERIFY2(!SyncAccount::urlProblem(QUrl(QLatin1String(url))).isEmpty(), url);
+    }
+
+    // Calendars made to crash or freeze the reader: the round goes on, names what it cannot
+    // hold and takes the rest.
+    void hostileEventsAreNamedNotSynced()
+    {
+        const QByteArray deep =
+            vcalendar("BEGIN:VEVENT\r\nUID:deep\r\nSUMMARY:Deep\r\n" + QByteArray("BEGIN:X\r\n").repeated(20)
+                      + QByteArray("END:X\r\n").repeated(20) + "DTSTART:20260105T090000\r\nEND:VEVENT\r\n");
+        const QByteArray minutely = vcalendar(
+            "BEGIN:VTIMEZONE\r\nTZID:Evil\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0100\r\n"
+            "TZOFFSETTO:+0200\r\nRRULE:FREQ=MINUTELY\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\n"
+            "UID:evil\r\nSUMMARY:Evil\r\nDTSTART;TZID=Evil:20260105T090000\r\nEND:VEVENT\r\n");
+        const QByteArray large = vcalendar("BEGIN:VEVENT\r\nUID:large\r\nSUMMARY:Large\r\nDTSTART:20260105T090000\r\n"
+                                           "DESCRIPTION:"
+                                           + QByteArray(2 << 20, 'x') + "\r\nEND:VEVENT\r\n");
+        const QByteArray fine = vcalendar("BEGIN:VEVENT\r\nUID:fine\r\nSUMMARY:Fine\r\nDTSTART:20260105T090000\r\n"
+                                          "END:VEVENT\r\n");
+        FakeEndpoint endpoint(httpAnswer(
+            "207 Multi-Status", "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
+                                    + resource("deep", deep) + resource("evil", minutely) + resource("large", large)
+                                    + resource("fine", fine) + "<d:sync-token>t1</d:sync-token></d:multistatus>"));
+        CalendarSync sync(mStore);
+        sync.setAccount(endpoint.url(), QString(), QString());
+        QSignalSpy finished(&sync, &CalendarSync::finished);
+        sync.start();
+        QVERIFY(finished.wait(60000));
+        const auto outcome = finished.first().first().value<CalendarSync::Outcome>();
+        QVERIFY2(outcome.ok, qPrintable(outcome.problem));
+        QCOMPARE(outcome.received, 1);
+        QStringList notSynced = outcome.notSynced;
+        notSynced.sort();
+        QCOMPARE(notSynced, (QStringList{"\u201cDeep\u201d", "\u201cEvil\u201d", "\u201cLarge\u201d"}));
+        QStringList messages;
+        for (const Reminder &r : mStore.all())
+            messages << r.message;
+        messages.sort();
+        QCOMPARE(messages, (QStringList{"Fine", "Presents"}));
     }
 
     // The user's edit made while a round was on the network is not overwritten by it.

@@ -62,6 +62,35 @@ private slots:
         QCOMPARE(h.rows(), 1);
     }
 
+    // A long import goes on a slice at a time: the window answers meanwhile, a second import
+    // cannot start, and the outcome comes in the same box afterwards.
+    void aLongImportLetsTheWindowGoOn()
+    {
+        Harness h;
+        MainWindow &f = h.load();
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("many.ics")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n");
+        for (int i = 0; i < 200; ++i)
+            file.write("BEGIN:VEVENT\r\nUID:" + QByteArray::number(i)
+                       + "\r\nDTSTART:20260105T090000\r\nSUMMARY:Item\r\n"
+                         "END:VEVENT\r\n");
+        file.write("END:VCALENDAR\r\n");
+        file.close();
+        f.importSliceMs = 0;
+        h.tp.fileDialog.answer = file.fileName();
+        QTest::mouseClick(f.importButton, Qt::LeftButton);
+        QVERIFY(h.tp.messages.boxes.isEmpty());
+        QVERIFY(!f.importButton->isEnabled());
+        f.importCalendar();
+        QCOMPARE(h.tp.fileDialog.opened, 1);
+        QTRY_COMPARE(h.tp.messages.boxes.size(), 1);
+        QCOMPARE(h.tp.messages.boxes[0].text, QStringLiteral("200 reminders imported."));
+        QCOMPARE(h.rows(), 200);
+        QVERIFY(f.importButton->isEnabled());
+    }
+
     void exportWritesTheChosenFile()
     {
         Harness h;

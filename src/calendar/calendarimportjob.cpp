@@ -1,0 +1,49 @@
+#include "calendar/calendarimportjob.h"
+
+#include "platform/apperror.h"
+
+#include <QDir>
+#include <QTimer>
+
+CalendarImportJob::CalendarImportJob(ReminderStore &store, const QString &file, QObject *parent)
+    : QObject(parent),
+      mStore(store),
+      mFile(file)
+{
+}
+
+CalendarImportJob::~CalendarImportJob() = default;
+
+bool CalendarImportJob::start(int sliceMs)
+{
+    mSliceMs = sliceMs;
+    return step();
+}
+
+bool CalendarImportJob::step()
+{
+    try {
+        if (!mReading)
+            mReading = std::make_unique<ICalendar::Reading>(CalendarTransfer::readFile(mFile));
+        if (!mReading->readOn(QDeadlineTimer(mSliceMs))) {
+            // Timers and input come first, then the next slice.
+            QTimer::singleShot(0, this, [this] {
+                if (step())
+                    emit finished();
+            });
+            return false;
+        }
+        mSummary = CalendarTransfer::importRead(mStore, mReading->result(), QDir::toNativeSeparators(mFile));
+    } catch (const AppError &) {
+        mError = std::current_exception();
+    }
+    mReading.reset();
+    return true;
+}
+
+CalendarTransfer::ImportSummary CalendarImportJob::summary() const
+{
+    if (mError)
+        std::rethrow_exception(mError);
+    return mSummary;
+}
