@@ -47,17 +47,19 @@ struct SilentBoxes final : MessageBoxes
 };
 struct SilentPlayer final : MediaPlayer
 {
-    void setMode(const QString &, bool) override {}
-    void close() override {}
-    void setURL(const QString &) override {}
+    void play(const QString &, Loop) override {}
+    void stop() override {}
     void setErrorHandler(std::function<void()>) override {}
     void beep() override {}
     void setAudibilityHandler(std::function<void(const QString &)>) override {}
 };
 struct NoDialog final : FileDialog
 {
-    void ShowOpen(QWidget *) override {}
-    void ShowSave(QWidget *) override {}
+    std::optional<QString> openFile(QWidget *, const QString &, const QString &) override { return std::nullopt; }
+    std::optional<QString> saveFile(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
 };
 struct NoTray final : TrayIcon
 {

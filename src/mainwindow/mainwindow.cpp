@@ -70,6 +70,7 @@ const QString TrayShow = QStringLiteral("show");
 const QString TraySnooze = QStringLiteral("snooze");
 const QString TrayStop = QStringLiteral("stop");
 const QString TrayQuit = QStringLiteral("quit");
+const QString CalendarFilter = QStringLiteral("iCalendar (*.ics)");
 
 } // namespace
 
@@ -491,11 +492,7 @@ void MainWindow::applySkin()
     if (!mPlatform.files.isPlainFile(skin))
         return;
     WindowHelpers::setButtonFaceColors(*this);
-    SkinEngine &engine = mPlatform.skin;
-    engine.loadSkin(skin, QString());
-    engine.setOptions(engine.options() | 1);
-    engine.setApplyOptions(true, true);
-    engine.applyWindow(*this);
+    mPlatform.skin.apply(*this, skin);
 }
 
 void MainWindow::openHomePageByChance()
@@ -721,32 +718,17 @@ void MainWindow::loadSample()
     report.step(102, [&] { reloadReminders(); });
 }
 
-namespace {
-
-// Every use of the shared dialog sets all of its members first.
-template <typename Show>
-QString chooseCalendarFile(FileDialog &dialog, const QString &title, Show show)
-{
-    dialog.FileName.clear();
-    dialog.DialogTitle = title;
-    dialog.Filter = QStringLiteral("iCalendar (*.ics)|*.ics|");
-    show();
-    return dialog.FileName;
-}
-
-} // namespace
-
 void MainWindow::importCalendar()
 {
     // One at a time: the button is off while an import is under way.
     if (mImport)
         return;
-    FileDialog &dialog = mPlatform.fileDialog;
-    const QString file = chooseCalendarFile(dialog, QStringLiteral("Import\u2026"), [&] { dialog.ShowOpen(this); });
-    if (file.isEmpty())
+    const std::optional<QString> file =
+        mPlatform.fileDialog.openFile(this, QStringLiteral("Import\u2026"), CalendarFilter);
+    if (!file)
         return;
     // Read a slice at a time: a large file leaves the window and the alarms going meanwhile.
-    auto *job = new CalendarImportJob(mStore, file, this);
+    auto *job = new CalendarImportJob(mStore, *file, this);
     if (job->start(importSliceMs))
         return importFinished(*job);
     mImport = job;
@@ -777,10 +759,11 @@ void MainWindow::importFinished(CalendarImportJob &job)
 
 void MainWindow::exportCalendar()
 {
-    FileDialog &dialog = mPlatform.fileDialog;
-    QString file = chooseCalendarFile(dialog, QStringLiteral("Export\u2026"), [&] { dialog.ShowSave(this); });
-    if (file.isEmpty())
+    const std::optional<QString> chosen = mPlatform.fileDialog.saveFile(
+        this, QStringLiteral("Export\u2026"), CalendarFilter, QStringLiteral("reminders.ics"));
+    if (!chosen)
         return;
+    QString file = *chosen;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".ics");
     const QString title = QStringLiteral("Export");

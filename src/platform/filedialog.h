@@ -2,18 +2,18 @@
 
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
-// The open-file and save-file dialogs, driven through their members as the program uses them.
+// The desktop's dialogs that ask for one file to read or to write. The filter is Qt's:
+// "Name (*.ext)", entries joined by ";;". Nothing comes back when the user cancels.
 class FileDialog
 {
 public:
     virtual ~FileDialog() = default;
-    QString FileName;
-    QString DialogTitle;
-    QString Filter; // "Name (*.ext)|*.ext|" pairs
-    virtual void ShowOpen(QWidget *parent) = 0;
-    // Asks for a file to write; FileName empty suggests one in the home folder. A cancel leaves
-    // FileName as it was.
-    virtual void ShowSave(QWidget *parent) = 0;
+    virtual std::optional<QString> openFile(QWidget *parent, const QString &title, const QString &filter) = 0;
+    // Offers suggestedName in the user's home folder.
+    virtual std::optional<QString> saveFile(QWidget *parent, const QString &title, const QString &filter,
+                                            const QString &suggestedName) = 0;
 };

@@ -4,15 +4,17 @@
 
 #include <functional>
 
-// The alarm's player: loop mode, close, and a URL that starts playing at once.
+// The alarm's player.
 class MediaPlayer
 {
 public:
+    enum class Loop { Once, Repeat };
+
     virtual ~MediaPlayer() = default;
-    virtual void setMode(const QString &mode, bool on) = 0;
-    virtual void close() = 0;
-    virtual void setURL(const QString &path) = 0;
-    // Called (asynchronously) when the file set by setURL cannot be played.
+    // Starts the file at once in place of whatever plays, and returns without waiting.
+    virtual void play(const QString &file, Loop loop) = 0;
+    virtual void stop() = 0;
+    // Called (asynchronously) when the file played last cannot be played.
     virtual void setErrorHandler(std::function<void()> handler) = 0;
     virtual void beep() = 0;
     // Called with one line saying why what plays cannot be heard (no sound server, no output,

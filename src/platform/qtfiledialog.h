@@ -2,15 +2,11 @@
 
 #include "platform/filedialog.h"
 
-// The open-file dialog on QFileDialog. One file is chosen, whatever the title says; a cancel
-// leaves FileName as it was.
+// The file dialogs on QFileDialog; the chosen file comes back as an absolute path.
 class QtFileDialog final : public FileDialog
 {
 public:
-    void ShowOpen(QWidget *parent) override;
-    void ShowSave(QWidget *parent) override;
-
-    // "Name (*.ext)|*.ext|" pairs as Qt's filter text: "Name (*.ext)", pairs joined by ";;".
-    // A name that does not show its patterns gets them added in brackets.
-    static QString qtFilter(const QString &filter);
+    std::optional<QString> openFile(QWidget *parent, const QString &title, const QString &filter) override;
+    std::optional<QString> saveFile(QWidget *parent, const QString &title, const QString &filter,
+                                    const QString &suggestedName) override;
 };

@@ -7,32 +7,24 @@
 namespace {
 // A skin is a short text; anything larger, or not text at all, is not one.
 constexpr qint64 MaxSkinBytes = 1 << 20;
-} // namespace
 
-void StyleSheetSkinEngine::loadSkin(const QString &path, const QString &)
+QString readStyleSheet(const QString &path)
 {
-    mStyleSheet.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxSkinBytes)
-        return;
+        return QString();
     const QByteArray bytes = file.readAll();
     if (bytes.contains('\0'))
-        return;
+        return QString();
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return;
-    mStyleSheet = text;
+    return decoder.hasError() ? QString() : text;
 }
+} // namespace
 
-void StyleSheetSkinEngine::setApplyOptions(bool frame, bool colors)
+void StyleSheetSkinEngine::apply(QWidget &window, const QString &styleSheetFile)
 {
-    mFrame = frame;
-    mColors = colors;
-}
-
-void StyleSheetSkinEngine::applyWindow(QWidget &window)
-{
-    if (!mStyleSheet.isEmpty())
-        window.setStyleSheet(mStyleSheet);
+    const QString styleSheet = readStyleSheet(styleSheetFile);
+    if (!styleSheet.isEmpty())
+        window.setStyleSheet(styleSheet);
 }

@@ -4,30 +4,17 @@
 
 class QWidget;
 
-// A skin is a Qt style sheet file; load, options, apply, in that order.
+// The program's skin: a Qt style sheet in a file of its own.
 class SkinEngine
 {
 public:
     virtual ~SkinEngine() = default;
-    virtual void loadSkin(const QString &path, const QString &ini) = 0;
-    virtual int options() const = 0;
-    virtual void setOptions(int options) = 0;
-    virtual void setApplyOptions(bool frame, bool colors) = 0;
-    virtual void applyWindow(QWidget &window) = 0;
+    // Gives the window the file's style sheet; a file that cannot be one leaves the window as it is.
+    virtual void apply(QWidget &window, const QString &styleSheetFile) = 0;
 };
 
 class StyleSheetSkinEngine final : public SkinEngine
 {
 public:
-    void loadSkin(const QString &path, const QString &ini) override;
-    int options() const override { return mOptions; }
-    void setOptions(int options) override { mOptions = options; }
-    void setApplyOptions(bool frame, bool colors) override;
-    void applyWindow(QWidget &window) override;
-
-private:
-    QString mStyleSheet;
-    int mOptions = 0;
-    bool mFrame = false;
-    bool mColors = false;
+    void apply(QWidget &window, const QString &styleSheetFile) override;
 };

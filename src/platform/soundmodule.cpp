@@ -40,36 +40,25 @@ MediaPlayer *SoundModulePlayer::player()
         mPlayer->setErrorHandler(mErrorHandler);
     if (mAudibilityHandler)
         mPlayer->setAudibilityHandler(mAudibilityHandler);
-    for (const auto &[mode, on] : mModes)
-        mPlayer->setMode(mode, on);
-    mModes.clear();
     return mPlayer.get();
 }
 
-void SoundModulePlayer::setMode(const QString &mode, bool on)
-{
-    // A mode alone plays nothing: it waits for the module rather than loading it.
-    if (mPlayer)
-        mPlayer->setMode(mode, on);
-    else
-        mModes.append({mode, on});
-}
-
-void SoundModulePlayer::close()
-{
-    if (mPlayer)
-        mPlayer->close();
-}
-
-void SoundModulePlayer::setURL(const QString &path)
+void SoundModulePlayer::play(const QString &file, Loop loop)
 {
     if (MediaPlayer *p = player()) {
-        p->setURL(path);
+        p->play(file, loop);
         return;
     }
     // As an unplayable file is reported: later, never from within the call.
     if (mErrorHandler)
         QTimer::singleShot(0, [handler = mErrorHandler] { handler(); });
+}
+
+void SoundModulePlayer::stop()
+{
+    // Nothing plays before the module is loaded; a stop does not load it.
+    if (mPlayer)
+        mPlayer->stop();
 }
 
 void SoundModulePlayer::setErrorHandler(std::function<void()> handler)

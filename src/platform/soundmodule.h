@@ -2,7 +2,6 @@
 
 #include "platform/mediaplayer.h"
 
-#include <QList>
 #include <QString>
 
 #include <memory>
@@ -10,7 +9,7 @@
 // The alarm's player, loaded from the sound module beside the executable (Qt Multimedia and
 // libpulse live there, so start-up does not pay for them). The module is loaded by preload(),
 // which the program calls once its window is up, or by the first call that needs it. Without
-// the module nothing can be played: a file set then fails the way an unplayable one does (so
+// the module nothing can be played: a file played then fails the way an unplayable one does (so
 // the usual fallbacks end in the beep), and the beep is the desktop's.
 class SoundModulePlayer final : public MediaPlayer
 {
@@ -26,9 +25,8 @@ public:
     // Why the module could not be loaded; empty while none failed.
     QString loadError() const { return mLoadError; }
 
-    void setMode(const QString &mode, bool on) override;
-    void close() override;
-    void setURL(const QString &path) override;
+    void play(const QString &file, Loop loop) override;
+    void stop() override;
     void setErrorHandler(std::function<void()> handler) override;
     void beep() override;
     void setAudibilityHandler(std::function<void(const QString &problem)> handler) override;
@@ -42,6 +40,4 @@ private:
     std::unique_ptr<MediaPlayer> mPlayer;
     std::function<void()> mErrorHandler;
     std::function<void(const QString &)> mAudibilityHandler;
-    // Modes set before the module was loaded, handed on when it is.
-    QList<std::pair<QString, bool>> mModes;
 };

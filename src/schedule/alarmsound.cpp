@@ -27,21 +27,20 @@ QString AlarmSound::defaultFile() const
 void AlarmSound::setLoop(bool on)
 {
     mLoop = on;
-    mPlayer.setMode(QStringLiteral("loop"), on);
 }
 
 void AlarmSound::close()
 {
     mBeepTimer.stop();
     mState = State::Silent;
-    mPlayer.close();
+    mPlayer.stop();
 }
 
 void AlarmSound::play(const QString &path)
 {
     if (!mLoop) {
         mState = State::Test;
-        mPlayer.setURL(path);
+        mPlayer.play(path, MediaPlayer::Loop::Once);
         return;
     }
     if (!mFiles.fileExists(path)) {
@@ -49,7 +48,7 @@ void AlarmSound::play(const QString &path)
         return;
     }
     mState = State::Alarm;
-    mPlayer.setURL(path);
+    mPlayer.play(path, MediaPlayer::Loop::Repeat);
 }
 
 void AlarmSound::playerFailed()
@@ -72,14 +71,13 @@ void AlarmSound::playDefault()
         return;
     }
     mState = State::DefaultAlarm;
-    mPlayer.close();
-    mPlayer.setURL(fallback);
+    mPlayer.play(fallback, MediaPlayer::Loop::Repeat);
 }
 
 void AlarmSound::startBeeping()
 {
     mState = State::Beeping;
-    mPlayer.close();
+    mPlayer.stop();
     mPlayer.beep();
     mBeepTimer.start();
 }
@@ -99,12 +97,6 @@ void AlarmSound::test(const QString &text2)
 
 std::optional<QString> AlarmSound::chooseFile(QWidget *parent)
 {
-    ErrorReport report(mMessages, ErrorLocation::ChangeSound);
-    report.step(100, [&] { mDialog.FileName = QString(); });
-    report.step(102, [&] { mDialog.DialogTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"); });
-    report.step(104, [&] { mDialog.Filter = QStringLiteral("Wav Files (*.wav)|*.wav|"); });
-    report.step(106, [&] { mDialog.ShowOpen(parent); });
-    if (report.test(108, [&] { return mDialog.FileName.isEmpty(); }))
-        return std::nullopt;
-    return mDialog.FileName;
+    return mDialog.openFile(parent, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
+                            QStringLiteral("Wav Files (*.wav)"));
 }

@@ -12,10 +12,10 @@ class MediaPlayer;
 class MessageBoxes;
 class QWidget;
 
-// The main window's alarm sound: the player steps of the alarm and of the sound test, and the
-// choice of the file. An alarm is never silent: when the chosen file is missing or cannot be
-// played (the player refuses one too large to hold), the program's own alarm.wav plays instead, and when that fails too the system beep
-// repeats until the alarm is closed. The stored choice is left as it is.
+// The main window's alarm sound: the alarm, the sound test, and the choice of the file. An alarm
+// is never silent: when the chosen file is missing or cannot be played (the player refuses one
+// too large to hold), the program's own alarm.wav plays instead, and when that fails too the
+// system beep repeats until the alarm is closed. The stored choice is left as it is.
 class AlarmSound : public QObject
 {
     Q_OBJECT
@@ -25,11 +25,11 @@ public:
     AlarmSound(MediaPlayer &player, FileSystem &files, FileDialog &dialog, MessageBoxes &messages,
                int beepIntervalMs = 1000, QObject *parent = nullptr);
 
-    // The player's loop mode: on for an alarm, off for the sound test.
+    // On for an alarm, which repeats until closed; off for the sound test, which plays once.
     void setLoop(bool on);
     // Stops whatever sounds, the beep included.
     void close();
-    // Starts the file at once without waiting; with loop mode on this is an alarm.
+    // Starts the file at once without waiting; with the loop on this is an alarm.
     void play(const QString &path);
 
     // "Test Alarm Sound": plays the file once, if it names a plain file.

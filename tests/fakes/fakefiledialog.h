@@ -2,35 +2,34 @@
 
 #include "platform/filedialog.h"
 
-#include <QStringList>
-
-// Answers ShowOpen and ShowSave with a scripted file name ("" for a cancel) and keeps what it was
-// shown.
+// Answers with a scripted file (nothing when told to cancel) and keeps what it was shown.
 class FakeFileDialog final : public FileDialog
 {
 public:
-    void ShowOpen(QWidget *) override
+    std::optional<QString> openFile(QWidget *, const QString &title, const QString &filter) override
     {
         ++opened;
-        shownFileName = FileName;
-        shownTitle = DialogTitle;
-        shownFilter = Filter;
-        if (!cancel)
-            FileName = answer;
+        return shown(title, filter);
     }
 
-    void ShowSave(QWidget *parent) override
+    std::optional<QString> saveFile(QWidget *, const QString &title, const QString &filter, const QString &) override
     {
         ++saved;
-        ShowOpen(parent);
-        --opened;
+        return shown(title, filter);
     }
 
     QString answer;
-    int saved = 0;
     bool cancel = false;
     int opened = 0;
-    QString shownFileName;
+    int saved = 0;
     QString shownTitle;
     QString shownFilter;
+
+private:
+    std::optional<QString> shown(const QString &title, const QString &filter)
+    {
+        shownTitle = title;
+        shownFilter = filter;
+        return cancel ? std::nullopt : std::optional<QString>(answer);
+    }
 };

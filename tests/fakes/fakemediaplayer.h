@@ -5,26 +5,20 @@
 #include <QSet>
 #include <QStringList>
 
-// Records every call in order ("setMode loop 1", "close", "URL /path", "beep"). Paths listed
-// in failing report an error when fail() is called, the way the real player does later.
+// Records every call in order ("play /path once", "play /path repeat", "stop", "beep"). Paths
+// listed in failing report an error when fail() is called, the way the real player does later.
 class FakeMediaPlayer final : public MediaPlayer
 {
 public:
-    void setMode(const QString &mode, bool on) override
+    void play(const QString &file, Loop loop) override
     {
-        calls << QStringLiteral("setMode %1 %2").arg(mode).arg(on ? 1 : 0);
-        if (mode == QLatin1String("loop"))
-            loop = on;
+        calls << QStringLiteral("play %1 %2").arg(file, loop == Loop::Repeat ? "repeat" : "once");
+        current = file;
     }
-    void close() override
+    void stop() override
     {
-        calls << QStringLiteral("close");
+        calls << QStringLiteral("stop");
         current.clear();
-    }
-    void setURL(const QString &path) override
-    {
-        calls << QStringLiteral("URL %1").arg(path);
-        current = path;
     }
     void setErrorHandler(std::function<void()> handler) override { mHandler = std::move(handler); }
     void setAudibilityHandler(std::function<void(const QString &)> handler) override
@@ -49,7 +43,6 @@ public:
     QStringList calls;
     QSet<QString> failing;
     QString current;
-    bool loop = false;
     int beeps = 0;
     std::function<void(const QString &)> audibilityHandler;
 

@@ -4,26 +4,14 @@
 
 #include <QStringList>
 
-// Records the skin engine's calls in order.
+// Records which style sheet files were applied.
 class FakeSkinEngine final : public SkinEngine
 {
 public:
-    void loadSkin(const QString &path, const QString &ini) override
+    void apply(QWidget &, const QString &styleSheetFile) override
     {
-        calls << QStringLiteral("load %1 [%2]").arg(path, ini);
+        calls << QStringLiteral("apply ") + styleSheetFile;
     }
-    int options() const override { return mOptions; }
-    void setOptions(int options) override
-    {
-        mOptions = options;
-        calls << QStringLiteral("options %1").arg(options);
-    }
-    void setApplyOptions(bool frame, bool colors) override
-    {
-        calls << QStringLiteral("apply-options %1 %2").arg(frame).arg(colors);
-    }
-    void applyWindow(QWidget &) override { calls << QStringLiteral("apply"); }
 
     QStringList calls;
-    int mOptions = 0;
 };

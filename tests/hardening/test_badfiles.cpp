@@ -447,8 +447,7 @@ private slots:
         QtMediaPlayer player;
         bool failed = false;
         player.setErrorHandler([&] { failed = true; });
-        player.setMode(QStringLiteral("loop"), true);
-        player.setURL(f.soundFileEdit->text());
+        player.play(f.soundFileEdit->text(), MediaPlayer::Loop::Repeat);
         QTRY_VERIFY(failed);
         QVERIFY(!QtMediaPlayer::looksLikeWave(f.soundFileEdit->text()));
         QCOMPARE(sound.openedForReading(), 0);

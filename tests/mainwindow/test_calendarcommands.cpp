@@ -25,7 +25,7 @@ private slots:
         MainWindow &f = h.load();
         h.tp.fileDialog.answer = Data + QStringLiteral("/groupware-weekly.ics");
         QTest::mouseClick(f.importButton, Qt::LeftButton);
-        QCOMPARE(h.tp.fileDialog.shownFilter, QStringLiteral("iCalendar (*.ics)|*.ics|"));
+        QCOMPARE(h.tp.fileDialog.shownFilter, QStringLiteral("iCalendar (*.ics)"));
         QCOMPARE(h.tp.messages.boxes.size(), 1);
         QVERIFY(h.tp.messages.boxes[0].text.startsWith(
             QStringLiteral("1 reminder imported, 2 skipped: their repetition cannot be kept: ")));

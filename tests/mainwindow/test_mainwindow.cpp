@@ -340,8 +340,8 @@ private slots:
         QVERIFY(!f.openAlert());
         QVERIFY(!f.alarmCycle().snoozeChosen);
         const QString sound = h.tp.files.besideProgram(QStringLiteral("alarm.wav"));
-        QCOMPARE(h.tp.player.calls, (QStringList{QStringLiteral("setMode loop 1"), QStringLiteral("close"),
-                                                 QStringLiteral("URL ") + sound, QStringLiteral("close")}));
+        QCOMPARE(h.tp.player.calls, (QStringList{QStringLiteral("stop"), QStringLiteral("play %1 repeat").arg(sound),
+                                                 QStringLiteral("stop")}));
         QVERIFY(h.tp.placement.topmost.contains(QStringLiteral("AlertDialog")));
         QVERIFY(f.alarmCycle().countdownTimer.isEnabled());
     }
@@ -563,12 +563,9 @@ private slots:
         Harness skinned;
         QDir(skinned.tp.folder.path()).mkdir(QStringLiteral("x"));
         QFile(skinned.tp.folder.filePath(QStringLiteral("x/o.cjs"))).open(QIODevice::WriteOnly);
-        skinned.tp.skin.mOptions = 4;
         skinned.load();
-        QCOMPARE(
-            skinned.tp.skin.calls,
-            (QStringList{QStringLiteral("load %1 []").arg(skinned.tp.files.besideProgram(QStringLiteral("x/o.cjs"))),
-                         QStringLiteral("options 5"), QStringLiteral("apply-options 1 1"), QStringLiteral("apply")}));
+        QCOMPARE(skinned.tp.skin.calls,
+                 QStringList{QStringLiteral("apply ") + skinned.tp.files.besideProgram(QStringLiteral("x/o.cjs"))});
     }
 
     void handPointerOverButtons()

@@ -339,16 +339,14 @@ private slots:
         binary.close();
         StyleSheetSkinEngine engine;
         QWidget window;
-        engine.loadSkin(binary.fileName(), QString());
-        engine.applyWindow(window);
+        engine.apply(window, binary.fileName());
         QVERIFY(window.styleSheet().isEmpty());
 
         QFile sheet(dir.filePath("good.cjs"));
         QVERIFY(sheet.open(QIODevice::WriteOnly));
         sheet.write("QWidget { background: #dde; }");
         sheet.close();
-        engine.loadSkin(sheet.fileName(), QString());
-        engine.applyWindow(window);
+        engine.apply(window, sheet.fileName());
         QCOMPARE(window.styleSheet(), QStringLiteral("QWidget { background: #dde; }"));
     }
 

@@ -79,7 +79,7 @@ class TestQtMediaPlayer : public QObject
 
 private slots:
     // A server that dies while the alarm loops and comes back only after Qt has given up on
-    // it: the loop is heard again, stops on close, and the next alarm is heard too. Meanwhile
+    // it: the loop is heard again, stops when told, and the next alarm is heard too. Meanwhile
     // the player says when it cannot be heard: muted, and without a server.
     void anAlarmOutlivesItsSoundServer()
     {
@@ -97,9 +97,8 @@ private slots:
         player.setErrorHandler([&] { ++errors; });
         QStringList heard;
         player.setAudibilityHandler([&](const QString &problem) { heard << problem; });
-        player.setMode(QStringLiteral("loop"), true);
         const QString alarm = QStringLiteral(VANTREL_RESOURCES "/alarm.wav");
-        player.setURL(alarm);
+        player.play(alarm, MediaPlayer::Loop::Repeat);
         QTRY_VERIFY_WITH_TIMEOUT(server.playing(), 10000);
         QTRY_COMPARE(heard, QStringList{QString()});
         server.setMuted(true);
@@ -115,11 +114,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(server.playing(), 10000);
         QTRY_COMPARE(heard.last(), QString());
 
-        player.close();
+        player.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!server.hasStreams(), 5000);
-        player.setURL(alarm);
+        player.play(alarm, MediaPlayer::Loop::Repeat);
         QTRY_VERIFY_WITH_TIMEOUT(server.playing(), 10000);
-        player.close();
+        player.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!server.hasStreams(), 5000);
         QCOMPARE(errors, 0);
     }

@@ -14,15 +14,14 @@ private slots:
         SoundModulePlayer player(QStringLiteral("/nonexistent/vantrel-sound.so"));
         int failures = 0;
         player.setErrorHandler([&] { ++failures; });
-        player.setMode(QStringLiteral("loop"), true);
-        player.setURL(QStringLiteral(VANTREL_SOUND_MODULE_PATH));
+        player.play(QStringLiteral(VANTREL_SOUND_MODULE_PATH), MediaPlayer::Loop::Repeat);
         // Reported later, never from within the call (the caller is mid-step then).
         QCOMPARE(failures, 0);
         QTRY_COMPARE(failures, 1);
         QVERIFY(!player.preload());
         QVERIFY(!player.loadError().isEmpty());
         player.beep();
-        player.close();
+        player.stop();
     }
 
     void realModuleGivesAPlayer()
@@ -32,9 +31,9 @@ private slots:
         player.setErrorHandler([&] { ++failures; });
         QVERIFY2(player.preload(), qPrintable(player.loadError()));
         // The module's player takes over the handler: a file it cannot play reaches it.
-        player.setURL(QStringLiteral("/nonexistent/alarm.wav"));
+        player.play(QStringLiteral("/nonexistent/alarm.wav"), MediaPlayer::Loop::Once);
         QTRY_COMPARE(failures, 1);
-        player.close();
+        player.stop();
     }
 };
 

@@ -294,10 +294,10 @@ private slots:
         f.startUp();
         f.cycle->sound().test(f.view.file);
         f.tickSeconds(2);
-        const QString url = QStringLiteral("URL ") + f.view.file;
-        QCOMPARE(f.player.calls, (QStringList{QStringLiteral("setMode loop 0"), QStringLiteral("close"), url,
-                                              QStringLiteral("setMode loop 1"), QStringLiteral("close"), url,
-                                              QStringLiteral("alert tea"), QStringLiteral("close")}));
+        const QString play = QStringLiteral("play ") + f.view.file;
+        QCOMPARE(f.player.calls,
+                 (QStringList{QStringLiteral("stop"), play + QStringLiteral(" once"), QStringLiteral("stop"),
+                              play + QStringLiteral(" repeat"), QStringLiteral("alert tea"), QStringLiteral("stop")}));
     }
 
     // A database that cannot be read is reported, selects nothing, and is tried again by the

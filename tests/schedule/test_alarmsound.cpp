@@ -5,7 +5,6 @@
 #include "fakes/fakemediaplayer.h"
 #include "fakes/fakemessageboxes.h"
 #include "platform/filesystem.h"
-#include "platform/qtfiledialog.h"
 #include "platform/sound/pulseloop.h"
 #include "platform/sound/qtmediaplayer.h"
 #include "schedule/alarmsound.h"
@@ -35,7 +34,7 @@ struct SoundFixture
         fallback = files.besideProgram(QStringLiteral("alarm.wav"));
     }
 
-    // The alarm's three player steps, as the cycle takes them.
+    // The alarm's three sound steps, as the cycle takes them.
     void ring()
     {
         sound.setLoop(true);
@@ -65,7 +64,7 @@ private slots:
         SoundFixture f;
         QVERIFY(makeFile(f.chosen));
         f.ring();
-        QCOMPARE(f.player.calls, (QStringList{"setMode loop 1", "close", "URL " + f.chosen}));
+        QCOMPARE(f.player.calls, (QStringList{"stop", "play " + f.chosen + " repeat"}));
         QCOMPARE(f.sound.state(), AlarmSound::State::Alarm);
     }
 
@@ -118,7 +117,7 @@ private slots:
         const int beeps = f.player.beeps;
         QTest::qWait(4 * kBeepMs);
         QCOMPARE(f.player.beeps, beeps);
-        QCOMPARE(f.player.calls.last(), QStringLiteral("close"));
+        QCOMPARE(f.player.calls.last(), QStringLiteral("stop"));
     }
 
     // The sound test plays the file once; a file that will not play stays silent there.
@@ -129,9 +128,9 @@ private slots:
         QVERIFY(makeFile(f.fallback));
         f.player.failing.insert(f.chosen);
         f.sound.test(f.chosen);
-        QCOMPARE(f.player.calls, (QStringList{"setMode loop 0", "close", "URL " + f.chosen}));
+        QCOMPARE(f.player.calls, (QStringList{"stop", "play " + f.chosen + " once"}));
         QVERIFY(f.player.fail());
-        QCOMPARE(f.player.calls.size(), 3);
+        QCOMPARE(f.player.calls.size(), 2);
         QCOMPARE(f.player.beeps, 0);
     }
 
@@ -163,38 +162,18 @@ private slots:
     void chooseFile()
     {
         SoundFixture f;
-        f.dialog.FileName = QStringLiteral("/left/over.wav");
         f.dialog.answer = QStringLiteral("/home/me/bell.wav");
         QCOMPARE(f.sound.chooseFile(nullptr), std::optional<QString>(QStringLiteral("/home/me/bell.wav")));
-        QCOMPARE(f.dialog.shownFileName, QString());
         QCOMPARE(f.dialog.shownTitle, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
-        QCOMPARE(f.dialog.shownFilter, QStringLiteral("Wav Files (*.wav)|*.wav|"));
+        QCOMPARE(f.dialog.shownFilter, QStringLiteral("Wav Files (*.wav)"));
 
         f.dialog.cancel = true;
         QCOMPARE(f.sound.chooseFile(nullptr), std::optional<QString>());
         QCOMPARE(f.dialog.opened, 2);
     }
 
-    void dialogFilter_data()
-    {
-        QTest::addColumn<QString>("filter");
-        QTest::addColumn<QString>("qt");
-        QTest::newRow("program's filter") << "Wav Files (*.wav)|*.wav|"
-                                          << "Wav Files (*.wav)";
-        QTest::newRow("two entries, bare name") << "Sounds|*.wav;*.ogg|All Files (*.*)|*.*"
-                                                << "Sounds (*.wav *.ogg);;All Files (*.*)";
-        QTest::newRow("empty") << ""
-                               << "";
-    }
-    void dialogFilter()
-    {
-        QFETCH(QString, filter);
-        QFETCH(QString, qt);
-        QCOMPARE(QtFileDialog::qtFilter(filter), qt);
-    }
-
     // The real player tells what it cannot play through its handler, later, and only for the
-    // file set last.
+    // file played last.
     void realPlayerRefusals()
     {
         QTemporaryDir dir;
@@ -206,12 +185,12 @@ private slots:
         QtMediaPlayer player;
         int errors = 0;
         player.setErrorHandler([&] { ++errors; });
-        player.setURL(text);
+        player.play(text, MediaPlayer::Loop::Once);
         QCOMPARE(errors, 0);
         QTRY_COMPARE(errors, 1);
 
-        player.setURL(dir.filePath(QStringLiteral("missing.wav")));
-        player.close();
+        player.play(dir.filePath(QStringLiteral("missing.wav")), MediaPlayer::Loop::Once);
+        player.stop();
         QTest::qWait(50);
         QCOMPARE(errors, 1);
     }
@@ -234,11 +213,10 @@ private slots:
         QtMediaPlayer player;
         int errors = 0;
         player.setErrorHandler([&] { ++errors; });
-        player.setMode(QStringLiteral("loop"), true);
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^The alarm sound cannot be played: .*/big\\.wav is "
                                                                "larger than 50 MB$")));
-        player.setURL(big);
+        player.play(big, MediaPlayer::Loop::Repeat);
         QTRY_COMPARE(errors, 1);
         QVERIFY(!PulseLoop::start(big, QtMediaPlayer::kVolume));
     }

@@ -29,16 +29,10 @@ QtMediaPlayer::QtMediaPlayer(QObject *parent) : QObject(parent)
 
 QtMediaPlayer::~QtMediaPlayer()
 {
-    close();
+    stop();
 }
 
-void QtMediaPlayer::setMode(const QString &mode, bool on)
-{
-    if (mode.compare(QStringLiteral("loop"), Qt::CaseInsensitive) == 0)
-        mLoop = on;
-}
-
-void QtMediaPlayer::close()
+void QtMediaPlayer::stop()
 {
     ++mGeneration;
     mSinkWatch.reset();
@@ -71,9 +65,10 @@ bool QtMediaPlayer::looksLikeWave(const QString &path)
     return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
 }
 
-void QtMediaPlayer::setURL(const QString &path)
+void QtMediaPlayer::play(const QString &path, Loop loop)
 {
-    close();
+    stop();
+    mLoop = loop == Loop::Repeat;
     const quint64 generation = mGeneration;
     const QString file = QDir::fromNativeSeparators(path);
     const bool noOutput = QMediaDevices::audioOutputs().isEmpty();
@@ -159,10 +154,10 @@ void QtMediaPlayer::keepLoopSounding()
 
 void QtMediaPlayer::fail(quint64 generation)
 {
-    // A sound replaced or closed since has nothing to report.
+    // A sound replaced or stopped since has nothing to report.
     if (generation != mGeneration)
         return;
-    close();
+    stop();
     if (mErrorHandler)
         mErrorHandler();
 }

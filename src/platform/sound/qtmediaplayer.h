@@ -14,7 +14,7 @@ class QSoundEffect;
 // The alarm's player on Qt Multimedia. QSoundEffect plays WAV files with seamless loops and
 // little delay, which is what an alarm needs. Whatever cannot be played (a missing file, one
 // that is not WAV, a file that never finishes loading, a test sound without an audio output)
-// reaches the error handler, always asynchronously, and only for the file set last.
+// reaches the error handler, always asynchronously, and only for the file played last.
 // A loop outlives its sound server: once Qt's connection has been lost (Qt gives up on a
 // server that is not back soon), loops play on a PulseLoop, which connects again by itself;
 // while no server answers, the system beep stands in.
@@ -35,9 +35,8 @@ public:
     explicit QtMediaPlayer(QObject *parent = nullptr);
     ~QtMediaPlayer() override;
 
-    void setMode(const QString &mode, bool on) override;
-    void close() override;
-    void setURL(const QString &path) override;
+    void play(const QString &file, Loop loop) override;
+    void stop() override;
     void setErrorHandler(std::function<void()> handler) override;
     void beep() override;
     void setAudibilityHandler(std::function<void(const QString &problem)> handler) override;
@@ -63,7 +62,7 @@ private:
     std::unique_ptr<SinkWatch> mSinkWatch;
     QTimer mLoadWatch;
     QTimer mKeepAlive;
-    // The loop that should sound until close(); empty when none.
+    // The loop that should sound until stop(); empty when none.
     QString mLoopFile;
     bool mLoop = false;
     // Qt's sound connection was lost, and with it Qt's sound for the rest of the run.
