@@ -6,6 +6,7 @@
 #include "platform/errorreport.h"
 #include "platform/filesystem.h"
 #include "platform/focusring.h"
+#include "platform/formlayout.h"
 #include "platform/messageboxes.h"
 #include "platform/platform.h"
 #include "platform/windowhelpers.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 
 using namespace WindowHelpers;
+using FormLayout::place;
 
 namespace {
 
@@ -101,25 +103,25 @@ void ReminderEditor::createControls()
     setObjectName(QStringLiteral("ReminderEditor"));
     setWindowTitle(QStringLiteral("Reminder"));
     setAccessibleName(QStringLiteral("Reminder"));
-    fixClientTwips(*this, 8040, 6085);
+    FormLayout::fixSize(*this, 8040, 6085);
 
     dateLabel = new QLabel(QStringLiteral("&Date:"), this);
     named(dateLabel, QStringLiteral("dateLabel"), QStringLiteral("Date:"));
-    placeTwips(*dateLabel, 135, 225, 435, 225);
+    place(*dateLabel, 135, 225, 435, 225);
 
     dateEdit = new QDateEdit(this);
     named(dateEdit, QStringLiteral("dateEdit"), QStringLiteral("Date"));
-    placeTwips(*dateEdit, 675, 135, 1590, 375);
+    place(*dateEdit, 675, 135, 1590, 375);
     dateEdit->setCalendarPopup(true);
     dateLabel->setBuddy(dateEdit);
 
     timeLabel = new QLabel(QStringLiteral("&Time:"), this);
     named(timeLabel, QStringLiteral("timeLabel"), QStringLiteral("Time:"));
-    placeTwips(*timeLabel, 2565, 225, 465, 225);
+    place(*timeLabel, 2565, 225, 465, 225);
 
     timeEdit = new QTimeEdit(this);
     named(timeEdit, QStringLiteral("timeEdit"), QStringLiteral("Time"));
-    placeTwips(*timeEdit, 3060, 135, 1410, 375);
+    place(*timeEdit, 3060, 135, 1410, 375);
     timeLabel->setBuddy(timeEdit);
 
     const QLocale &locale = mPlatform.dates.locale();
@@ -130,30 +132,30 @@ void ReminderEditor::createControls()
 
     optionsBox = new QGroupBox(QStringLiteral("Reminder O&ption"), this);
     named(optionsBox, QStringLiteral("optionsBox"), QStringLiteral("Reminder Option"));
-    placeTwips(*optionsBox, 120, 600, 7800, 2515);
+    place(*optionsBox, 120, 600, 7800, 2515);
 
     onceOption = new QRadioButton(QStringLiteral("Remind just this one t&ime"), optionsBox);
     named(onceOption, QStringLiteral("onceOption"), QStringLiteral("Remind just this one time"));
-    placeTwips(*onceOption, 240, 300, 2775, 225);
+    place(*onceOption, 240, 300, 2775, 225);
     onceOption->setChecked(true);
 
     everyDayOption = new QRadioButton(QStringLiteral("Remind every da&y"), optionsBox);
     named(everyDayOption, QStringLiteral("everyDayOption"), QStringLiteral("Remind every day"));
-    placeTwips(*everyDayOption, 240, 650, 2775, 225);
+    place(*everyDayOption, 240, 650, 2775, 225);
 
     weeklyOption = new QRadioButton(QStringLiteral("Remind every &week"), optionsBox);
     named(weeklyOption, QStringLiteral("weeklyOption"), QStringLiteral("Remind every week"));
-    placeTwips(*weeklyOption, 240, 1000, 2055, 225);
+    place(*weeklyOption, 240, 1000, 2055, 225);
 
     // Below the weekday row, which belongs to the weekly option. Only "v" and "r" of their
     // captions were free, so the frame gives "R" up for "p".
     everyMonthOption = new QRadioButton(QStringLiteral("Remind e&very month"), optionsBox);
     named(everyMonthOption, QStringLiteral("everyMonthOption"), QStringLiteral("Remind every month"));
-    placeTwips(*everyMonthOption, 240, 1700, 2775, 225);
+    place(*everyMonthOption, 240, 1700, 2775, 225);
 
     everyYearOption = new QRadioButton(QStringLiteral("&Remind every year"), optionsBox);
     named(everyYearOption, QStringLiteral("everyYearOption"), QStringLiteral("Remind every year"));
-    placeTwips(*everyYearOption, 240, 2050, 2775, 225);
+    place(*everyYearOption, 240, 2050, 2775, 225);
 
     static constexpr std::array<int, 7> lefts{600, 1440, 2280, 3240, 4080, 4800, 5560};
     // The captions with a letter of their own for Alt, none taken by another control here.
@@ -162,16 +164,16 @@ void ReminderEditor::createControls()
         const QString caption = Weekdays::Captions.at(int(i));
         weekdayBoxes[i] = new QCheckBox(QString::fromLatin1(mnemonics[i]), optionsBox);
         named(weekdayBoxes[i], caption.trimmed().toLower() + QStringLiteral("Box"), caption.trimmed());
-        placeTwips(*weekdayBoxes[i], lefts[i], 1260, 735, 345);
+        place(*weekdayBoxes[i], lefts[i], 1260, 735, 345);
     }
 
     messageBox = new QGroupBox(QStringLiteral("&Message"), this);
     named(messageBox, QStringLiteral("messageBox"), QStringLiteral("Message"));
-    placeTwips(*messageBox, 120, 3190, 7800, 2265);
+    place(*messageBox, 120, 3190, 7800, 2265);
 
     messageEdit = new QPlainTextEdit(messageBox);
     named(messageEdit, QStringLiteral("messageEdit"), QStringLiteral("Message"));
-    placeTwips(*messageEdit, 255, 300, 7300, 1815);
+    place(*messageEdit, 255, 300, 7300, 1815);
     messageEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     messageEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     messageEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -180,7 +182,7 @@ void ReminderEditor::createControls()
 
     saveButton = new QPushButton(QStringLiteral("&Save Reminder"), this);
     named(saveButton, QStringLiteral("saveButton"), QStringLiteral("Save Reminder"));
-    placeTwips(*saveButton, 120, 5580, 7800, 405);
+    place(*saveButton, 120, 5580, 7800, 405);
 
     applyProgramFonts(*this);
     FocusRing::attach(*this);

@@ -14,6 +14,7 @@
 #include "platform/filedialog.h"
 #include "platform/filesystem.h"
 #include "platform/focusring.h"
+#include "platform/formlayout.h"
 #include "platform/mediaplayer.h"
 #include "platform/messageboxes.h"
 #include "platform/notifications.h"
@@ -54,10 +55,10 @@
 
 #include <utility>
 
+using FormLayout::pixels;
+using FormLayout::place;
 using WindowHelpers::button;
 using WindowHelpers::named;
-using WindowHelpers::placeTwips;
-using WindowHelpers::twips;
 
 namespace {
 
@@ -171,7 +172,7 @@ void MainWindow::buildControls()
     mScroller->setFocusPolicy(Qt::NoFocus);
     mPage = new QWidget;
     mPage->setObjectName(QStringLiteral("page"));
-    WindowHelpers::fixClientTwips(*mPage, 8040, 8610);
+    FormLayout::fixSize(*mPage, 8040, 8610);
     mPage->setPalette(white);
     mPage->setAutoFillBackground(true);
     mScroller->setWidget(mPage);
@@ -179,15 +180,15 @@ void MainWindow::buildControls()
 
     soundBox = named(new QGroupBox(QStringLiteral("Alarm Sound File"), mPage), QStringLiteral("soundBox"),
                      QStringLiteral("Alarm Sound File"));
-    placeTwips(*soundBox, 120, 120, 7800, 1335);
+    place(*soundBox, 120, 120, 7800, 1335);
     soundFileEdit = named(new QLineEdit(soundBox), QStringLiteral("soundFileEdit"), QStringLiteral("Alarm sound file"));
     soundFileEdit->setReadOnly(true);
-    placeTwips(*soundFileEdit, 240, 300, 7335, 345);
+    place(*soundFileEdit, 240, 300, 7335, 345);
     changeSoundButton =
         button(soundBox, QStringLiteral("changeSoundButton"), QStringLiteral("&Change Alarm Sound File"));
-    placeTwips(*changeSoundButton, 240, 750, 3600, 405);
+    place(*changeSoundButton, 240, 750, 3600, 405);
     testSoundButton = button(soundBox, QStringLiteral("testSoundButton"), QStringLiteral("&Test Alarm Sound"));
-    placeTwips(*testSoundButton, 3960, 750, 3600, 405);
+    place(*testSoundButton, 3960, 750, 3600, 405);
 
     reminderView = named(new QTreeView(mPage), QStringLiteral("reminderView"), QStringLiteral("Reminders"));
     reminderView->setModel(&mList);
@@ -199,57 +200,57 @@ void MainWindow::buildControls()
     reminderView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     reminderView->setTextElideMode(Qt::ElideRight);
     reminderView->header()->setStretchLastSection(false);
-    placeTwips(*reminderView, 120, 1545, 7800, 1815);
+    place(*reminderView, 120, 1545, 7800, 1815);
     // Rows in the regular weight: five columns must share the list's width and stay readable.
     QFont listFont(QStringLiteral("Arial"), 9, QFont::Normal);
     reminderView->setFont(listFont);
 
     addButton = button(mPage, QStringLiteral("addButton"), QStringLiteral("&Add New Reminder"));
-    placeTwips(*addButton, 120, 3465, 3840, 405);
+    place(*addButton, 120, 3465, 3840, 405);
     editButton = button(mPage, QStringLiteral("editButton"), QStringLiteral("&Edit Selected Reminder"));
-    placeTwips(*editButton, 4080, 3465, 3840, 405);
+    place(*editButton, 4080, 3465, 3840, 405);
     deleteButton = button(mPage, QStringLiteral("deleteButton"), QStringLiteral("&Delete Selected Reminder"));
-    placeTwips(*deleteButton, 120, 3960, 3840, 405);
+    place(*deleteButton, 120, 3960, 3840, 405);
     sampleButton = button(mPage, QStringLiteral("sampleButton"), QStringLiteral("&Load Sample/Example Reminder"));
-    placeTwips(*sampleButton, 4080, 3960, 3840, 405);
+    place(*sampleButton, 4080, 3960, 3840, 405);
     // Three to the row: the calendar commands side by side.
     importButton = button(mPage, QStringLiteral("importButton"), QStringLiteral("&Import\u2026"));
-    placeTwips(*importButton, 120, 4455, 2520, 405);
+    place(*importButton, 120, 4455, 2520, 405);
     exportButton = button(mPage, QStringLiteral("exportButton"), QStringLiteral("E&xport\u2026"));
-    placeTwips(*exportButton, 2760, 4455, 2520, 405);
+    place(*exportButton, 2760, 4455, 2520, 405);
     syncButton = button(mPage, QStringLiteral("syncButton"), QStringLiteral("&Sync\u2026"));
-    placeTwips(*syncButton, 5400, 4455, 2520, 405);
+    place(*syncButton, 5400, 4455, 2520, 405);
 
     snoozeIntervalList =
         named(new QTreeWidget(mPage), QStringLiteral("snoozeIntervalList"), QStringLiteral("Alarm frequency"));
     snoozeIntervalList->setRootIsDecorated(false);
     snoozeIntervalList->setSelectionMode(QAbstractItemView::SingleSelection);
     snoozeIntervalList->header()->setStretchLastSection(false);
-    placeTwips(*snoozeIntervalList, 120, 4965, 7800, 1815);
+    place(*snoozeIntervalList, 120, 4965, 7800, 1815);
 
     startupBox = named(new QGroupBox(QStringLiteral("Startup Option"), mPage), QStringLiteral("startupBox"),
                        QStringLiteral("Startup Option"));
-    placeTwips(*startupBox, 120, 6840, 7800, 735);
+    place(*startupBox, 120, 6840, 7800, 735);
     startAtLoginBox = named(new QCheckBox(QStringLiteral("Load this software on &Windows startup"), startupBox),
                             QStringLiteral("startAtLoginBox"), QStringLiteral("Load this software on Windows startup"));
-    placeTwips(*startAtLoginBox, 240, 300, 3930, 285);
+    place(*startAtLoginBox, 240, 300, 3930, 285);
     startHiddenBox = named(new QCheckBox(QStringLiteral("&Minimized to system tray"), startupBox),
                            QStringLiteral("startHiddenBox"), QStringLiteral("Minimized to system tray"));
-    placeTwips(*startHiddenBox, 4320, 300, 2580, 285);
+    place(*startHiddenBox, 4320, 300, 2580, 285);
     startHiddenBox->setVisible(false);
 
     countdownBox = named(new CountdownBox(QStringLiteral("Next alarm will play in"), mPage),
                          QStringLiteral("countdownBox"), QStringLiteral("Next alarm"));
-    placeTwips(*countdownBox, 120, 7635, 7800, 855);
+    place(*countdownBox, 120, 7635, 7800, 855);
     snoozeProgress =
         named(new QProgressBar(countdownBox), QStringLiteral("snoozeProgress"), QStringLiteral("Snooze progress"));
     snoozeProgress->setTextVisible(false);
     snoozeProgress->setRange(0, 100);
     snoozeProgress->setValue(0);
-    placeTwips(*snoozeProgress, 240, 300, 7320, 405);
+    place(*snoozeProgress, 240, 300, 7320, 405);
 
     syncStatusLine = named(new QLabel(mPage), QStringLiteral("syncStatusLine"), QStringLiteral("Sync"));
-    placeTwips(*syncStatusLine, 120, 8550, 7800, 285);
+    place(*syncStatusLine, 120, 8550, 7800, 285);
     syncStatusLine->setFocusPolicy(Qt::TabFocus);
     syncStatusLine->setTextFormat(Qt::PlainText);
     syncStatusLine->setVisible(false);
@@ -389,11 +390,11 @@ bool MainWindow::load()
                       QStringLiteral("Time"), QStringLiteral("Weekdays")});
     const int widths[] = {2000, 2500, 1500, 1400, 1000};
     for (int column = 0; column < ReminderListModel::ColumnCount; ++column)
-        reminderView->setColumnWidth(column, twips(widths[column]));
+        reminderView->setColumnWidth(column, pixels(widths[column]));
     fitReminderColumns();
     // 11
     snoozeIntervalList->setHeaderLabels({QStringLiteral("How often would you like to play the alarm?")});
-    snoozeIntervalList->setColumnWidth(0, twips(7400));
+    snoozeIntervalList->setColumnWidth(0, pixels(7400));
     for (const SnoozeInterval &interval : SnoozeIntervals) {
         auto *row = new QTreeWidgetItem(snoozeIntervalList, QStringList{QString::fromUtf8(interval.text)});
         row->setData(0, Qt::UserRole, interval.seconds);
@@ -597,8 +598,8 @@ void MainWindow::fitReminderColumns()
     const int available = reminderView->viewport()->width() > 0
                               ? reminderView->width() - reminderView->verticalScrollBar()->sizeHint().width()
                                     - 2 * reminderView->frameWidth()
-                              : twips(7800);
-    reminderView->setColumnWidth(ReminderListModel::Message, qMax(twips(1500), available - used));
+                              : pixels(7800);
+    reminderView->setColumnWidth(ReminderListModel::Message, qMax(pixels(1500), available - used));
 }
 
 int MainWindow::selectedReminderRow() const
@@ -806,7 +807,7 @@ void MainWindow::showSyncStatus(const QString &line, const QString &toolTip)
         return;
     syncStatusLine->setVisible(shown);
     // The page grows by the line while it shows.
-    WindowHelpers::fixClientTwips(*mPage, 8040, shown ? 8910 : 8610);
+    FormLayout::fixSize(*mPage, 8040, shown ? 8910 : 8610);
     fitToScreen();
 }
 

@@ -20,16 +20,6 @@
 
 namespace WindowHelpers {
 
-void placeTwips(QWidget &widget, int left, int top, int width, int height)
-{
-    widget.setGeometry(twips(left), twips(top), twips(width), twips(height));
-}
-
-void fixClientTwips(QWidget &window, int width, int height)
-{
-    window.setFixedSize(twips(width), twips(height));
-}
-
 void centerWindow(WindowPlacement &placement, QWidget &window)
 {
     const QSize screen = placement.screenSize();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/formlayout.h"
+
 #include <QString>
 
 class FileSystem;
@@ -11,18 +13,6 @@ class WindowPlacement;
 
 // Helpers that every window of the program shares.
 namespace WindowHelpers {
-
-// Twips to device-independent pixels: 15 twips a pixel at 96 dpi; Qt scales those
-// pixels by the screen's DPI.
-constexpr int twips(int t)
-{
-    return (t + 7) / 15;
-}
-
-// Left, top, width and height in twips.
-void placeTwips(QWidget &widget, int left, int top, int width, int height);
-// Client area in twips, fixed.
-void fixClientTwips(QWidget &window, int width, int height);
 
 // Centres the window on the screen.
 void centerWindow(WindowPlacement &placement, QWidget &window);
@@ -57,4 +47,15 @@ W *named(W *widget, const QString &name, const QString &accessible)
 QString plainAutoText(const QString &text);
 // The caption marks its Alt letter with "&"; what a screen reader says is the caption without it.
 QPushButton *button(QWidget *parent, const QString &name, const QString &caption);
+
+// The former names of FormLayout's, for the alert and the sync dialog until they move to it.
+constexpr auto twips = FormLayout::pixels;
+inline void placeTwips(QWidget &w, int left, int top, int width, int height)
+{
+    FormLayout::place(w, left, top, width, height);
+}
+inline void fixClientTwips(QWidget &w, int width, int height)
+{
+    FormLayout::fixSize(w, width, height);
+}
 } // namespace WindowHelpers

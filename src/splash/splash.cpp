@@ -1,6 +1,7 @@
 #include "splash/splash.h"
 
 #include "platform/filesystem.h"
+#include "platform/formlayout.h"
 #include "platform/settingsstore.h"
 #include "platform/windowhelpers.h"
 
@@ -16,12 +17,14 @@
 #include <algorithm>
 #include <chrono>
 
-using WindowHelpers::twips;
+using FormLayout::pixels;
 
 namespace {
-constexpr int BandTwips = 300;
-constexpr int CheckGapTwips = 20;
-constexpr int LineTwips = 10000;
+// The band below the picture, the check box's gap above the bottom edge, and the length of
+// the frame's lines, which the window cuts.
+constexpr int BandHeight = 300;
+constexpr int CheckGap = 20;
+constexpr int LineLength = 10000;
 
 QFrame *makeLine(QWidget *parent, const QString &name)
 {
@@ -57,13 +60,13 @@ Splash::Splash(SettingsStore &settings, FileSystem &files, WindowPlacement &plac
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
     setAutoFillBackground(true);
-    resize(twips(4560), twips(3030));
+    resize(pixels(4560), pixels(3030));
 
     pictureLabel = new QLabel(this);
     pictureLabel->setObjectName(QStringLiteral("pictureLabel"));
     pictureLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     pictureLabel->setScaledContents(false);
-    WindowHelpers::placeTwips(*pictureLabel, 120, 240, 1215, 855);
+    FormLayout::place(*pictureLabel, 120, 240, 1215, 855);
 
     hideNextTimeBox = new QCheckBox(QStringLiteral("Hide this at next startup"), this);
     hideNextTimeBox->setObjectName(QStringLiteral("hideNextTimeBox"));
@@ -73,7 +76,7 @@ Splash::Splash(SettingsStore &settings, FileSystem &files, WindowPlacement &plac
     checkPalette.setColor(QPalette::Button, Qt::white);
     hideNextTimeBox->setPalette(checkPalette);
     hideNextTimeBox->setAutoFillBackground(true);
-    WindowHelpers::placeTwips(*hideNextTimeBox, 120, 1200, 4215, 375);
+    FormLayout::place(*hideNextTimeBox, 120, 1200, 4215, 375);
     connect(hideNextTimeBox, &QCheckBox::clicked, this, [this] { hideNextTimeToggled(); });
 
     line1 = makeLine(this, QStringLiteral("line1"));
@@ -120,19 +123,16 @@ void Splash::showSplash()
     pictureLabel->setPixmap(picture);
     pictureLabel->resize(picture.size() / picture.devicePixelRatio());
     // The band below the picture carries the check box.
-    pictureLabel->resize(pictureLabel->width(), pictureLabel->height() + twips(BandTwips));
+    pictureLabel->resize(pictureLabel->width(), pictureLabel->height() + pixels(BandHeight));
     setFixedSize(pictureLabel->size());
-    hideNextTimeBox->move(hideNextTimeBox->x(),
-                          pictureLabel->height() - hideNextTimeBox->height() - twips(CheckGapTwips));
+    hideNextTimeBox->move(hideNextTimeBox->x(), pictureLabel->height() - hideNextTimeBox->height() - pixels(CheckGap));
     hideNextTimeBox->raise();
 
-    // The frame along the window's edges, one pixel wide; the long lines are cut by the window.
-    const int widthTwips = pictureLabel->width() * 15;
-    const int heightTwips = pictureLabel->height() * 15;
-    line1->setGeometry(0, 0, 1, twips(LineTwips));
-    line2->setGeometry(0, 0, twips(LineTwips), 1);
-    line3->setGeometry(twips(widthTwips - 10), 0, 1, twips(LineTwips));
-    line4->setGeometry(0, twips(heightTwips - 10), twips(LineTwips), 1);
+    // The frame on the window's outermost pixels; the long lines are cut by the window.
+    line1->setGeometry(0, 0, 1, pixels(LineLength));
+    line2->setGeometry(0, 0, pixels(LineLength), 1);
+    line3->setGeometry(pictureLabel->width() - 1, 0, 1, pixels(LineLength));
+    line4->setGeometry(0, pictureLabel->height() - 1, pixels(LineLength), 1);
     for (QFrame *line : {line1, line2, line3, line4})
         line->raise();
 

@@ -5,7 +5,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowharness.h"
 #include "platform/focusring.h"
-#include "platform/windowhelpers.h"
+#include "platform/formlayout.h"
 #include "schedule/alarmcycle.h"
 
 #include <QAccessible>
@@ -122,7 +122,7 @@ private slots:
     // The whole page where the screen has room; on a small screen the window fits and scrolls.
     void windowFitsTheScreen()
     {
-        const QSize page(WindowHelpers::twips(8040), WindowHelpers::twips(8610));
+        const QSize page(FormLayout::pixels(8040), FormLayout::pixels(8610));
         {
             Harness h;
             MainWindow &f = shown(h);

@@ -2,6 +2,7 @@
 #include "editor/remindereditor.h"
 #include "mainwindow/mainwindowharness.h"
 #include "mainwindow/mainwindow.h"
+#include "platform/formlayout.h"
 #include "platform/windowhelpers.h"
 #include "schedule/alarmcycle.h"
 
@@ -255,7 +256,7 @@ private slots:
     {
         Harness h;
         MainWindow &f = h.load();
-        QCOMPARE(f.size(), QSize(WindowHelpers::twips(8040), WindowHelpers::twips(8610)));
+        QCOMPARE(f.size(), QSize(FormLayout::pixels(8040), FormLayout::pixels(8610)));
         QCOMPARE(f.addButton->geometry(), QRect(8, 231, 256, 27));
         QCOMPARE(f.sampleButton->text(), QStringLiteral("&Load Sample/Example Reminder"));
         QCOMPARE(f.countdownBox->title(), QStringLiteral("Next alarm will play in"));
@@ -270,7 +271,7 @@ private slots:
         for (int c = 0; c < headers.size(); ++c)
             total += f.reminderView->columnWidth(c);
         QVERIFY(total <= f.reminderView->width());
-        QVERIFY(f.reminderView->columnWidth(0) >= WindowHelpers::twips(1500));
+        QVERIFY(f.reminderView->columnWidth(0) >= FormLayout::pixels(1500));
         QCOMPARE(f.snoozeIntervalList->topLevelItemCount(), 6);
         QCOMPARE(f.snoozeIntervalList->topLevelItem(3)->text(0), QStringLiteral("Play the alarm every 1 hour"));
         QCOMPARE(f.snoozeIntervalList->headerItem()->text(0),

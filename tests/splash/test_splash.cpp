@@ -2,7 +2,7 @@
 // program folder.
 #include "splash/splash.h"
 #include "platform/filesystem.h"
-#include "platform/windowhelpers.h"
+#include "platform/formlayout.h"
 #include "fakes/fakesettingsstore.h"
 #include "fakes/fakewindowplacement.h"
 
@@ -108,16 +108,16 @@ private slots:
 
         QVERIFY(seen.visible);
         QVERIFY(!seen.ticked);
-        // 300 twips of band below the picture.
+        // A band of 20 pixels below the picture.
         QCOMPARE(seen.geometry.size(), QSize(300, 220));
         QCOMPARE(seen.geometry.topLeft(), QPoint((1280 - 300) / 2, (1024 - 220) / 2));
         QCOMPARE(rig.splash.windowTitle(), QStringLiteral("Vantrel"));
         QCOMPARE(rig.splash.pictureLabel->pos(), QPoint(0, 0));
         QCOMPARE(rig.splash.pictureLabel->pixmap().size(), QSize(300, 200));
-        // The check box sits in the band, 20 twips above the bottom edge.
+        // The check box sits in the band, just above the bottom edge.
         const QRect check = rig.splash.hideNextTimeBox->geometry();
-        QCOMPARE(check.bottom() + 1, 220 - WindowHelpers::twips(20));
-        QCOMPARE(check.left(), WindowHelpers::twips(120));
+        QCOMPARE(check.bottom() + 1, 220 - FormLayout::pixels(20));
+        QCOMPARE(check.left(), FormLayout::pixels(120));
         // The frame runs along all four edges.
         QCOMPARE(rig.splash.line1->geometry().intersected(rig.splash.rect()), QRect(0, 0, 1, 220));
         QCOMPARE(rig.splash.line2->geometry().intersected(rig.splash.rect()), QRect(0, 0, 300, 1));
