@@ -20,7 +20,6 @@
 #include "platform/notifications.h"
 #include "platform/platform.h"
 #include "platform/randomsource.h"
-#include "platform/settingsstore.h"
 #include "platform/shell.h"
 #include "platform/skinengine.h"
 #include "platform/startuptrace.h"
@@ -75,7 +74,10 @@ const QString CalendarFilter = QStringLiteral("iCalendar (*.ics)");
 
 } // namespace
 
-MainWindow::MainWindow(Platform &platform, QWidget *parent) : QWidget(parent), mPlatform(platform)
+MainWindow::MainWindow(Platform &platform, QWidget *parent)
+    : QWidget(parent),
+      mPlatform(platform),
+      mPreferences(platform.settings)
 {
     buildControls();
     StartupTrace::mark("controls");
@@ -408,40 +410,29 @@ bool MainWindow::load()
             MessageIcon::Warning, QStringLiteral("Vantrel"));
         return false;
     }
-    StartupTrace::mark("after 12 (store open)");
-    // 13
-    const QString defaultSound = files.besideProgram(QStringLiteral("alarm.wav"));
-    soundFileEdit->setText(mPlatform.settings.read(SettingsKeys::Alarm, defaultSound));
+    StartupTrace::mark("store open");
+    // The text's change stores it: the stored file, or the default where that has gone.
+    const QString defaultSound = mCycle->sound().defaultFile();
+    soundFileEdit->setText(mPreferences.alarmFile(defaultSound));
     if (!files.fileExists(soundFileEdit->text()))
         soundFileEdit->setText(defaultSound);
-    // 14: a row chosen from code is not a click.
-    bool isNumber = false;
-    int often = mPlatform.settings.read(SettingsKeys::OftenIndex, QStringLiteral("1")).trimmed().toShort(&isNumber);
-    if (!isNumber || often < 1 || often > int(std::size(SnoozeIntervals)))
-        often = 1;
+    // A row chosen from code is not a click.
     {
         const QSignalBlocker blocker(snoozeIntervalList);
-        snoozeIntervalList->setCurrentItem(snoozeIntervalList->topLevelItem(often - 1));
+        const int row = mPreferences.snoozeRow(int(std::size(SnoozeIntervals)));
+        snoozeIntervalList->setCurrentItem(snoozeIntervalList->topLevelItem(row - 1));
     }
     // 15
     mPlatform.tray.setIcon(WindowHelpers::programIcon());
     mPlatform.tray.setToolTip(QStringLiteral("Vantrel"));
     updateTrayMenu();
     mPlatform.tray.show();
-    StartupTrace::mark("after 15 (tray)");
-    // 16
-    startAtLoginBox->setChecked(mPlatform.settings.read(SettingsKeys::WindowsStartup, SettingsKeys::Off)
-                                == SettingsKeys::On);
-    startHiddenBox->setChecked(mPlatform.settings.read(SettingsKeys::Minimized, SettingsKeys::Off) == SettingsKeys::On);
-    // 17: without a notification area the window could never come back, so it starts shown.
-    if (startAtLoginBox->isChecked()) {
-        startHiddenBox->setVisible(true);
-        mStartHidden = startHiddenBox->isChecked() && trayAvailable();
-    } else {
-        startHiddenBox->setVisible(false);
-        mStartHidden = false;
-    }
-    // 18
+    StartupTrace::mark("tray");
+    startAtLoginBox->setChecked(mPreferences.startAtLogin());
+    startHiddenBox->setChecked(mPreferences.startHidden());
+    // Without a notification area the window could never come back, so it starts shown.
+    startHiddenBox->setVisible(startAtLoginBox->isChecked());
+    mStartHidden = startAtLoginBox->isChecked() && startHiddenBox->isChecked() && trayAvailable();
     reloadReminders();
     StartupTrace::mark("after 18 (list read)");
     // 19
@@ -825,29 +816,27 @@ void MainWindow::changeSound()
 
 void MainWindow::soundFileChanged()
 {
-    mPlatform.settings.write(SettingsKeys::Alarm, soundFileEdit->text());
+    mPreferences.setAlarmFile(soundFileEdit->text());
 }
 
 void MainWindow::startAtLoginToggled()
 {
     if (mLoading)
         return;
-    if (startAtLoginBox->isChecked()) {
-        startHiddenBox->setVisible(true);
-        mPlatform.settings.write(SettingsKeys::WindowsStartup, SettingsKeys::On);
-        mStartAtLogin->enable();
-    } else {
+    const bool on = startAtLoginBox->isChecked();
+    if (!on)
         startHiddenBox->setChecked(false);
-        startHiddenBox->setVisible(false);
-        mPlatform.settings.write(SettingsKeys::WindowsStartup, SettingsKeys::Off);
+    startHiddenBox->setVisible(on);
+    mPreferences.setStartAtLogin(on);
+    if (on)
+        mStartAtLogin->enable();
+    else
         mStartAtLogin->disable();
-    }
 }
 
 void MainWindow::startHiddenToggled()
 {
-    mPlatform.settings.write(SettingsKeys::Minimized,
-                             startHiddenBox->isChecked() ? SettingsKeys::On : SettingsKeys::Off);
+    mPreferences.setStartHidden(startHiddenBox->isChecked());
 }
 
 void MainWindow::snoozeIntervalClicked()

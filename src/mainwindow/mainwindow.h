@@ -5,6 +5,7 @@
 #include "alert/alertdialog.h"
 #include "calendar/icalendar.h"
 #include "platform/notifications.h"
+#include "platform/preferences.h"
 #include "schedule/alarmview.h"
 #include "store/reminderstore.h"
 
@@ -160,6 +161,7 @@ private:
     void importFinished(CalendarImportJob &job);
 
     Platform &mPlatform;
+    Preferences mPreferences;
     ReminderStore mStore;
     ReminderListModel mList;
     std::unique_ptr<AlarmCycle> mCycle;

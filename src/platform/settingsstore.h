@@ -32,12 +32,10 @@ private:
     std::unique_ptr<QSettings> mSettings;
 };
 
+// The keys read beside the preferences (platform/preferences.h, which holds the user's own).
 namespace SettingsKeys {
-inline const QString WindowsStartup = QStringLiteral("Windows Startup");
-inline const QString Minimized = QStringLiteral("Minimized");
-inline const QString Alarm = QStringLiteral("Alarm");
+// The row of the snooze interval list.
 inline const QString OftenIndex = QStringLiteral("OftenIndex");
-inline const QString ShowAgain = QStringLiteral("ShowAgain");
 // The moment up to which alarms have been dealt with (UTC, ISO 8601): what falls due after it
 // while the program is not running rings at its next start.
 inline const QString HandledUntil = QStringLiteral("HandledUntil");
@@ -49,6 +47,4 @@ inline const QString WaitingAlarms = QStringLiteral("WaitingAlarms");
 inline const QString SyncCollection = QStringLiteral("SyncCollection");
 inline const QString SyncUser = QStringLiteral("SyncUser");
 inline const QString SyncMinutes = QStringLiteral("SyncMinutes");
-inline const QString On = QStringLiteral("On");
-inline const QString Off = QStringLiteral("Off");
 } // namespace SettingsKeys

@@ -2,7 +2,7 @@
 
 #include "platform/filesystem.h"
 #include "platform/formlayout.h"
-#include "platform/settingsstore.h"
+#include "platform/preferences.h"
 #include "platform/windowhelpers.h"
 
 #include <QCheckBox>
@@ -87,14 +87,6 @@ Splash::Splash(SettingsStore &settings, FileSystem &files, WindowPlacement &plac
 
 Splash::~Splash() = default;
 
-bool Splash::showAgain() const
-{
-    // 0, nothing at all, or text that is not a number: the user never turned it off.
-    bool isNumber = false;
-    const double value = mSettings.read(SettingsKeys::ShowAgain, QStringLiteral("0")).trimmed().toDouble(&isNumber);
-    return !isNumber || value == 0;
-}
-
 QString Splash::picturePath() const
 {
     const QString folder = mFiles.besideProgram(QStringLiteral("Splash"));
@@ -106,7 +98,7 @@ QString Splash::picturePath() const
 
 void Splash::showSplash()
 {
-    if (!showAgain())
+    if (!Preferences(mSettings).showSplashAgain())
         return;
     const QString path = picturePath();
     if (path.isEmpty() || !mFiles.fileExists(path))
@@ -158,5 +150,5 @@ void Splash::waitSeconds(double seconds)
 
 void Splash::hideNextTimeToggled()
 {
-    mSettings.write(SettingsKeys::ShowAgain, hideNextTimeBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    Preferences(mSettings).setShowSplashAgain(!hideNextTimeBox->isChecked());
 }

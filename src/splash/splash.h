@@ -55,7 +55,6 @@ public:
 
 private:
     void hideNextTimeToggled();
-    bool showAgain() const;
     QString picturePath() const;
 
     SettingsStore &mSettings;

@@ -310,12 +310,12 @@ private slots:
                 h.writeFile(QStringLiteral("sounds/") + name, "RIFF\x24\0\0\0WAVEfmt ");
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
         }
-        h.fakeSettings.values[SettingsKeys::Alarm] = path;
+        h.fakeSettings.values[QStringLiteral("Alarm")] = path;
         MainWindow &f = h.load();
         QVERIFY(h.loaded);
         const QString shown = kept ? path : h.files.besideProgram(QStringLiteral("alarm.wav"));
         QCOMPARE(f.soundFileEdit->text(), shown);
-        QCOMPARE(h.fakeSettings.values.value(SettingsKeys::Alarm), shown);
+        QCOMPARE(h.fakeSettings.values.value(QStringLiteral("Alarm")), shown);
 
         // "Test Alarm Sound" plays exactly that file, or nothing when it is no file.
         QTest::mouseClick(f.testSoundButton, Qt::LeftButton);
@@ -431,7 +431,7 @@ private slots:
         HardHarness h;
         FifoWatch cursor(h.files.besideProgram(QStringLiteral("HAND-M.CUR")));
         FifoWatch sound(h.folder.filePath(QStringLiteral("pipe.wav")));
-        h.fakeSettings.values[SettingsKeys::Alarm] = h.folder.filePath(QStringLiteral("pipe.wav"));
+        h.fakeSettings.values[QStringLiteral("Alarm")] = h.folder.filePath(QStringLiteral("pipe.wav"));
         MainWindow &f = h.load();
         QVERIFY(h.loaded);
         QCOMPARE(f.addButton->cursor().shape(), Qt::ArrowCursor);

@@ -6,6 +6,7 @@
 #include "platform/filesystem.h"
 #include "platform/instanceguard.h"
 #include "platform/processsignals.h"
+#include "platform/preferences.h"
 #include "platform/qttrayicon.h"
 #include "platform/settingsstore.h"
 #include "platform/skinengine.h"
@@ -109,13 +110,14 @@ private slots:
         const QString ini = dir.filePath(QStringLiteral("settings.ini"));
         {
             QtSettingsStore store(ini);
-            QCOMPARE(store.read(SettingsKeys::WindowsStartup, SettingsKeys::Off), SettingsKeys::Off);
-            store.write(SettingsKeys::Alarm, QStringLiteral("/a path/with = odd;chars/ünï.wav"));
-            store.write(SettingsKeys::OftenIndex, QStringLiteral("4"));
+            Preferences preferences(store);
+            QVERIFY(!preferences.startAtLogin());
+            preferences.setAlarmFile(QStringLiteral("/a path/with = odd;chars/ünï.wav"));
+            preferences.setSnoozeRow(4);
         }
         QtSettingsStore again(ini);
-        QCOMPARE(again.read(SettingsKeys::Alarm, QString()), QStringLiteral("/a path/with = odd;chars/ünï.wav"));
-        QCOMPARE(again.read(SettingsKeys::OftenIndex, QStringLiteral("1")), QStringLiteral("4"));
+        QCOMPARE(Preferences(again).alarmFile(QString()), QStringLiteral("/a path/with = odd;chars/ünï.wav"));
+        QCOMPARE(Preferences(again).snoozeRow(6), 4);
 
         // A file that is not settings at all yields the defaults and takes new writes.
         QFile garbage(dir.filePath(QStringLiteral("garbage.ini")));
@@ -126,10 +128,12 @@ private slots:
         garbage.write(bytes + "\n[Vantrel]\nOftenIndex=1, 2, 3\n");
         garbage.close();
         QtSettingsStore broken(garbage.fileName());
-        QCOMPARE(broken.read(SettingsKeys::Minimized, SettingsKeys::Off), SettingsKeys::Off);
-        QCOMPARE(broken.read(SettingsKeys::OftenIndex, QStringLiteral("1")), QStringLiteral("1"));
-        broken.write(SettingsKeys::Minimized, SettingsKeys::On);
-        QCOMPARE(broken.read(SettingsKeys::Minimized, SettingsKeys::Off), SettingsKeys::On);
+        Preferences preferences(broken);
+        QVERIFY(!preferences.startHidden());
+        QCOMPARE(preferences.snoozeRow(6), 1);
+        preferences.setStartHidden(true);
+        QVERIFY(preferences.startHidden());
+        QCOMPARE(broken.read(QStringLiteral("Minimized"), QString()), QStringLiteral("On"));
     }
 
     void fileLookups()
