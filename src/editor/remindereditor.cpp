@@ -335,17 +335,12 @@ QString ReminderEditor::message() const
 
 void ReminderEditor::save()
 {
-    ErrorReport report(mPlatform.messages, ErrorLocation::SaveReminder);
     mSaved = false;
     const QString text = message();
 
-    // 100: only the blank character is trimmed; line breaks or tabs alone are a message.
-    if (report.test(100, [&] {
-            return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == QLatin1Char(' '); });
-        })) {
-        // 140
-        report.step(140,
-                    [&] { mPlatform.messages.tell(QStringLiteral("Please fill out a message."), MessageIcon::None); });
+    // Only the blank character is trimmed; line breaks or tabs alone are a message.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == QLatin1Char(' '); })) {
+        mPlatform.messages.tell(QStringLiteral("Please fill out a message."), MessageIcon::None);
         messageEdit->setFocus();
         return;
     }
@@ -372,21 +367,18 @@ void ReminderEditor::save()
     reminder.time = timeEdit->time();
     reminder.message = text;
 
-    bool written = false;
-    if (mReminderId)
-        written = report.step(130, [&] { mStore.update(reminder); });
-    else
-        written = report.step(132, [&] { mStore.add(reminder); });
+    constexpr int kStepUpdate = 130;
+    constexpr int kStepAdd = 132;
+    ErrorReport report(mPlatform.messages, ErrorLocation::SaveReminder);
+    const bool written = mReminderId ? report.step(kStepUpdate, [&] { mStore.update(reminder); })
+                                     : report.step(kStepAdd, [&] { mStore.add(reminder); });
     // A save that did not write is not reported as saved: the report has been shown and
     // the editor stays open with everything typed, so the user can retry or close.
     if (!written)
         return;
     mSaved = true;
-
-    report.step(134, [&] { mPlatform.messages.tell(QStringLiteral("Reminder saved."), MessageIcon::None); });
-    report.step(136, [&] {
-        if (mListReminders)
-            mListReminders();
-    });
-    report.step(138, [&] { accept(); });
+    mPlatform.messages.tell(QStringLiteral("Reminder saved."), MessageIcon::None);
+    if (mListReminders)
+        mListReminders();
+    accept();
 }

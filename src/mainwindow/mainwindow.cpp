@@ -363,45 +363,36 @@ bool MainWindow::load()
 {
     FileSystem &files = mPlatform.files;
     StartupTrace::mark("load");
-    // 1
+    // Start-up runs in the order every earlier version did: the skin before anything is seen,
+    // the database check before anything is written (but a user's first copy of the shipped
+    // empty database), the store before the list, and the selection last.
     applySkin();
-    // 2: nothing may be written anywhere before this check passes, but a user's first copy of
-    // the shipped empty database.
     const QString database = files.reminderDatabase();
     if (!files.isPlainFile(database)) {
         mPlatform.messages.tell(database + QStringLiteral(" not found"), MessageIcon::Warning,
                                 QStringLiteral("Database Not Found"));
         return false;
     }
-    // 3
     mLoading = true;
-    // 4
     WindowHelpers::centerWindow(mPlatform.placement, *this);
-    // 5
     WindowHelpers::installProgramPointer(*this, files);
-    // 6
     openHomePageByChance();
-    // 7
     splash->showSplash();
-    // 8
     setWindowTitle(QStringLiteral("Vantrel"));
-    // 9
     setWindowIcon(WindowHelpers::programIcon());
-    // 10
     mList.setHeaders({QStringLiteral("Reminder(s)"), QStringLiteral("Option"), QStringLiteral("Date"),
                       QStringLiteral("Time"), QStringLiteral("Weekdays")});
     const int widths[] = {2000, 2500, 1500, 1400, 1000};
     for (int column = 0; column < ReminderListModel::ColumnCount; ++column)
         reminderView->setColumnWidth(column, pixels(widths[column]));
     fitReminderColumns();
-    // 11
     snoozeIntervalList->setHeaderLabels({QStringLiteral("How often would you like to play the alarm?")});
     snoozeIntervalList->setColumnWidth(0, pixels(7400));
     for (const SnoozeInterval &interval : SnoozeIntervals) {
         auto *row = new QTreeWidgetItem(snoozeIntervalList, QStringList{QString::fromUtf8(interval.text)});
         row->setData(0, Qt::UserRole, interval.seconds);
     }
-    // 12: a file that is there but cannot be used ends the program with the reason.
+    // A file that is there but cannot be used ends the program with the reason.
     try {
         mStore.open(database);
     } catch (const AppError &e) {
@@ -422,7 +413,6 @@ bool MainWindow::load()
         const int row = mPreferences.snoozeRow(int(std::size(SnoozeIntervals)));
         snoozeIntervalList->setCurrentItem(snoozeIntervalList->topLevelItem(row - 1));
     }
-    // 15
     mPlatform.tray.setIcon(WindowHelpers::programIcon());
     mPlatform.tray.setToolTip(QStringLiteral("Vantrel"));
     updateTrayMenu();
@@ -434,15 +424,11 @@ bool MainWindow::load()
     startHiddenBox->setVisible(startAtLoginBox->isChecked());
     mStartHidden = startAtLoginBox->isChecked() && startHiddenBox->isChecked() && trayAvailable();
     reloadReminders();
-    StartupTrace::mark("after 18 (list read)");
-    // 19
+    StartupTrace::mark("list read");
     mCycle->snoozeChosen = false;
-    // 20
     selectNextReminder();
-    StartupTrace::mark("after 20 (selection)");
-    // 21
+    StartupTrace::mark("selection");
     mLoading = false;
-    // 22
     mCycle->start();
     mSync->begin();
     return true;
@@ -548,19 +534,13 @@ void MainWindow::shutdown()
     // No round starts on a closed store, and an import under way is given up, nothing written.
     mSync->halt();
     delete std::exchange(mImport, nullptr);
-    // 1
     mStore.close();
-    // 2
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    // 3
     mPlatform.tray.hide();
-    // 4
     mCycle->shutdown();
-    // 5
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    // 6
     endProgram();
 }
 
@@ -611,12 +591,12 @@ void MainWindow::selectReminderRow(int row)
 
 void MainWindow::reloadReminders()
 {
-    ErrorReport report(mPlatform.messages, ErrorLocation::ReloadReminders);
     const int selected = selectedReminderRow();
     const qint64 selectedId = selected >= 0 ? mList.reminder(selected).id : 0;
-    // 104: a listing that cannot be read leaves the list empty.
+    // A listing that cannot be read leaves the list empty.
+    constexpr int kStepRead = 104;
     std::vector<Reminder> reminders;
-    report.step(104, [&] { reminders = mStore.all(); });
+    ErrorReport(mPlatform.messages, ErrorLocation::ReloadReminders).step(kStepRead, [&] { reminders = mStore.all(); });
     mList.setReminders(std::move(reminders), mPlatform.dates);
     // A row stays selected: the one selected before if it is still there, else the first.
     const int again = selected >= 0 ? mList.findId(selectedId) : -1;
@@ -630,84 +610,68 @@ void MainWindow::selectNextReminder()
 
 void MainWindow::addReminder()
 {
-    ErrorReport report(mPlatform.messages, ErrorLocation::AddReminder);
-    // 100
-    report.step(100, [&] {
-        ReminderEditor editor(
-            mPlatform, mStore, [this] { reloadReminders(); }, this);
-        showModal(editor);
-        if (editor.saved())
-            changedHere();
-    });
-    // 102
-    report.step(102, [&] { selectNextReminder(); });
+    ReminderEditor editor(
+        mPlatform, mStore, [this] { reloadReminders(); }, this);
+    showModal(editor);
+    if (editor.saved())
+        changedHere();
+    selectNextReminder();
 }
 
 void MainWindow::editReminder()
 {
-    ErrorReport report(mPlatform.messages, ErrorLocation::EditReminder);
-    // 100: with rows but none selected there is nothing to edit either.
+    // With rows but none selected there is nothing to edit either.
     const int selected = selectedReminderRow();
     if (mList.rowCount() == 0 || selected < 0)
         return;
     const Reminder reminder = mList.reminder(selected);
-    // 102 to 142: the editor takes the reminder as stored. A date or time that could not be read
-    // shows as empty text in the list; the editor keeps its own then, and the user is told.
+    // The editor takes the reminder as stored. A date or time that could not be read shows as
+    // empty text in the list; the editor keeps its own then, and the user is told.
     ReminderEditor editor(
         mPlatform, mStore, [this] { reloadReminders(); }, this);
     editor.setReminder(reminder);
-    report.step(104, [&] {
-        if (!reminder.date.isValid())
-            throw AppError(QStringLiteral("Type mismatch: \"%1\" is not a date")
-                               .arg(mList.text(selected, ReminderListModel::Date)));
-    });
-    report.step(106, [&] {
-        if (!reminder.time.isValid())
-            throw AppError(QStringLiteral("Type mismatch: \"%1\" is not a time")
-                               .arg(mList.text(selected, ReminderListModel::Time)));
-    });
-    // 144
-    report.step(144, [&] {
-        showModal(editor);
-        if (editor.saved())
-            changedHere();
-    });
-    // 146
-    report.step(146, [&] { selectNextReminder(); });
+    constexpr int kStepDate = 104;
+    constexpr int kStepTime = 106;
+    ErrorReport report(mPlatform.messages, ErrorLocation::EditReminder);
+    if (!reminder.date.isValid())
+        report.report(
+            kStepDate,
+            QStringLiteral("Type mismatch: \"%1\" is not a date").arg(mList.text(selected, ReminderListModel::Date)));
+    if (!reminder.time.isValid())
+        report.report(
+            kStepTime,
+            QStringLiteral("Type mismatch: \"%1\" is not a time").arg(mList.text(selected, ReminderListModel::Time)));
+    showModal(editor);
+    if (editor.saved())
+        changedHere();
+    selectNextReminder();
 }
 
 void MainWindow::deleteReminder()
 {
-    ErrorReport report(mPlatform.messages, ErrorLocation::DeleteReminder);
-    // 100
     const int selected = selectedReminderRow();
     if (mList.rowCount() == 0 || selected < 0)
         return;
     const Reminder reminder = mList.reminder(selected);
-    // 102
-    if (report.test(102, [&] {
-            return !mPlatform.messages.confirm(QStringLiteral("Are you sure you want to delete ") + reminder.message
-                                                   + QStringLiteral("?"),
-                                               QStringLiteral("Delete Selected Reminder"));
-        }))
+    if (!mPlatform.messages.confirm(QStringLiteral("Are you sure you want to delete ") + reminder.message
+                                        + QStringLiteral("?"),
+                                    QStringLiteral("Delete Selected Reminder")))
         return;
-    // 104
-    if (report.step(104, [&] { mStore.remove(reminder.id); }))
+    constexpr int kStepRemove = 104;
+    if (ErrorReport(mPlatform.messages, ErrorLocation::DeleteReminder).step(kStepRemove, [&] {
+            mStore.remove(reminder.id);
+        }))
         changedHere();
-    // 106
-    report.step(106, [&] { reloadReminders(); });
-    // 108
-    report.step(108, [&] { selectNextReminder(); });
+    reloadReminders();
+    selectNextReminder();
 }
 
 void MainWindow::loadSample()
 {
-    ErrorReport report(mPlatform.messages, ErrorLocation::LoadSample);
-    // 100
-    if (report.step(100, [&] { mStore.addSample(); }))
+    constexpr int kStepAdd = 100;
+    if (ErrorReport(mPlatform.messages, ErrorLocation::LoadSample).step(kStepAdd, [&] { mStore.addSample(); }))
         changedHere();
-    // 102
-    report.step(102, [&] { reloadReminders(); });
+    reloadReminders();
 }
 
 void MainWindow::importCalendar()

@@ -3,7 +3,9 @@
 #include <QString>
 
 // Where an error report says it happened. Users quote these texts in support mail, so they keep
-// the names the program's first release gave them, whatever the code is called today.
+// the names the program's first release gave them, whatever the code is called today. Adding a
+// reminder and choosing the sound file have nothing of their own that can fail today (the
+// editor's save reports as Form3); their texts are kept for when they do.
 namespace ErrorLocation {
 inline const QString SelectNextReminder = QStringLiteral("Form1.GetLatestReminder");
 inline const QString ReloadReminders = QStringLiteral("Form1.listReminders");

@@ -82,17 +82,18 @@ void AlarmSound::startBeeping()
     mBeepTimer.start();
 }
 
-void AlarmSound::test(const QString &text2)
+void AlarmSound::test(const QString &file)
 {
-    ErrorReport report(mMessages, ErrorLocation::TestSound);
-    if (report.test(100, [&] { return text2.trimmed().isEmpty(); }))
-        return;
     // Hidden files and folders do not count as a sound file.
-    if (report.test(102, [&] { return !mFiles.isPlainFile(text2); }))
+    if (file.trimmed().isEmpty() || !mFiles.isPlainFile(file))
         return;
-    report.step(104, [&] { setLoop(false); });
-    report.step(106, [&] { close(); });
-    report.step(108, [&] { play(text2); });
+    // Only the player can fail here.
+    constexpr int kStepPlay = 108;
+    ErrorReport(mMessages, ErrorLocation::TestSound).step(kStepPlay, [&] {
+        setLoop(false);
+        close();
+        play(file);
+    });
 }
 
 std::optional<QString> AlarmSound::chooseFile(QWidget *parent)

@@ -33,7 +33,7 @@ public:
     void play(const QString &path);
 
     // "Test Alarm Sound": plays the file once, if it names a plain file.
-    void test(const QString &text2);
+    void test(const QString &file);
     // "Change Alarm Sound File": the chosen path, or nothing when the dialog was cancelled.
     std::optional<QString> chooseFile(QWidget *parent);
 
