@@ -9,7 +9,6 @@
 #include "platform/instanceguard.h"
 #include "platform/qtkeychainsecretstore.h"
 #include "platform/settingsstore.h"
-#include "store/reminderdatabase.h"
 #include "store/reminderstore.h"
 
 #include <QCommandLineParser>
@@ -236,7 +235,7 @@ int CommandLine::run(int argc, char *argv[])
                                                         "seconds; the command may still be carried out")
                                              .arg(timeoutMs / 1000));
     case InstanceGuard::Asked::NotRunning: {
-        const QString database = ReminderDatabaseFile(files);
+        const QString database = files.reminderDatabase();
         if (!QFileInfo(database).isFile())
             return failWith(ExitCode::Store, QStringLiteral("vantrel: %1 not found").arg(database));
         ReminderStore store;

@@ -28,7 +28,6 @@
 #include "platform/windowplacement.h"
 #include "schedule/alarmcycle.h"
 #include "splash/splash.h"
-#include "store/reminderdatabase.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -126,11 +125,11 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     // Every click counts, also on the row already selected; arrow keys count through the
     // selection change. A press that changes the selection is counted there, not twice.
     connect(snoozeIntervalList, &QTreeWidget::itemSelectionChanged, this, [this] {
-        mFrequencyPressCounted = QApplication::mouseButtons() != Qt::NoButton;
+        mSnoozeIntervalPressCounted = QApplication::mouseButtons() != Qt::NoButton;
         snoozeIntervalClicked();
     });
     connect(snoozeIntervalList, &QTreeWidget::itemClicked, this, [this] {
-        if (!std::exchange(mFrequencyPressCounted, false))
+        if (!std::exchange(mSnoozeIntervalPressCounted, false))
             snoozeIntervalClicked();
     });
     connect(reminderView, &QTreeView::doubleClicked, this, &MainWindow::editReminder);

@@ -177,7 +177,7 @@ private:
     QString mSoundProblem;
     bool mTestingSound = false;
     bool mStartHidden = false;
-    bool mFrequencyPressCounted = false;
+    bool mSnoozeIntervalPressCounted = false;
     bool mUnloading = false;
     bool mFollowsScreen = false;
     // Visible yet not drawn: minimised where that is never told, or covered.

@@ -212,7 +212,7 @@ bool firstOccurrence(const Reminder &row, Scan &scan, const qint64 *bound, qint6
 
 } // namespace
 
-QString GetTodayName(const QDate &date)
+QString englishDayName(const QDate &date)
 {
     static const QString names[] = {
         QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"), QStringLiteral("Thu"),

@@ -13,7 +13,7 @@
 #include <vector>
 
 // "Mon".."Sun", fixed English, Monday first, whatever the user's locale.
-QString GetTodayName(const QDate &date);
+QString englishDayName(const QDate &date);
 
 // The lower bound of a selection: occurrences before it are over (they rang, or fell before the
 // program started). Inclusive cursors sit on the moment of an alarm that rang; the rows that

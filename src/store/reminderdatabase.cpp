@@ -1,7 +1,6 @@
 #include "store/reminderdatabase.h"
 
 #include "platform/apperror.h"
-#include "platform/filesystem.h"
 #include "store/schema.h"
 
 #include <QDir>
@@ -102,9 +101,4 @@ bool CreateReminderDatabase(const QString &file)
     if (!error.isEmpty())
         throw AppError(QStringLiteral("Cannot create the database \"%1\": %2.").arg(shown, error));
     return false; // another process made it meanwhile; theirs stays
-}
-
-QString ReminderDatabaseFile(const FileSystem &files)
-{
-    return files.reminderDatabase();
 }

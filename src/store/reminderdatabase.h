@@ -2,12 +2,6 @@
 
 #include <QString>
 
-class FileSystem;
-
-// Where the program keeps its reminder database. Every part of the program that opens the
-// database asks here, so the place is decided in one spot.
-QString ReminderDatabaseFile(const FileSystem &files);
-
 // Creates a new, empty reminder database at file, only where no file (or link) of that name
 // exists; an existing one is never opened or touched. Built under a temporary name beside it and
 // moved into place without ever replacing anything, so no half-made file is ever seen. Returns

@@ -43,7 +43,7 @@ private slots:
     {
         QFETCH(QDate, date);
         QFETCH(QString, name);
-        QCOMPARE(GetTodayName(date), name);
+        QCOMPARE(englishDayName(date), name);
     }
 
     void nothingDue()

@@ -75,7 +75,7 @@ std::optional<QDateTime> plainOccurrence(const Reminder &row, const SelectionCur
     if (weekly || row.repetition == Repetition::EveryDay) {
         QDate day = std::max(row.date, cursor.moment.date().addDays(-1));
         for (int i = 0; i < 16 && day.isValid(); ++i, day = day.addDays(1)) {
-            if (weekly && !row.weekdays.contains(GetTodayName(day)))
+            if (weekly && !row.weekdays.contains(englishDayName(day)))
                 continue;
             const QDateTime moment = plainMoment(day, row.time);
             if (moment.isValid() && cursor.admits(moment, row.id))
