@@ -667,8 +667,8 @@ void MainWindow::deleteReminder()
 
 void MainWindow::loadSample()
 {
-    constexpr int kStepAdd = 100;
-    if (ErrorReport(mPlatform.messages, ErrorLocation::LoadSample).step(kStepAdd, [&] { mStore.addSample(); }))
+    constexpr int kStepAddSample = 100;
+    if (ErrorReport(mPlatform.messages, ErrorLocation::LoadSample).step(kStepAddSample, [&] { mStore.addSample(); }))
         changedHere();
     reloadReminders();
 }

@@ -110,7 +110,7 @@ QString hugeSparseFile(HardHarness &h, const QString &name)
     return path;
 }
 
-// What start-up must make of a settings file: the alarm-frequency row, whether start with
+// What start-up must make of a settings file: the snooze interval row, whether start with
 // login is ticked, whether the splash shows.
 struct Expected
 {
