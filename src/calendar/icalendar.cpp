@@ -620,7 +620,10 @@ ICalendar::Written ICalendar::write(const std::vector<Reminder> &reminders, cons
         icalcomponent_add_property(event, icalproperty_new_uid(uid.toUtf8().constData()));
         icalcomponent_add_property(event, icalproperty_new_dtstamp(dtstamp));
         icalcomponent_add_property(event, icalproperty_new_dtstart(floating(r.date, r.time)));
-        icalcomponent_add_property(event, icalproperty_new_summary(r.message.toUtf8().constData()));
+        // An empty SUMMARY is no value at all to libical's validator: the title is left out (a
+        // message of blanks alone is kept in X-VANTREL-MESSAGE).
+        if (!asReadBack(r.message).isEmpty())
+            icalcomponent_add_property(event, icalproperty_new_summary(r.message.toUtf8().constData()));
         addRule(event, r);
         if (asReadBack(r.message) != r.message)
             addX(event, kMessageProperty, r.message);
@@ -629,7 +632,8 @@ ICalendar::Written ICalendar::write(const std::vector<Reminder> &reminders, cons
         icalcomponent_add_component(event, alarm(ICAL_ACTION_AUDIO, QString()));
         // A display alarm must say something.
         icalcomponent_add_component(
-            event, alarm(ICAL_ACTION_DISPLAY, r.message.isEmpty() ? QStringLiteral("Reminder") : r.message));
+            event,
+            alarm(ICAL_ACTION_DISPLAY, asReadBack(r.message).isEmpty() ? QStringLiteral("Reminder") : r.message));
         icalcomponent_add_component(calendar.get(), event);
     }
     char *text = icalcomponent_as_ical_string_r(calendar.get());

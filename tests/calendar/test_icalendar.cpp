@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <libical/ical.h>
+
 namespace {
 
 const QString Data = QStringLiteral(VANTREL_CALENDAR_DATA);
@@ -76,6 +78,8 @@ private slots:
              QStringLiteral("Ünïcödé — ") + QString(80, QChar(0x65e5)),
              {}},
             {0, Repetition(7), QDate(2026, 2, 2), QTime(10, 0), QStringLiteral("A code from elsewhere"), {}},
+            {0, Repetition::Once, QDate(2026, 4, 1), QTime(8, 0), QString(), {}},
+            {0, Repetition::Once, QDate(2026, 4, 2), QTime(8, 0), QStringLiteral(" \t "), {}},
         };
         from.store.addAll(set);
 
@@ -86,17 +90,24 @@ private slots:
         QVERIFY(exported.text.contains("RRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR"));
         QVERIFY(exported.text.contains("ACTION:AUDIO"));
         QVERIFY(exported.text.contains("DTSTART:20260329T023015\r\n"));
+        // libical's own validator finds nothing to flag.
+        icalcomponent *parsed = icalparser_parse_string(exported.text.constData());
+        icalrestriction_check(parsed);
+        char *checked = icalcomponent_as_ical_string_r(parsed);
+        QVERIFY2(!QByteArray(checked).contains("X-LIC-ERROR"), checked);
+        icalmemory_free_buffer(checked);
+        icalcomponent_free(parsed);
         // The same reminder keeps its identity from one export to the next.
         QCOMPARE(CalendarTransfer::exportText(from.store, Stamp).text, exported.text);
 
         Database to(QStringLiteral("other.mdb"));
         const auto summary = CalendarTransfer::importText(to.store, exported.text, QStringLiteral("x.ics"));
-        QCOMPARE(summary.text(), QStringLiteral("12 reminders imported"));
+        QCOMPARE(summary.text(), QStringLiteral("14 reminders imported"));
         QCOMPARE(describeAll(to.store), describeAll(from.store));
         // Imported back, the reminders carry their identities: exporting again says the same.
         QCOMPARE(CalendarTransfer::exportText(to.store, Stamp).text, exported.text);
         QCOMPARE(CalendarTransfer::importText(to.store, exported.text, QStringLiteral("x.ics")).text(),
-                 QStringLiteral("0 reminders imported, 12 already there"));
+                 QStringLiteral("0 reminders imported, 14 already there"));
         QCOMPARE(int(to.store.all().size()), int(set.size()));
     }
 
