@@ -118,14 +118,16 @@ private slots:
         Database db;
         const auto summary = CalendarTransfer::importText(db.store, calendar(body), QStringLiteral("flood.ics"));
         QCOMPARE(summary.imported, 10000);
-        const QString text = summary.text();
-        QVERIFY2(text.startsWith(QStringLiteral("10000 reminders imported, 12 skipped: they have no start or due "
-                                                "time: \u201cNo start 0\u201d, ")),
-                 qPrintable(text.left(200)));
-        QVERIFY2(text.contains(QStringLiteral("\u201cNo start 9\u201d, and 2 more; 5 skipped: they are too large to "
-                                              "read: \u201cE10000\u201d (more than 10000 reminders)")),
-                 qPrintable(text.left(400)));
-        QVERIFY(!text.contains(QStringLiteral("No start 10")));
+        const QStringList lines = summary.reasonLines();
+        QCOMPARE(summary.headline(), QStringLiteral("10000 reminders imported, 17 skipped"));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0],
+                 QStringLiteral("12 events have no start or due time: \u201cNo start 0\u201d, \u201cNo start "
+                                "1\u201d, \u201cNo start 2\u201d, \u201cNo start 3\u201d, \u201cNo start 4\u201d, "
+                                "and 7 more"));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("5 events are too large to read: \u201cE10000\u201d (more than "
+                                                    "10000 reminders), ")),
+                 qPrintable(lines[1]));
     }
 
     // Read a slice at a time, the text gives the same as read at once, and every slice goes on.
