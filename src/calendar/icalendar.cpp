@@ -274,6 +274,19 @@ QDateTime momentOf(const icaltimetype &start, const QDate &date, const Shift &sh
     return localWall(qint64(icaltime_as_timet_with_zone(t, t.zone)) + shift.seconds);
 }
 
+// Whether the start's zone skips the wall time of an occurrence on date (moved by a shift's days):
+// its clocks go forward over it, and the time moves on, as a reminder's does.
+bool skipped(const icaltimetype &start, const QDate &date, const Shift &shift)
+{
+    const QDate day = date.addDays(shift.days);
+    icaltimetype t = start;
+    t.year = day.year();
+    t.month = day.month();
+    t.day = day.day();
+    const icaltimetype back = icaltime_from_timet_with_zone(icaltime_as_timet_with_zone(t, t.zone), 0, t.zone);
+    return back.day != t.day || back.hour != t.hour || back.minute != t.minute || back.second != t.second;
+}
+
 // How far one value of an item is from another: whole days between dates, else the seconds
 // between the instants (the wall clocks, where one is floating).
 Shift between(const icaltimetype &from, const icaltimetype &to)
@@ -1370,6 +1383,8 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
             const QDate expected = !byMonth                                      ? date.addDays(days)
                                    : mapped.repetition == Repetition::EveryMonth ? first.addMonths(int(k))
                                                                                  : first.addYears(int(k));
+            if ((moment.time() != time || (!byMonth && moment.date() != expected)) && skipped(start, date, shift))
+                return true;
             if (moment.time() != time || (!byMonth && moment.date() != expected))
                 problem = Problem{SkipReason::LocalTimeChanges, setIn};
             else if (moment.date() != expected)

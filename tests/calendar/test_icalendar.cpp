@@ -161,8 +161,10 @@ private slots:
             << "moscow-since-2009.ics" << QStringList()
             << QStringList{"1 event changes its time of day on this computer's clock: \u201cCall the Moscow "
                            "office\u201d (set in Europe/Moscow)"};
-        QTest::newRow("a day before, across the clock change")
-            << "day-before-clock-change.ics" << QStringList{"1|2026-03-28|11:00:00||Brunch at the lake"}
+        // 02:30 is not on the clock on the day it goes forward; the reminder moves on as the event.
+        QTest::newRow("a day before, across the clock change; a time it skips")
+            << "day-before-clock-change.ics"
+            << QStringList{"1|2026-03-28|11:00:00||Brunch at the lake", "2|2026-03-01|02:30:00||Night medication"}
             << QStringList();
         QTest::newRow("task alarms from the due time and from the start")
             << "task-alarms.ics"
