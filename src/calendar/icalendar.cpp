@@ -553,9 +553,14 @@ QString unreadable(icalcomponent *item)
         return QString();
     };
     QString text = check(item);
+    // Of the alarms, those that could set the time (see alarmShift()).
     for (icalcomponent *alarm = icalcomponent_get_first_component(item, ICAL_VALARM_COMPONENT); alarm && text.isEmpty();
-         alarm = icalcomponent_get_next_component(item, ICAL_VALARM_COMPONENT))
-        text = check(alarm);
+         alarm = icalcomponent_get_next_component(item, ICAL_VALARM_COMPONENT)) {
+        icalproperty *action = icalcomponent_get_first_property(alarm, ICAL_ACTION_PROPERTY);
+        const icalproperty_action kind = action ? icalproperty_get_action(action) : ICAL_ACTION_NONE;
+        if (kind == ICAL_ACTION_DISPLAY || kind == ICAL_ACTION_AUDIO)
+            text = check(alarm);
+    }
     return text;
 }
 
