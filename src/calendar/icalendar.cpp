@@ -9,7 +9,6 @@
 #include <libical/ical.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -217,7 +216,7 @@ std::optional<Mapped> mapRule(const icalrecurrencetype &rule, const QDate &start
         if (start.month() == 2 && start.day() == 29)
             return other(QStringLiteral("in leap years only"));
         return Mapped{Repetition::EveryYear, 0};
-    default: return other(QStringLiteral("in a way no calendar program agrees on"));
+    default: return other(QStringLiteral("by a rule without a frequency"));
     }
 }
 
@@ -502,13 +501,14 @@ bool hasOffsets(icalcomponent *zone)
 // names are is looked up, or a name could reach any file (a pipe that never answers).
 bool ianaShaped(const QByteArray &name)
 {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     if (name.isEmpty() || name.size() > 64)
         return false;
     for (const QByteArray &part : name.split('/')) {
-        if (part.isEmpty() || !std::isalpha(static_cast<unsigned char>(part.front())))
+        if (part.isEmpty() || !letter(part.front()))
             return false;
         for (const char c : part)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '+')
+            if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '-' && c != '+')
                 return false;
     }
     return true;
@@ -885,7 +885,7 @@ private:
         bool changes = false; // it has a RECURRENCE-ID
         Refusal refusal = Refusal::None;
     };
-    // What an item is made of: its start, the repetition's dates, its alarm.
+    // When an item rings from: its start, where it rings without an alarm, where it ends.
     struct Timing
     {
         icaltimetype start = icaltime_null_time(); // DTSTART, or a task's DUE without one
@@ -1388,7 +1388,8 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
             const QDate expected = !byMonth                                      ? date.addDays(days)
                                    : mapped.repetition == Repetition::EveryMonth ? first.addMonths(int(k))
                                                                                  : first.addYears(int(k));
-            if ((moment.time() != time || (!byMonth && moment.date() != expected)) && skipped(start, date, shift))
+            if ((moment.time() != time || (!byMonth && moment.date() != expected)) && zoned
+                && skipped(start, date, shift))
                 return true;
             if (moment.time() != time || (!byMonth && moment.date() != expected))
                 problem = Problem{SkipReason::LocalTimeChanges, setIn};
