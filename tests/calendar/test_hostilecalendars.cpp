@@ -9,6 +9,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 struct Database
@@ -87,6 +95,34 @@ private slots:
                                 "RRULE:FREQ=WEEKLY\r\nSUMMARY:Stand-up\r\nEND:VEVENT\r\n";
         onlyTheHostileOneIsSkipped(calendar(evil + user), QStringLiteral("Stand-up"), ICalendar::SkipReason::TooComplex,
                                    QStringLiteral("Evil"));
+    }
+
+    // libical opens the file a zone's name gives in the system's zone folder: a pipe named there
+    // kept the import waiting for ever.
+    void aZoneNameIsNeverAPath()
+    {
+        QTemporaryDir dir;
+        const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("zone")));
+        QCOMPARE(mkfifo(pipe.constData(), 0600), 0);
+        std::atomic<bool> opened = false, done = false;
+        // A writer opens the pipe only while a reader has it open, and its close ends that reader's wait.
+        std::thread writer([&] {
+            for (int i = 0; i < 300 && !done; ++i) {
+                if (const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+                    opened = true;
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        const QByteArray item = "BEGIN:VEVENT\r\nUID:p\r\nDTSTART;TZID=../../../../../.." + pipe
+                                + ":20260105T090000\r\nSUMMARY:Piped\r\nEND:VEVENT\r\n";
+        onlyTheHostileOneIsSkipped(calendar(item), QStringLiteral("Piped"), ICalendar::SkipReason::UnknownZone,
+                                   QStringLiteral("/zone"));
+        done = true;
+        writer.join();
+        QVERIFY(!opened);
     }
 
     // A long unfolded line took quadratic time in libical's reader; many small properties took
