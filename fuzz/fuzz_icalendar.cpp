@@ -114,9 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Whole reminders, each once per identity, exactly as read.
     const std::vector<Reminder> stored = db.store.all();
     if (int(stored.size()) != summary.imported || int(db.store.calendarUids().size()) != summary.imported
-        || summary.imported + summary.alreadyThere != int(read.entries.size()))
+        || summary.imported + summary.alreadyThere + summary.listedTwice != int(read.entries.size())
+        || summary.items.size() != read.entries.size() || summary.skipped.size() != read.skipped.size())
         broken("the import's count", {QString::number(summary.imported)}, describeAll(stored));
-    if (summary.alreadyThere == 0 && describeAll(stored) != describeAll(readRows))
+    if (summary.alreadyThere + summary.listedTwice == 0 && describeAll(stored) != describeAll(readRows))
         broken("stored differs from read", describeAll(readRows), describeAll(stored));
 
     // The round trip of what was imported.

@@ -5,10 +5,11 @@
 #include <QDir>
 #include <QTimer>
 
-CalendarImportJob::CalendarImportJob(ReminderStore &store, const QString &file, QObject *parent)
+CalendarImportJob::CalendarImportJob(ReminderStore &store, const QString &file, const QDateTime &now, QObject *parent)
     : QObject(parent),
       mStore(store),
-      mFile(file)
+      mFile(file),
+      mNow(now)
 {
 }
 
@@ -24,7 +25,8 @@ bool CalendarImportJob::step()
 {
     try {
         if (!mReading)
-            mReading = std::make_unique<ICalendar::Reading>(CalendarTransfer::readFile(mFile));
+            mReading = std::make_unique<ICalendar::Reading>(CalendarTransfer::readFile(mFile),
+                                                            std::numeric_limits<qsizetype>::max(), mNow);
         if (!mReading->readOn(QDeadlineTimer(mSliceMs))) {
             // Timers and input come first, then the next slice.
             QTimer::singleShot(0, this, [this] {

@@ -2,6 +2,7 @@
 
 #include "calendar/calendartransfer.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -17,7 +18,8 @@ class CalendarImportJob : public QObject
 {
     Q_OBJECT
 public:
-    CalendarImportJob(ReminderStore &store, const QString &file, QObject *parent = nullptr);
+    // now: when the reminders ring from (see ICalendar::read()).
+    CalendarImportJob(ReminderStore &store, const QString &file, const QDateTime &now, QObject *parent = nullptr);
     ~CalendarImportJob() override;
 
     // Reads for a slice of sliceMs: true when the import is over already. Otherwise it goes on
@@ -34,6 +36,7 @@ private:
 
     ReminderStore &mStore;
     const QString mFile;
+    const QDateTime mNow;
     int mSliceMs = 0;
     std::unique_ptr<ICalendar::Reading> mReading;
     CalendarTransfer::ImportSummary mSummary;

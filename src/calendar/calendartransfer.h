@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -28,13 +29,36 @@ public:
         int imported = 0;
         // Items whose UID a reminder already has: importing a file again adds nothing.
         int alreadyThere = 0;
+        // Items whose UID came before in the same file.
+        int listedTwice = 0;
+        enum class Outcome { Imported, AlreadyThere, ListedTwice };
+        struct Item
+        {
+            QString title;
+            QString uid;
+            Outcome outcome;
+        };
+        // Every item read, with what became of it; those skipped are in skipped.
+        std::vector<Item> items;
         std::vector<ICalendar::Skipped> skipped;
-        // "12 reminders imported, 3 skipped: their repetition cannot be kept: ..."
+        // "12 reminders imported, 1 already there, 3 skipped"
+        QString headline() const;
+        // A line for each reason items were skipped for, with the first few names: "2 events skip
+        // some dates: “Retrospective”, “Rota”"
+        QStringList reasonLines() const;
+        // The headline and the reason lines, one a line.
         QString text() const;
+        // Every item skipped, one a line, with why.
+        QString details() const;
+        // Every item with its outcome, and why for those skipped: for scripts.
+        QByteArray json() const;
     };
-    // Adds every new reminder of the text in one transaction. source names the file in errors.
-    static ImportSummary importText(ReminderStore &store, const QByteArray &text, const QString &source);
-    static ImportSummary importFile(ReminderStore &store, const QString &file);
+    // Adds every new reminder of the text in one transaction. source names the file in errors;
+    // now is when the reminders ring from (see ICalendar::read()).
+    static ImportSummary importText(ReminderStore &store, const QByteArray &text, const QString &source,
+                                    const QDateTime &now = QDateTime::currentDateTime());
+    static ImportSummary importFile(ReminderStore &store, const QString &file,
+                                    const QDateTime &now = QDateTime::currentDateTime());
     // The import of what a reading of a file found.
     static ImportSummary importRead(ReminderStore &store, const ICalendar::Read &read, const QString &source);
     // A calendar file's bytes; larger ones are refused before they are read.

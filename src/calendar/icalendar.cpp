@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QSet>
+#include <QTimeZone>
 #include <QUrl>
 #include <QUuid>
 
@@ -41,9 +42,11 @@ QString asReadBack(QString text)
 }
 constexpr const char *kProductId = "-//Kestrum//Vantrel 1.0//EN";
 
-// A repeating alarm set in another zone is looked at on every day of a year: zones change their
-// clocks on different days, or not at all.
-constexpr int kDaysInAYear = 366;
+// A repetition must ring at the same local time, on the dates the reminder rings, for the
+// occurrences that come: these many from now, within these years (the weekdays fall on every date
+// once in 28 years; a zone's clock changes fall on weekdays).
+constexpr int kOccurrencesChecked = 366;
+constexpr int kYearsChecked = 28;
 
 // libical keeps a zone's clock changes up to this year only: past it every conversion works
 // the zone out anew, seconds each, and a year of them would freeze the program.
@@ -53,6 +56,15 @@ bool zoneKnownIn(const icaltimetype &t)
 {
     return !t.zone || t.zone == icaltimezone_get_utc_timezone() || t.year <= kLastZoneYear;
 }
+
+using SkipReason = ICalendar::SkipReason;
+
+// Why an item is not imported, in the user's words.
+struct Problem
+{
+    SkipReason reason = SkipReason::Repetition;
+    QString detail;
+};
 
 struct ComponentDeleter
 {
@@ -98,35 +110,58 @@ struct Mapped
     unsigned days = 0; // weekly only
 };
 
+QString everyText(icalrecurrencetype_frequency freq, int n)
+{
+    switch (freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+        return n == 1 ? QStringLiteral("every second") : QStringLiteral("every %1 seconds").arg(n);
+    case ICAL_MINUTELY_RECURRENCE:
+        return n == 1 ? QStringLiteral("every minute") : QStringLiteral("every %1 minutes").arg(n);
+    case ICAL_HOURLY_RECURRENCE: return n == 1 ? QStringLiteral("every hour") : QStringLiteral("every %1 hours").arg(n);
+    case ICAL_DAILY_RECURRENCE: return QStringLiteral("every %1 days").arg(n);
+    case ICAL_WEEKLY_RECURRENCE: return QStringLiteral("every %1 weeks").arg(n);
+    case ICAL_MONTHLY_RECURRENCE: return QStringLiteral("every %1 months").arg(n);
+    case ICAL_YEARLY_RECURRENCE: return QStringLiteral("every %1 years").arg(n);
+    default: return QStringLiteral("every %1 times").arg(n);
+    }
+}
+
 // The reminder repetition that rings on exactly the dates the rule names from the start date,
 // or what in the rule is in the way.
-std::optional<Mapped> mapRule(const icalrecurrencetype &rule, const QDate &start, QString &why)
+std::optional<Mapped> mapRule(const icalrecurrencetype &rule, const QDate &start, Problem &why)
 {
-    const auto fail = [&](const QString &what) {
-        why = what;
+    const auto fail = [&](SkipReason reason, const QString &what) {
+        why = {reason, what};
         return std::nullopt;
     };
+    const auto other = [&](const QString &what) { return fail(SkipReason::Repetition, what); };
     if (rule.rscale && *rule.rscale && qstricmp(rule.rscale, "GREGORIAN") != 0)
-        return fail(QStringLiteral("RSCALE=%1").arg(QString::fromUtf8(rule.rscale)));
+        return other(QStringLiteral("by the %1 calendar").arg(QString::fromUtf8(rule.rscale).toLower()));
+    if (rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE
+        || rule.freq == ICAL_HOURLY_RECURRENCE)
+        return other(everyText(rule.freq, std::max<int>(1, rule.interval)));
     if (rule.interval > 1)
-        return fail(QStringLiteral("INTERVAL=%1").arg(rule.interval));
+        return fail(SkipReason::Interval, everyText(rule.freq, rule.interval));
     if (rule.count > 0)
-        return fail(QStringLiteral("COUNT=%1").arg(rule.count));
-    if (!icaltime_is_null_time(rule.until))
-        return fail(QStringLiteral("UNTIL"));
+        return fail(SkipReason::EndsAfterCount, QStringLiteral("%1 times").arg(rule.count));
+    if (!icaltime_is_null_time(rule.until)) {
+        const QDate until(rule.until.year, rule.until.month, rule.until.day);
+        return fail(SkipReason::EndsOnDate,
+                    until.isValid() ? QStringLiteral("until %1").arg(until.toString(Qt::ISODate)) : QString());
+    }
     if (!byList(rule.by_second).isEmpty() || !byList(rule.by_minute).isEmpty() || !byList(rule.by_hour).isEmpty())
-        return fail(QStringLiteral("BYHOUR/BYMINUTE/BYSECOND"));
+        return other(QStringLiteral("at several times of the day"));
     if (!byList(rule.by_year_day).isEmpty())
-        return fail(QStringLiteral("BYYEARDAY"));
+        return other(QStringLiteral("on numbered days of the year"));
     if (!byList(rule.by_week_no).isEmpty())
-        return fail(QStringLiteral("BYWEEKNO"));
+        return other(QStringLiteral("in numbered weeks"));
     const QList<int> days = byList(rule.by_day), monthDays = byList(rule.by_month_day), months = byList(rule.by_month),
                      setPos = byList(rule.by_set_pos);
     unsigned dayMask = 0;
     for (const int day : days) {
         if (icalrecurrencetype_day_position(short(day)) != 0
             || icalrecurrencetype_day_day_of_week(short(day)) == ICAL_NO_WEEKDAY)
-            return fail(QStringLiteral("BYDAY with a position"));
+            return other(QStringLiteral("on a weekday of the month, such as the first Monday"));
         dayMask |= 1u << weekdayBit(icalrecurrencetype_day_day_of_week(short(day)));
     }
     // "The last of these days" is how a reminder on the 29th or 30th rings in a shorter month.
@@ -142,23 +177,24 @@ std::optional<Mapped> mapRule(const icalrecurrencetype &rule, const QDate &start
         const bool leapDay = rule.freq == ICAL_YEARLY_RECURRENCE && start.month() == 2 && start.day() == 29
                              && months == QList<int>{2} && lastOf(28, 29);
         if (!days.isEmpty() || !(monthEnd || leapDay))
-            return fail(QStringLiteral("BYSETPOS"));
+            return other(QStringLiteral("on one day picked from several, such as the last workday"));
     }
 
     switch (rule.freq) {
     case ICAL_DAILY_RECURRENCE:
-        if (!monthDays.isEmpty() || !months.isEmpty())
-            return fail(QStringLiteral("BYMONTH/BYMONTHDAY"));
-        if (days.isEmpty())
-            return Mapped{Repetition::EveryDay, 0};
-        return Mapped{Repetition::Weekly, dayMask};
     case ICAL_WEEKLY_RECURRENCE:
-        if (!monthDays.isEmpty() || !months.isEmpty())
-            return fail(QStringLiteral("BYMONTH/BYMONTHDAY"));
+        if (!months.isEmpty())
+            return other(QStringLiteral("in some months only"));
+        if (!monthDays.isEmpty())
+            return other(QStringLiteral("on some days of the month only"));
+        if (rule.freq == ICAL_DAILY_RECURRENCE)
+            return days.isEmpty() ? Mapped{Repetition::EveryDay, 0} : Mapped{Repetition::Weekly, dayMask};
         return Mapped{Repetition::Weekly, days.isEmpty() ? 1u << (start.dayOfWeek() - 1) : dayMask};
     case ICAL_MONTHLY_RECURRENCE:
-        if (!days.isEmpty() || !months.isEmpty())
-            return fail(QStringLiteral("BYDAY/BYMONTH"));
+        if (!days.isEmpty())
+            return other(QStringLiteral("on weekdays of the month"));
+        if (!months.isEmpty())
+            return other(QStringLiteral("in some months only"));
         // A plain monthly rule on the 29th to 31st leaves out the months without that day.
         if ((monthDays.isEmpty() || monthDays == QList<int>{start.day()}) && start.day() <= 28)
             return Mapped{Repetition::EveryMonth, 0};
@@ -166,86 +202,145 @@ std::optional<Mapped> mapRule(const icalrecurrencetype &rule, const QDate &start
             return Mapped{Repetition::EveryMonth, 0};
         if (!setPos.isEmpty())
             return Mapped{Repetition::EveryMonth, 0};
-        return fail(monthDays.isEmpty() ? QStringLiteral("monthly on day %1").arg(start.day())
-                                        : QStringLiteral("BYMONTHDAY"));
+        return other(monthDays.isEmpty() ? QStringLiteral("on the %1th, leaving out shorter months").arg(start.day())
+                                         : QStringLiteral("on other or several days of the month"));
     case ICAL_YEARLY_RECURRENCE:
         if (!days.isEmpty())
-            return fail(QStringLiteral("BYDAY"));
+            return other(QStringLiteral("on a weekday of the year, such as the last Sunday of March"));
         if (!setPos.isEmpty())
             return Mapped{Repetition::EveryYear, 0};
         if ((!months.isEmpty() && months != QList<int>{start.month()})
             || (!monthDays.isEmpty() && monthDays != QList<int>{start.day()}))
-            return fail(QStringLiteral("BYMONTH/BYMONTHDAY"));
+            return other(QStringLiteral("on several or other days of the year"));
         // A plain yearly rule on 29 February rings in leap years only.
         if (start.month() == 2 && start.day() == 29)
-            return fail(QStringLiteral("yearly on 29 February"));
+            return other(QStringLiteral("in leap years only"));
         return Mapped{Repetition::EveryYear, 0};
-    default: return fail(QStringLiteral("FREQ=%1").arg(QString::fromUtf8(icalrecur_freq_to_string(rule.freq))));
+    default: return other(QStringLiteral("by a rule without a frequency"));
     }
 }
 
-// The earliest alarm at or before the start, in seconds from it (0 or less); 0 without one.
-// Absolute triggers count from the start's instant.
-int alarmOffset(icalcomponent *item, const icaltimetype &start)
+// How far an alarm is from an item's start: whole days on the start's own calendar (a day
+// before 09:00 is 09:00, across a clock change too), then exact seconds.
+struct Shift
 {
-    std::optional<int> earliest;
-    for (icalcomponent *alarm = icalcomponent_get_first_component(item, ICAL_VALARM_COMPONENT); alarm;
-         alarm = icalcomponent_get_next_component(item, ICAL_VALARM_COMPONENT)) {
-        icalproperty *trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
-        if (!trigger)
-            continue;
-        if (icalparameter *related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
-            related && icalparameter_get_related(related) == ICAL_RELATED_END)
-            continue;
-        const icaltriggertype t = icalproperty_get_trigger(trigger);
-        qint64 offset = 0;
-        if (!icaltime_is_null_time(t.time) && !zoneKnownIn(t.time))
-            continue;
-        if (!icaltime_is_null_time(t.time)) {
-            const icaltimezone *utc = icaltimezone_get_utc_timezone();
-            const icaltimezone *zone = start.zone ? start.zone : utc;
-            offset = qint64(icaltime_as_timet_with_zone(t.time, t.time.zone ? t.time.zone : utc))
-                     - qint64(icaltime_as_timet_with_zone(start, zone));
-        } else {
-            offset = icaldurationtype_as_int(t.duration);
-        }
-        // Alarms after the start, or absurdly early ones, are not the reminder's moment.
-        if (offset <= 0 && offset > -366 * 86400 && (!earliest || offset < *earliest))
-            earliest = int(offset);
-    }
-    return earliest.value_or(0);
+    qint64 days = 0;
+    qint64 seconds = 0;
+    qint64 roughly() const { return days * 86400 + seconds; }
+    Shift operator+(const Shift &other) const { return {days + other.days, seconds + other.seconds}; }
+};
+
+Shift shiftOf(const icaldurationtype &d)
+{
+    const qint64 sign = d.is_neg ? -1 : 1;
+    return {sign * (qint64(d.weeks) * 7 + qint64(d.days)),
+            sign * (qint64(d.hours) * 3600 + qint64(d.minutes) * 60 + qint64(d.seconds))};
 }
 
-// The local date and time of a start moved by an offset. Floating and all-day values are the
-// local wall clock already; a value in a zone (or UTC) is one instant, shown on the local clock.
-QDateTime localAlarm(const icaltimetype &t, int offset)
+QDate dateOf(const icaltimetype &t)
 {
-    const QTime time = t.is_date ? QTime(0, 0) : QTime(t.hour, t.minute, t.second);
-    const QDate date(t.year, t.month, t.day);
-    if (!date.isValid() || !time.isValid())
-        return {};
-    if (t.is_date || !t.zone) {
-        // Wall-clock arithmetic: the alarm a quarter hour before 09:00 is at 08:45, DST or not.
-        const QDateTime wall = QDateTime(date, time, Qt::UTC).addSecs(offset);
-        return QDateTime(wall.date(), wall.time(), Qt::UTC);
-    }
-    const qint64 instant = qint64(icaltime_as_timet_with_zone(t, t.zone)) + offset;
+    return QDate(t.year, t.month, t.day);
+}
+
+// A value's wall clock, as if UTC; all-day dates at 00:00.
+QDateTime wallOf(const icaltimetype &t)
+{
+    return QDateTime(dateOf(t), t.is_date ? QTime(0, 0) : QTime(t.hour, t.minute, t.second), Qt::UTC);
+}
+
+// An instant as the local wall clock shows it.
+QDateTime localWall(qint64 instant)
+{
     const QDateTime local = QDateTime::fromSecsSinceEpoch(instant, Qt::LocalTime);
     return QDateTime(local.date(), local.time(), Qt::UTC);
 }
 
-// True when the alarm of a repetition in the start's zone shows the same local time, the same
-// number of days from its own date, all year round.
-bool keepsLocalTime(const icaltimetype &start, int offset, const QDateTime &alarm, qint64 dayShift)
+// The local date and time of the occurrence on date (on the start's clock) of a start, moved by
+// a shift. Floating and all-day values are the local wall clock already; a value in a zone (or
+// UTC) is one instant, shown on the local clock.
+QDateTime momentOf(const icaltimetype &start, const QDate &date, const Shift &shift)
 {
-    for (int day = 1; day <= kDaysInAYear; ++day) {
-        const icaltimetype later = icaltime_add(start, icaldurationtype_from_int(day * 86400));
-        const QDateTime local = localAlarm(later, offset);
-        if (local.time() != alarm.time()
-            || local.date().toJulianDay() - QDate(later.year, later.month, later.day).toJulianDay() != dayShift)
-            return false;
+    const QTime time = start.is_date ? QTime(0, 0) : QTime(start.hour, start.minute, start.second);
+    const QDate day = date.addDays(shift.days);
+    if (!day.isValid() || !time.isValid())
+        return {};
+    if (start.is_date || !start.zone)
+        return QDateTime(day, time, Qt::UTC).addSecs(shift.seconds);
+    icaltimetype t = start;
+    t.year = day.year();
+    t.month = day.month();
+    t.day = day.day();
+    return localWall(qint64(icaltime_as_timet_with_zone(t, t.zone)) + shift.seconds);
+}
+
+// Whether the start's zone skips the wall time of an occurrence on date (moved by a shift's days):
+// its clocks go forward over it, and the time moves on, as a reminder's does.
+bool skipped(const icaltimetype &start, const QDate &date, const Shift &shift)
+{
+    const QDate day = date.addDays(shift.days);
+    icaltimetype t = start;
+    t.year = day.year();
+    t.month = day.month();
+    t.day = day.day();
+    const icaltimetype back = icaltime_from_timet_with_zone(icaltime_as_timet_with_zone(t, t.zone), 0, t.zone);
+    return back.day != t.day || back.hour != t.hour || back.minute != t.minute || back.second != t.second;
+}
+
+// How far one value of an item is from another: whole days between dates, else the seconds
+// between the instants (the wall clocks, where one is floating).
+Shift between(const icaltimetype &from, const icaltimetype &to)
+{
+    if (from.is_date && to.is_date)
+        return {dateOf(from).daysTo(dateOf(to)), 0};
+    if (!from.is_date && !to.is_date && from.zone && to.zone)
+        return {0, qint64(icaltime_as_timet_with_zone(to, to.zone))
+                       - qint64(icaltime_as_timet_with_zone(from, from.zone))};
+    return {0, wallOf(from).secsTo(wallOf(to))};
+}
+
+// Calls visit(k, date) for the occurrences of a repetition from its first date, on its own clock,
+// from the one on or after from: the k-th month or year after the first keeps its day or takes
+// the month's last, as reminders ring. At most kOccurrencesChecked, within kYearsChecked and up
+// to last; stops where visit says false.
+template <typename Visit>
+void forEachOccurrence(Repetition repetition, unsigned days, const QDate &first, const QDate &from, QDate last,
+                       Visit visit)
+{
+    const QDate start = std::max(first, from);
+    last = std::min(last, start.addYears(kYearsChecked));
+    int visited = 0;
+    switch (repetition) {
+    case Repetition::EveryDay:
+    case Repetition::Weekly:
+        if (repetition == Repetition::Weekly && days == 0)
+            return;
+        for (QDate d = start; d <= last && visited < kOccurrencesChecked; d = d.addDays(1)) {
+            if (repetition == Repetition::Weekly && !(days & (1u << (d.dayOfWeek() - 1))))
+                continue;
+            ++visited;
+            if (!visit(first.daysTo(d), d))
+                return;
+        }
+        return;
+    case Repetition::EveryMonth:
+    case Repetition::EveryYear: {
+        const bool monthly = repetition == Repetition::EveryMonth;
+        const auto nth = [&](qint64 k) { return monthly ? first.addMonths(int(k)) : first.addYears(int(k)); };
+        qint64 k = start.year() - first.year();
+        if (monthly)
+            k = k * 12 + start.month() - first.month();
+        k = std::max<qint64>(0, k - 1);
+        while (nth(k) < start)
+            ++k;
+        for (QDate d = nth(k); d.isValid() && d <= last && visited < kOccurrencesChecked; d = nth(++k)) {
+            ++visited;
+            if (!visit(k, d))
+                return;
+        }
+        return;
     }
-    return true;
+    default: return;
+    }
 }
 
 bool hasProperty(icalcomponent *item, icalproperty_kind kind)
@@ -383,6 +478,110 @@ bool zoneRules(icalcomponent *zone, std::vector<RuleSpan> &spans, QString &probl
         }
     }
     return true;
+}
+
+// Whether each of a zone's parts says when it starts and its offset from then: libical takes a
+// zone without them (as old Apple iCal wrote them) for UTC.
+bool hasOffsets(icalcomponent *zone)
+{
+    bool any = false;
+    for (icalcomponent *part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part;
+         part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(part);
+        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT)
+            continue;
+        if (!hasProperty(part, ICAL_DTSTART_PROPERTY) || !hasProperty(part, ICAL_TZOFFSETTO_PROPERTY))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// libical opens the file of a zone's name in the system's zone folder: only a name made as IANA
+// names are is looked up, or a name could reach any file (a pipe that never answers).
+bool ianaShaped(const QByteArray &name)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    for (const QByteArray &part : name.split('/')) {
+        if (part.isEmpty() || !letter(part.front()))
+            return false;
+        for (const char c : part)
+            if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '-' && c != '+')
+                return false;
+    }
+    return true;
+}
+
+icaltimezone *builtinZone(const QByteArray &name)
+{
+    return ianaShaped(name) ? icaltimezone_get_builtin_timezone(name.constData()) : nullptr;
+}
+
+// The system's zone of an IANA name, of a Windows name (Exchange, Outlook), or of an IANA name
+// behind a program's prefix ("/mozilla.org/20050126_1/Europe/Berlin").
+icaltimezone *systemZone(const QByteArray &tzid)
+{
+    if (icaltimezone *zone = builtinZone(tzid))
+        return zone;
+    if (const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(tzid); !iana.isEmpty())
+        return builtinZone(iana);
+    for (qsizetype slash = tzid.indexOf('/'); slash >= 0; slash = tzid.indexOf('/', slash + 1))
+        if (icaltimezone *zone = builtinZone(tzid.mid(slash + 1)))
+            return zone;
+    return nullptr;
+}
+
+// libical's own words for a value it could not read and left out, where the value says when the
+// item rings: without it, the item would ring at another time, or once only.
+QString unreadable(icalcomponent *item)
+{
+    static const char *const timing[] = {"DTSTART", "DUE",    "RRULE",         "RDATE",
+                                         "EXDATE",  "EXRULE", "RECURRENCE-ID", "TRIGGER"};
+    const auto check = [](icalcomponent *c) {
+        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
+            icalparameter *type = icalproperty_get_first_parameter(p, ICAL_XLICERRORTYPE_PARAMETER);
+            if (!type || icalparameter_get_xlicerrortype(type) != ICAL_XLICERRORTYPE_VALUEPARSEERROR)
+                continue;
+            QString text = fromUtf8(icalproperty_get_xlicerror(p));
+            for (const char *name : timing)
+                if (text.contains(QStringLiteral(" %1 property").arg(QLatin1String(name))))
+                    return text.remove(QStringLiteral(". Removing entire property"));
+        }
+        return QString();
+    };
+    QString text = check(item);
+    // Of the alarms, those that could set the time (see alarmShift()).
+    for (icalcomponent *alarm = icalcomponent_get_first_component(item, ICAL_VALARM_COMPONENT); alarm && text.isEmpty();
+         alarm = icalcomponent_get_next_component(item, ICAL_VALARM_COMPONENT)) {
+        icalproperty *action = icalcomponent_get_first_property(alarm, ICAL_ACTION_PROPERTY);
+        const icalproperty_action kind = action ? icalproperty_get_action(action) : ICAL_ACTION_NONE;
+        if (kind == ICAL_ACTION_DISPLAY || kind == ICAL_ACTION_AUDIO)
+            text = check(alarm);
+    }
+    return text;
+}
+
+QString tzidOf(const icaltimezone *zone)
+{
+    const char *location = icaltimezone_get_location(const_cast<icaltimezone *>(zone));
+    return fromUtf8(location ? location : icaltimezone_get_tzid(const_cast<icaltimezone *>(zone)));
+}
+
+Problem tooManyChanges(const icaltimezone *zone)
+{
+    return {SkipReason::TooComplex,
+            QStringLiteral("time zone %1: too many clock changes to work out").arg(tzidOf(zone))};
+}
+
+QString daysText(qint64 days)
+{
+    const qint64 n = std::abs(days);
+    return QStringLiteral("its alarm %1 %2 %3")
+        .arg(n)
+        .arg(QLatin1String(n == 1 ? "day" : "days"), QLatin1String(days < 0 ? "before" : "after"));
 }
 
 bool isBlank(char c)
@@ -620,7 +819,10 @@ ICalendar::Written ICalendar::write(const std::vector<Reminder> &reminders, cons
         icalcomponent_add_property(event, icalproperty_new_uid(uid.toUtf8().constData()));
         icalcomponent_add_property(event, icalproperty_new_dtstamp(dtstamp));
         icalcomponent_add_property(event, icalproperty_new_dtstart(floating(r.date, r.time)));
-        icalcomponent_add_property(event, icalproperty_new_summary(r.message.toUtf8().constData()));
+        // An empty SUMMARY is no value at all to libical's validator: the title is left out (a
+        // message of blanks alone is kept in X-VANTREL-MESSAGE).
+        if (!asReadBack(r.message).isEmpty())
+            icalcomponent_add_property(event, icalproperty_new_summary(r.message.toUtf8().constData()));
         addRule(event, r);
         if (asReadBack(r.message) != r.message)
             addX(event, kMessageProperty, r.message);
@@ -629,7 +831,8 @@ ICalendar::Written ICalendar::write(const std::vector<Reminder> &reminders, cons
         icalcomponent_add_component(event, alarm(ICAL_ACTION_AUDIO, QString()));
         // A display alarm must say something.
         icalcomponent_add_component(
-            event, alarm(ICAL_ACTION_DISPLAY, r.message.isEmpty() ? QStringLiteral("Reminder") : r.message));
+            event,
+            alarm(ICAL_ACTION_DISPLAY, asReadBack(r.message).isEmpty() ? QStringLiteral("Reminder") : r.message));
         icalcomponent_add_component(calendar.get(), event);
     }
     char *text = icalcomponent_as_ical_string_r(calendar.get());
@@ -645,7 +848,10 @@ ICalendar::Written ICalendar::write(const std::vector<Reminder> &reminders, cons
 class ICalendar::Reading::Reader
 {
 public:
-    Reader(const QByteArray &text, qsizetype maxBytes) : mLines(text), mScanPos(mLines.start())
+    Reader(const QByteArray &text, qsizetype maxBytes, const QDateTime &now)
+        : mLines(text),
+          mScanPos(mLines.start()),
+          mFrom(now.date().addDays(-1))
     {
         icalerror_set_errors_are_fatal(0);
         if (text.size() <= maxBytes)
@@ -653,7 +859,7 @@ public:
         const qsizetype head = std::min(mLines.size(), kNameSearchBytes);
         result.isCalendar = containsCalendar(text.first(head));
         if (result.isCalendar)
-            result.skipped.push_back({nameOf(mLines.start(), head, 2), SkipReason::TooLarge, megabytes(text.size())});
+            result.skipped.push_back(nameItem(mLines.start(), head, 2, {SkipReason::TooLarge, megabytes(text.size())}));
         mStage = Stage::Done;
     }
     ~Reader()
@@ -679,13 +885,21 @@ private:
         bool changes = false; // it has a RECURRENCE-ID
         Refusal refusal = Refusal::None;
     };
+    // When an item rings from: its start, where it rings without an alarm, where it ends.
+    struct Timing
+    {
+        icaltimetype start = icaltime_null_time(); // DTSTART, or a task's DUE without one
+        QByteArray zone; // the start's TZID
+        Shift base; // where it rings without an alarm: a task's due time
+        Shift toEnd; // where its end is: DTEND, DUE, DURATION
+    };
     // An item read, held until its calendar is read whole: a changed occurrence later in the
     // calendar makes the series one no reminder can keep.
     struct Outcome
     {
-        QString name;
-        QString uid;
+        Skipped named; // name, title, uid and kind, before anything is decided
         bool late = false; // decided where the series' changed occurrences are looked at first
+        bool changes = false; // a changed occurrence of a series
         std::optional<Entry> entry;
         Skipped skipped;
     };
@@ -705,11 +919,15 @@ private:
     void zonesRead();
     void addItem(Component item);
     Outcome readItem(icalcomponent *item);
-    bool chargeZone(const icaltimetype &start);
+    std::optional<Problem> timingOf(icalcomponent *item, bool task, Timing &timing);
+    std::optional<Problem> timeOf(icalproperty *property, icaltimetype &time, QByteArray &zone);
+    const icaltimezone *zoneNamed(const QByteArray &tzid, Problem &problem);
+    Shift alarmShift(icalcomponent *item, const Timing &timing, bool repeats, QDateTime &absolute);
+    bool chargeZone(const icaltimezone *zone, int lastYear);
     void calendarRead();
     Component namingLines(qsizetype from, qsizetype to, int level, const char *kind,
                           std::initializer_list<const char *> names);
-    QString nameOf(qsizetype from, qsizetype to, int level);
+    Skipped nameItem(qsizetype from, qsizetype to, int level, const Problem &problem);
 
     ContentLines mLines;
     QByteArray mLine;
@@ -728,11 +946,15 @@ private:
     Component mCalendar;
     std::map<QByteArray, Zone> mZones;
     std::map<const icaltimezone *, Zone *> mZoneOf;
-    std::map<QByteArray, Skipped> mRefusedZones; // by TZID, what their users are skipped for
+    std::map<QByteArray, Problem> mRefusedZones; // by TZID, what their users are skipped for
+    std::set<QByteArray> mZonesWithoutOffsets;
+    std::map<QByteArray, const icaltimezone *> mZoneByName; // as found, or null
     qsizetype mZoneBytes = 0;
     qint64 mZoneYears = 0;
     std::vector<Outcome> mOutcomes;
     QSet<QString> mChanged;
+    // Repetitions must keep their local time from this date on.
+    QDate mFrom;
 
     // The part being handed to libical.
     icalparser *mParser = nullptr;
@@ -854,6 +1076,8 @@ void ICalendar::Reading::Reader::startCalendar(std::size_t first)
     mZoneOf.clear();
     mZones.clear();
     mRefusedZones.clear();
+    mZonesWithoutOffsets.clear();
+    mZoneByName.clear();
     mZoneBytes = 0;
     mOutcomes.clear();
 }
@@ -916,15 +1140,21 @@ Component ICalendar::Reading::Reader::namingLines(qsizetype from, qsizetype to, 
     return component;
 }
 
-QString ICalendar::Reading::Reader::nameOf(qsizetype from, qsizetype to, int level)
+ICalendar::Skipped ICalendar::Reading::Reader::nameItem(qsizetype from, qsizetype to, int level, const Problem &problem)
 {
     Component item = namingLines(from, to, level, "VEVENT", {"SUMMARY", "UID"});
     // Without a title the description names it (see titleOf()); else it need not be read.
     if (item && !hasProperty(item.get(), ICAL_SUMMARY_PROPERTY))
         item = namingLines(from, to, level, "VEVENT", {"DESCRIPTION", "UID"});
-    if (!item)
-        return shortName(QString(), QString());
-    return shortName(titleOf(item.get()), asReadBack(fromUtf8(icalcomponent_get_uid(item.get()))));
+    const QString title = item ? titleOf(item.get()) : QString();
+    const QString uid = item ? asReadBack(fromUtf8(icalcomponent_get_uid(item.get()))) : QString();
+    Skipped skipped;
+    skipped.name = shortName(title, uid);
+    skipped.reason = problem.reason;
+    skipped.detail = problem.detail;
+    skipped.title = title;
+    skipped.uid = uid;
+    return skipped;
 }
 
 void ICalendar::Reading::Reader::refused(const Part &part)
@@ -939,11 +1169,13 @@ void ICalendar::Reading::Reader::refused(const Part &part)
         const QByteArray tzid = id ? QByteArray(icalproperty_get_tzid(id)) : QByteArray();
         if (!tzid.isEmpty())
             mRefusedZones.emplace(
-                tzid,
-                Skipped{QString(), reason, QStringLiteral("time zone %1: %2").arg(QString::fromUtf8(tzid), detail)});
+                tzid, Problem{reason, QStringLiteral("time zone %1: %2").arg(QString::fromUtf8(tzid), detail)});
     } else if (part.kind == ICAL_VEVENT_COMPONENT || part.kind == ICAL_VTODO_COMPONENT) {
-        const QString name = nameOf(part.begin, part.end, 1);
-        mOutcomes.push_back({name, QString(), false, std::nullopt, {name, reason, detail}});
+        Skipped skipped = nameItem(part.begin, part.end, 1, {reason, detail});
+        skipped.task = part.kind == ICAL_VTODO_COMPONENT;
+        Outcome outcome;
+        outcome.named = outcome.skipped = skipped;
+        mOutcomes.push_back(outcome);
     }
 }
 
@@ -953,12 +1185,17 @@ void ICalendar::Reading::Reader::addZone(Component zone, const Part &part)
     const QByteArray tzid = id ? QByteArray(icalproperty_get_tzid(id)) : QByteArray();
     // The first zone of a name is the one the calendar's items get.
     if (icalcomponent_isa(zone.get()) != ICAL_VTIMEZONE_COMPONENT || tzid.isEmpty() || mZones.count(tzid)
-        || mRefusedZones.count(tzid))
+        || mRefusedZones.count(tzid) || mZonesWithoutOffsets.count(tzid))
         return;
     const auto refuse = [&](SkipReason reason, const QString &why) {
-        mRefusedZones.emplace(
-            tzid, Skipped{QString(), reason, QStringLiteral("time zone %1: %2").arg(QString::fromUtf8(tzid), why)});
+        mRefusedZones.emplace(tzid,
+                              Problem{reason, QStringLiteral("time zone %1: %2").arg(QString::fromUtf8(tzid), why)});
     };
+    // Not handed to libical, which would take it for UTC: the system's zone of the name stands in.
+    if (!hasOffsets(zone.get())) {
+        mZonesWithoutOffsets.insert(tzid);
+        return;
+    }
     Zone rules;
     QString problem;
     if (!zoneRules(zone.get(), rules.rules, problem))
@@ -974,8 +1211,10 @@ void ICalendar::Reading::Reader::zonesRead()
 {
     // libical sorts the calendar's zones at the first look-up; they stay where they are after.
     for (auto &[tzid, zone] : mZones)
-        if (const icaltimezone *found = icalcomponent_get_timezone(mCalendar.get(), tzid.constData()))
+        if (const icaltimezone *found = icalcomponent_get_timezone(mCalendar.get(), tzid.constData())) {
             mZoneOf.emplace(found, &zone);
+            mZoneByName.emplace(tzid, found);
+        }
 }
 
 void ICalendar::Reading::Reader::addItem(Component item)
@@ -986,20 +1225,29 @@ void ICalendar::Reading::Reader::addItem(Component item)
     const icalcomponent_kind kind = icalcomponent_isa(c);
     if (kind != ICAL_VEVENT_COMPONENT && kind != ICAL_VTODO_COMPONENT)
         return;
-    // In its calendar, the item's start finds the calendar's zones.
-    icalcomponent_add_component(mCalendar.get(), c);
     mOutcomes.push_back(readItem(c));
-    icalcomponent_remove_component(mCalendar.get(), c);
 }
 
 void ICalendar::Reading::Reader::calendarRead()
 {
+    QSet<QString> series;
+    for (const Outcome &outcome : mOutcomes)
+        if (!outcome.changes)
+            series.insert(outcome.named.uid);
     for (Outcome &outcome : mOutcomes) {
-        if (outcome.late && mChanged.contains(outcome.uid))
-            result.skipped.push_back({outcome.name, SkipReason::Repetition, QStringLiteral("RECURRENCE-ID")});
+        // A changed occurrence is named with its series, where the calendar has that.
+        if (outcome.changes && series.contains(outcome.named.uid))
+            continue;
+        const auto skip = [&](SkipReason reason, const QString &detail) {
+            Skipped skipped = outcome.named;
+            skipped.reason = reason;
+            skipped.detail = detail;
+            result.skipped.push_back(skipped);
+        };
+        if (outcome.late && mChanged.contains(outcome.named.uid))
+            skip(SkipReason::ChangedOccurrences, QString());
         else if (outcome.entry && result.entries.size() == kMaxEntries)
-            result.skipped.push_back(
-                {outcome.name, SkipReason::TooLarge, QStringLiteral("more than %1 reminders").arg(kMaxEntries)});
+            skip(SkipReason::TooLarge, QStringLiteral("more than %1 reminders").arg(kMaxEntries));
         else if (outcome.entry)
             result.entries.push_back(std::move(*outcome.entry));
         else
@@ -1008,40 +1256,43 @@ void ICalendar::Reading::Reader::calendarRead()
     mOutcomes.clear();
 }
 
-// What libical will work out for the start's zone, as libical decides it: once, up to a few years
-// past the year converted, and anew for a later year. False once the reading has spent its
-// allowance; the zone is then left as it was.
-bool ICalendar::Reading::Reader::chargeZone(const icaltimetype &start)
+// What libical will work out for a zone, as libical decides it: once, up to a few years past the
+// latest year converted (and this year, on the machine's clock), and anew for a later year. False
+// once the reading has spent its allowance; the zone is then left as it was.
+bool ICalendar::Reading::Reader::chargeZone(const icaltimezone *zone, int lastYear)
 {
-    const auto found = mZoneOf.find(start.zone);
+    const auto found = mZoneOf.find(zone);
     if (found == mZoneOf.end())
         return true; // UTC or a zone of the system's
-    Zone &zone = *found->second;
-    // The repetition is looked at for a year from the start.
-    const int year = start.year + 1;
-    if (year <= zone.workedOutTo)
+    Zone &rules = *found->second;
+    if (lastYear <= rules.workedOutTo)
         return true;
-    const int to = std::min(kZoneMaxYear, std::max(year, QDate::currentDate().year()) + kZoneExtraYears);
+    const int to = std::min(kZoneMaxYear, std::max(lastYear, QDate::currentDate().year()) + kZoneExtraYears);
     qint64 years = 0;
-    for (const auto &[from, until] : zone.rules)
+    for (const auto &[from, until] : rules.rules)
         years += std::max(1, std::min(until, to) - from + 1);
     if (mZoneYears + years > kZoneRuleYearsBudget)
         return false;
     mZoneYears += years;
-    zone.workedOutTo = to;
+    rules.workedOutTo = to;
     return true;
 }
 
 ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcomponent *item)
 {
-    const bool todo = icalcomponent_isa(item) == ICAL_VTODO_COMPONENT;
+    const bool task = icalcomponent_isa(item) == ICAL_VTODO_COMPONENT;
     // As the identity reads back once written: libical writes text without some characters.
     QString uid = asReadBack(fromUtf8(icalcomponent_get_uid(item)));
     const QString title = titleOf(item);
-    const QString name = shortName(title, uid);
-    Outcome out{name, uid, false, std::nullopt, {}};
-    const auto skip = [&out](SkipReason reason, const QString &detail) {
-        out.skipped = {out.name, reason, detail};
+    Outcome out;
+    out.named.name = shortName(title, uid);
+    out.named.title = title;
+    out.named.uid = uid;
+    out.named.task = task;
+    const auto skip = [&out](const Problem &problem) {
+        out.skipped = out.named;
+        out.skipped.reason = problem.reason;
+        out.skipped.detail = problem.detail;
         return out;
     };
     if (uid.isEmpty()) {
@@ -1049,61 +1300,41 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
         char *text = icalcomponent_as_ical_string_r(item);
         uid = QString::fromLatin1(QCryptographicHash::hash(QByteArray(text), QCryptographicHash::Sha1).toHex());
         icalmemory_free_buffer(text);
-        out.uid = uid;
+        out.named.uid = uid;
     }
-    icalproperty *startProperty = nullptr;
-    if (todo)
-        startProperty = icalcomponent_get_first_property(item, ICAL_DUE_PROPERTY);
-    if (!startProperty)
-        startProperty = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY);
-    // A zone refused is never looked up among the system's zones, which may have its name.
-    if (icalparameter *tzid =
-            startProperty ? icalproperty_get_first_parameter(startProperty, ICAL_TZID_PARAMETER) : nullptr) {
-        if (const auto refused = mRefusedZones.find(QByteArray(icalparameter_get_tzid(tzid)));
-            refused != mRefusedZones.end())
-            return skip(refused->second.reason, refused->second.detail);
+    if (hasProperty(item, ICAL_RECURRENCEID_PROPERTY)) {
+        out.changes = true;
+        return skip({SkipReason::ChangedOccurrences, QString()});
     }
-    const icaltimetype start = !startProperty ? icaltime_null_time()
-                               : todo && icalproperty_isa(startProperty) == ICAL_DUE_PROPERTY
-                                   ? icalcomponent_get_due(item)
-                                   : icalcomponent_get_dtstart(item);
-    if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start))
-        return skip(SkipReason::NoStart, QString());
-    if (icalproperty_get_first_parameter(startProperty, ICAL_TZID_PARAMETER) && !start.zone)
-        return skip(
-            SkipReason::UnknownZone,
-            fromUtf8(icalparameter_get_tzid(icalproperty_get_first_parameter(startProperty, ICAL_TZID_PARAMETER))));
+    const icalproperty_status status = icalcomponent_get_status(item);
+    if (status == ICAL_STATUS_CANCELLED)
+        return skip({SkipReason::Cancelled, QString()});
+    if (task && (status == ICAL_STATUS_COMPLETED || hasProperty(item, ICAL_COMPLETED_PROPERTY)))
+        return skip({SkipReason::Completed, QString()});
+    if (const QString error = unreadable(item); !error.isEmpty())
+        return skip({SkipReason::Unreadable, error});
 
-    if (!zoneKnownIn(start))
-        return skip(SkipReason::UnknownZone,
-                    QStringLiteral("%1 in %2")
-                        .arg(fromUtf8(icaltimezone_get_tzid(const_cast<icaltimezone *>(start.zone))))
-                        .arg(start.year));
-
-    if (hasProperty(item, ICAL_RECURRENCEID_PROPERTY))
-        return skip(SkipReason::Repetition, QStringLiteral("RECURRENCE-ID"));
+    Timing timing;
+    if (const std::optional<Problem> problem = timingOf(item, task, timing))
+        return skip(*problem);
+    const icaltimetype &start = timing.start;
     // From here on, a changed occurrence anywhere in the calendar comes first.
     out.late = true;
-    if (hasProperty(item, ICAL_EXDATE_PROPERTY))
-        return skip(SkipReason::Repetition, QStringLiteral("EXDATE"));
+    if (hasProperty(item, ICAL_EXDATE_PROPERTY) || hasProperty(item, ICAL_EXRULE_PROPERTY))
+        return skip({SkipReason::SkipsDates, QString()});
     if (hasProperty(item, ICAL_RDATE_PROPERTY))
-        return skip(SkipReason::Repetition, QStringLiteral("RDATE"));
-    if (hasProperty(item, ICAL_EXRULE_PROPERTY))
-        return skip(SkipReason::Repetition, QStringLiteral("EXRULE"));
+        return skip({SkipReason::ExtraDates, QString()});
 
-    // libical takes a year 0, which the calendar (and so the alarm) does not have.
-    const QDate wallDate(start.year, start.month, start.day);
-    if (!wallDate.isValid())
-        return skip(SkipReason::NoStart, QString());
+    const QDate startDate = dateOf(start);
     Mapped mapped;
     icalproperty *rule = icalcomponent_get_first_property(item, ICAL_RRULE_PROPERTY);
     if (rule && icalcomponent_get_next_property(item, ICAL_RRULE_PROPERTY))
-        return skip(SkipReason::Repetition, QStringLiteral("several RRULEs"));
+        return skip({SkipReason::Repetition, QStringLiteral("by several rules")});
     if (rule) {
-        QString why;
-        const std::optional<Mapped> m = mapRule(icalproperty_get_rrule(rule), wallDate, why);
+        Problem why;
+        const std::optional<Mapped> m = mapRule(icalproperty_get_rrule(rule), startDate, why);
         if (!m)
-            return skip(SkipReason::Repetition, why);
+            return skip(why);
         mapped = *m;
     } else {
         // A code written by this program that no RRULE expresses (weekly on no day, or a
@@ -1114,24 +1345,79 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
             mapped.repetition = code;
     }
 
-    if (!chargeZone(start))
-        return skip(SkipReason::TooComplex,
-                    QStringLiteral("time zone %1: too many clock changes to work out")
-                        .arg(fromUtf8(icaltimezone_get_tzid(const_cast<icaltimezone *>(start.zone)))));
-    const int offset = alarmOffset(item, start);
-    const QDateTime alarm = localAlarm(start, offset);
-    if (!alarm.isValid())
-        return skip(SkipReason::NoStart, QString());
-    const qint64 dayShift = alarm.date().toJulianDay() - wallDate.toJulianDay();
-    if (rule && start.zone && !start.is_date && !keepsLocalTime(start, offset, alarm, dayShift))
-        return skip(SkipReason::Repetition, QStringLiteral("its local time changes"));
-    if (dayShift != 0 && (mapped.repetition == Repetition::EveryMonth || mapped.repetition == Repetition::EveryYear))
-        return skip(SkipReason::Repetition, QStringLiteral("its alarm falls on another day"));
+    // A repetition is looked at for years from now; the zone's clock changes are worked out so far.
+    const bool zoned = start.zone && start.zone != icaltimezone_get_utc_timezone();
+    const QDate lastDate = zoned ? QDate(kLastZoneYear, 12, 31) : QDate(9999, 12, 31);
+    if (rule && !chargeZone(start.zone, std::min(kLastZoneYear, std::max(start.year, mFrom.year()) + kYearsChecked)))
+        return skip(tooManyChanges(start.zone));
+    QDateTime absolute;
+    const Shift shift = alarmShift(item, timing, rule != nullptr, absolute);
+
+    // The reminder rings on its first date and time, and on the dates its repetition gives from
+    // there; every occurrence from now on must ring just then on this computer's clock.
+    QDate first;
+    QTime time;
+    qint64 days = 0;
+    const bool byMonth = mapped.repetition == Repetition::EveryMonth || mapped.repetition == Repetition::EveryYear;
+    std::optional<Problem> problem;
+    const auto take = [&](const QDate &date, const QDateTime &moment) {
+        time = moment.time();
+        days = date.daysTo(moment.date());
+        first = startDate.addDays(days);
+    };
+    // On the local wall clock already, a repetition keeps its time; only a monthly or yearly one
+    // whose alarm falls on another day need not keep its dates.
+    const bool onLocalClock = start.is_date || !start.zone;
+    if (rule && onLocalClock && (!byMonth || momentOf(start, startDate, shift).date() == startDate)) {
+        const QDateTime moment = momentOf(start, startDate, shift);
+        if (moment.isValid())
+            take(startDate, moment);
+    } else if (rule) {
+        const QString setIn = !start.zone             ? QString()
+                              : timing.zone.isEmpty() ? QStringLiteral("set in UTC")
+                                                      : QStringLiteral("set in %1").arg(QString::fromUtf8(timing.zone));
+        bool any = false;
+        forEachOccurrence(mapped.repetition, mapped.days, startDate, mFrom, lastDate, [&](qint64 k, const QDate &date) {
+            const QDateTime moment = momentOf(start, date, shift);
+            if (!moment.isValid()) {
+                problem = Problem{SkipReason::NoStart, QString()};
+                return false;
+            }
+            if (!std::exchange(any, true))
+                take(date, moment);
+            const QDate expected = !byMonth                                      ? date.addDays(days)
+                                   : mapped.repetition == Repetition::EveryMonth ? first.addMonths(int(k))
+                                                                                 : first.addYears(int(k));
+            if ((moment.time() != time || (!byMonth && moment.date() != expected)) && zoned
+                && skipped(start, date, shift))
+                return true;
+            if (moment.time() != time || (!byMonth && moment.date() != expected))
+                problem = Problem{SkipReason::LocalTimeChanges, setIn};
+            else if (moment.date() != expected)
+                problem = Problem{SkipReason::AlarmOnAnotherDay, daysText(days)};
+            return !problem;
+        });
+        if (problem)
+            return skip(*problem);
+        if (!any) {
+            const QDateTime moment = momentOf(start, startDate, shift);
+            if (moment.isValid())
+                take(startDate, moment);
+        }
+    } else {
+        const QDateTime moment = absolute.isValid() ? absolute : momentOf(start, startDate, shift);
+        if (moment.isValid()) {
+            first = moment.date();
+            time = moment.time();
+        }
+    }
+    if (!first.isValid() || !time.isValid())
+        return skip({SkipReason::NoStart, QString()});
 
     Reminder reminder;
     reminder.repetition = mapped.repetition;
-    reminder.date = alarm.date();
-    reminder.time = alarm.time();
+    reminder.date = first;
+    reminder.time = time;
     reminder.message = title;
     const QString exact =
         QString::fromUtf8(QByteArray::fromPercentEncoding(xProperty(item, kMessageProperty).toUtf8()));
@@ -1140,8 +1426,9 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
     const QString storedDays =
         QString::fromUtf8(QByteArray::fromPercentEncoding(xProperty(item, kWeekdaysProperty).toUtf8()));
     if (mapped.repetition == Repetition::Weekly && rule) {
-        const unsigned days = rotated(mapped.days, dayShift);
-        reminder.weekdays = Weekdays::Mask(storedDays) == days ? storedDays : Weekdays::Text(Weekdays::Ticked(days));
+        const unsigned weekdays = rotated(mapped.days, days);
+        reminder.weekdays =
+            Weekdays::Mask(storedDays) == weekdays ? storedDays : Weekdays::Text(Weekdays::Ticked(weekdays));
     } else {
         reminder.weekdays = storedDays;
     }
@@ -1149,8 +1436,153 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
     return out;
 }
 
-ICalendar::Reading::Reading(const QByteArray &text, qsizetype maxBytes)
-    : mReader(std::make_unique<Reader>(text, maxBytes))
+// Where an item rings from: its start (a task's due time where it has no start), on the clock of
+// its zone; a task rings at its due time, an alarm may count from the end.
+std::optional<Problem> ICalendar::Reading::Reader::timingOf(icalcomponent *item, bool task, Timing &timing)
+{
+    icalproperty *dtstart = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY);
+    icalproperty *end = icalcomponent_get_first_property(item, task ? ICAL_DUE_PROPERTY : ICAL_DTEND_PROPERTY);
+    icalproperty *start = dtstart ? dtstart : task ? end : nullptr;
+    if (!start)
+        return Problem{SkipReason::NoStart, QString()};
+    const auto read = [this](icalproperty *property, icaltimetype &time, QByteArray &zone) -> std::optional<Problem> {
+        if (const std::optional<Problem> problem = timeOf(property, time, zone))
+            return problem;
+        if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time) || !dateOf(time).isValid())
+            return Problem{SkipReason::NoStart, QString()};
+        if (!zoneKnownIn(time))
+            return Problem{SkipReason::UnknownZone,
+                           QStringLiteral("%1 in %2").arg(QString::fromUtf8(zone)).arg(time.year)};
+        if (!chargeZone(time.zone, time.year + 1))
+            return tooManyChanges(time.zone);
+        return std::nullopt;
+    };
+    if (const std::optional<Problem> problem = read(start, timing.start, timing.zone))
+        return problem;
+    if (end && end != start) {
+        icaltimetype time;
+        QByteArray zone;
+        const std::optional<Problem> problem = read(end, time, zone);
+        // A task rings at its due time; an event's end only counts for an alarm before it.
+        if (problem && task)
+            return problem;
+        if (!problem) {
+            timing.toEnd = between(timing.start, time);
+            if (task)
+                timing.base = timing.toEnd;
+            return std::nullopt;
+        }
+    }
+    if (icalproperty *duration = icalcomponent_get_first_property(item, ICAL_DURATION_PROPERTY))
+        timing.toEnd = shiftOf(icalproperty_get_duration(duration));
+    else if (timing.start.is_date && !task)
+        timing.toEnd = {1, 0};
+    return std::nullopt;
+}
+
+// A DATE or DATE-TIME value, in the zone its TZID names.
+std::optional<Problem> ICalendar::Reading::Reader::timeOf(icalproperty *property, icaltimetype &time, QByteArray &zone)
+{
+    icalvalue *value = icalproperty_get_value(property);
+    const icalvalue_kind kind = value ? icalvalue_isa(value) : ICAL_NO_VALUE;
+    time = kind == ICAL_DATE_VALUE       ? icalvalue_get_date(value)
+           : kind == ICAL_DATETIME_VALUE ? icalvalue_get_datetime(value)
+                                         : icaltime_null_time();
+    icalparameter *tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+    // An all-day date is the same day in every zone, though Nextcloud and Mozilla give it one.
+    if (time.is_date)
+        time.zone = nullptr;
+    if (time.is_date || !tzid || time.zone)
+        return std::nullopt;
+    // Exchange may write the name with blanks around it.
+    zone = QByteArray(icalparameter_get_tzid(tzid)).trimmed();
+    Problem problem;
+    time.zone = zoneNamed(zone, problem);
+    if (!time.zone)
+        return problem;
+    return std::nullopt;
+}
+
+// The calendar's zone of a name; else, or where the calendar gives it without offsets, the
+// system's (an IANA name, a Windows one, or one behind a program's prefix). A zone the calendar
+// gives that was refused is never looked up among the system's, which may have its name.
+const icaltimezone *ICalendar::Reading::Reader::zoneNamed(const QByteArray &tzid, Problem &problem)
+{
+    if (const auto refused = mRefusedZones.find(tzid); refused != mRefusedZones.end()) {
+        problem = refused->second;
+        return nullptr;
+    }
+    auto found = mZoneByName.find(tzid);
+    if (found == mZoneByName.end())
+        found = mZoneByName.emplace(tzid, systemZone(tzid)).first;
+    if (!found->second)
+        problem = {SkipReason::UnknownZone,
+                   mZonesWithoutOffsets.count(tzid)
+                       ? QStringLiteral("%1, which the file gives without its UTC offsets").arg(QString::fromUtf8(tzid))
+                       : QString::fromUtf8(tzid)};
+    return found->second;
+}
+
+// The alarm that sets the reminder's moment, as a shift from the start: the earliest one that
+// shows (DISPLAY), else the earliest that sounds (AUDIO); an e-mail or a procedure run by a
+// server is not the alarm the user sees. An alarm counts at or before its start or end, within a
+// year; one at a moment of its own only where the item rings once (absolute says when). Without
+// one, the item's base: a task's due time.
+Shift ICalendar::Reading::Reader::alarmShift(icalcomponent *item, const Timing &timing, bool repeats,
+                                             QDateTime &absolute)
+{
+    struct Choice
+    {
+        int rank = 0;
+        QDateTime moment;
+        Shift shift;
+        bool absolute = false;
+    };
+    std::optional<Choice> best;
+    const icaltimetype &start = timing.start;
+    const QDate date = dateOf(start);
+    const QDateTime base = momentOf(start, date, timing.base);
+    for (icalcomponent *alarm = icalcomponent_get_first_component(item, ICAL_VALARM_COMPONENT); alarm;
+         alarm = icalcomponent_get_next_component(item, ICAL_VALARM_COMPONENT)) {
+        icalproperty *action = icalcomponent_get_first_property(alarm, ICAL_ACTION_PROPERTY);
+        icalproperty *trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+        const icalproperty_action kind = action ? icalproperty_get_action(action) : ICAL_ACTION_NONE;
+        if (!trigger || (kind != ICAL_ACTION_DISPLAY && kind != ICAL_ACTION_AUDIO))
+            continue;
+        Choice choice;
+        choice.rank = kind == ICAL_ACTION_DISPLAY ? 0 : 1;
+        const icaltriggertype t = icalproperty_get_trigger(trigger);
+        if (!icaltime_is_null_time(t.time)) {
+            if (repeats || !zoneKnownIn(t.time) || !base.isValid())
+                continue;
+            const icaltimezone *zone = t.time.zone ? t.time.zone : icaltimezone_get_utc_timezone();
+            choice.moment = localWall(qint64(icaltime_as_timet_with_zone(t.time, zone)));
+            choice.absolute = true;
+            if (choice.moment > base || choice.moment <= base.addDays(-366))
+                continue;
+        } else {
+            const Shift before = shiftOf(t.duration);
+            if (before.roughly() > 0 || before.roughly() <= -366 * 86400)
+                continue;
+            icalparameter *related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
+            const bool fromEnd = related && icalparameter_get_related(related) == ICAL_RELATED_END;
+            choice.shift = (fromEnd ? timing.toEnd : Shift()) + before;
+            choice.moment = momentOf(start, date, choice.shift);
+            if (!choice.moment.isValid())
+                continue;
+        }
+        if (!best || choice.rank < best->rank || (choice.rank == best->rank && choice.moment < best->moment))
+            best = choice;
+    }
+    if (!best)
+        return timing.base;
+    if (best->absolute)
+        absolute = best->moment;
+    return best->shift;
+}
+
+ICalendar::Reading::Reading(const QByteArray &text, qsizetype maxBytes, const QDateTime &now)
+    : mReader(std::make_unique<Reader>(text, maxBytes, now))
 {
 }
 
@@ -1166,9 +1598,9 @@ ICalendar::Read &ICalendar::Reading::result()
     return mReader->result;
 }
 
-ICalendar::Read ICalendar::read(const QByteArray &text, qsizetype maxBytes)
+ICalendar::Read ICalendar::read(const QByteArray &text, qsizetype maxBytes, const QDateTime &now)
 {
-    Reading reading(text, maxBytes);
+    Reading reading(text, maxBytes, now);
     reading.readOn(QDeadlineTimer(QDeadlineTimer::Forever));
     return std::move(reading.result());
 }

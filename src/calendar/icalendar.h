@@ -34,14 +34,37 @@ public:
         Reminder reminder;
         QString uid;
     };
-    // TooComplex: nested too deep, or a time zone whose rules would take libical long to work
-    // out. TooLarge: an item (or a whole sync resource) beyond the sizes below.
-    enum class SkipReason { Repetition, NoStart, UnknownZone, TooComplex, TooLarge };
+    // Why an item is not imported. TooComplex: nested too deep, or a time zone whose rules would
+    // take libical long to work out. TooLarge: an item (or a whole sync resource) beyond the sizes
+    // below. Repetition: a rule no reminder repetition keeps, other than those named on their own.
+    enum class SkipReason {
+        Repetition,
+        NoStart,
+        UnknownZone,
+        TooComplex,
+        TooLarge,
+        Interval, // every 2 weeks or more
+        EndsOnDate, // UNTIL
+        EndsAfterCount, // COUNT
+        SkipsDates, // EXDATE, EXRULE
+        ExtraDates, // RDATE
+        ChangedOccurrences, // RECURRENCE-ID
+        LocalTimeChanges, // rings at other times on this computer's clock, e.g. in another zone's summer
+        AlarmOnAnotherDay, // a monthly or yearly alarm days before that no reminder date keeps
+        Unreadable, // a time, rule or alarm libical could not read
+        Cancelled,
+        Completed,
+    };
     struct Skipped
     {
-        QString name; // the title, shortened
-        SkipReason reason;
-        QString detail; // what in the file was in the way, e.g. "INTERVAL=2"
+        QString name; // the title, shortened and quoted
+        SkipReason reason = SkipReason::Repetition;
+        // In the user's words what was in the way, e.g. "every 2 weeks"; where libical could not
+        // read a value, its own message.
+        QString detail;
+        QString title; // whole
+        QString uid;
+        bool task = false;
     };
     struct Read
     {
@@ -51,8 +74,10 @@ public:
         std::vector<Skipped> skipped;
     };
     // Every VEVENT and VTODO that maps exactly onto a reminder; the others are named in skipped.
-    // A text larger than maxBytes is not read: its first item is named as too large.
-    static Read read(const QByteArray &text, qsizetype maxBytes = std::numeric_limits<qsizetype>::max());
+    // A text larger than maxBytes is not read: its first item is named as too large. now is when
+    // the reminders will ring from: a repetition must keep its local time from then on.
+    static Read read(const QByteArray &text, qsizetype maxBytes = std::numeric_limits<qsizetype>::max(),
+                     const QDateTime &now = QDateTime::currentDateTime());
 
     // A sync resource is one event with its time zones and changed occurrences.
     static constexpr qsizetype kMaxResourceBytes = 1 << 20;
@@ -64,7 +89,8 @@ public:
     class Reading
     {
     public:
-        explicit Reading(const QByteArray &text, qsizetype maxBytes = std::numeric_limits<qsizetype>::max());
+        explicit Reading(const QByteArray &text, qsizetype maxBytes = std::numeric_limits<qsizetype>::max(),
+                         const QDateTime &now = QDateTime::currentDateTime());
         ~Reading();
         Reading(const Reading &) = delete;
         Reading &operator=(const Reading &) = delete;

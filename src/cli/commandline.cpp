@@ -98,8 +98,9 @@ CommandRequest requestFrom(const QCommandLineParser &parser)
         if (has(option) && !adding)
             throw UsageError{QStringLiteral("--%1 goes with --add").arg(QLatin1String(option))};
     request.json = has("json");
-    if (request.json && request.action != Action::List && request.action != Action::Next)
-        throw UsageError{QStringLiteral("--json goes with --list or --next")};
+    if (request.json && request.action != Action::List && request.action != Action::Next
+        && request.action != Action::Import)
+        throw UsageError{QStringLiteral("--json goes with --list, --next or --import")};
 
     switch (request.action) {
     case Action::Add: {
@@ -174,7 +175,8 @@ int CommandLine::run(int argc, char *argv[])
         {QStringLiteral("yearly"), QStringLiteral("Rings every year on the date.")},
         {QStringLiteral("list"), QStringLiteral("Lists the reminders, one a line: id, repetition, date, time, "
                                                 "weekdays, message, tab-separated.")},
-        {QStringLiteral("json"), QStringLiteral("With --list or --next: answers in JSON.")},
+        {QStringLiteral("json"),
+         QStringLiteral("With --list or --next: answers in JSON. With --import: every item with what became of it.")},
         {QStringLiteral("next"), QStringLiteral("Prints the next reminder due and its moment.")},
         {QStringLiteral("remove"), QStringLiteral("Removes the reminder with that ID."), QStringLiteral("ID")},
         {QStringLiteral("import"), QStringLiteral("Imports an iCalendar file (- for standard input)."),

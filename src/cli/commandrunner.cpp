@@ -181,7 +181,9 @@ CommandAnswer CommandRunner::run(ReminderStore &store, const CommandRequest &req
         case CommandRequest::Action::Remove: return remove(store, request.id);
         case CommandRequest::Action::Import: {
             CommandAnswer answer;
-            answer.out = CalendarTransfer::importText(store, request.calendar, request.source).text().toUtf8() + '\n';
+            const CalendarTransfer::ImportSummary summary =
+                CalendarTransfer::importText(store, request.calendar, request.source, now);
+            answer.out = (request.json ? summary.json() : summary.text().toUtf8()) + '\n';
             return answer;
         }
         case CommandRequest::Action::Export: {

@@ -683,7 +683,7 @@ void MainWindow::importCalendar()
     if (!file)
         return;
     // Read a slice at a time: a large file leaves the window and the alarms going meanwhile.
-    auto *job = new CalendarImportJob(mStore, *file, this);
+    auto *job = new CalendarImportJob(mStore, *file, mPlatform.clock.now(), this);
     if (job->start(importSliceMs))
         return importFinished(*job);
     mImport = job;
@@ -702,7 +702,10 @@ void MainWindow::importFinished(CalendarImportJob &job)
         changedHere();
         reloadReminders();
         selectNextReminder();
-        mPlatform.messages.tell(summary.text() + QLatin1Char('.'), MessageIcon::None, title);
+        // Grouped by reason in the box; every item skipped in its scrolling details.
+        const QString text =
+            (QStringList{summary.headline() + QLatin1Char('.')} + summary.reasonLines()).join(QLatin1Char('\n'));
+        mPlatform.messages.tellWithDetails(text, summary.details(), MessageIcon::None, title);
     } catch (const CalendarFileError &e) {
         mPlatform.messages.tell(e.description(), MessageIcon::Warning, title);
     } catch (const AppError &e) {

@@ -9,6 +9,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 struct Database
@@ -89,6 +97,34 @@ private slots:
                                    QStringLiteral("Evil"));
     }
 
+    // libical opens the file a zone's name gives in the system's zone folder: a pipe named there
+    // kept the import waiting for ever.
+    void aZoneNameIsNeverAPath()
+    {
+        QTemporaryDir dir;
+        const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("zone")));
+        QCOMPARE(mkfifo(pipe.constData(), 0600), 0);
+        std::atomic<bool> opened = false, done = false;
+        // A writer opens the pipe only while a reader has it open, and its close ends that reader's wait.
+        std::thread writer([&] {
+            for (int i = 0; i < 300 && !done; ++i) {
+                if (const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+                    opened = true;
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        const QByteArray item = "BEGIN:VEVENT\r\nUID:p\r\nDTSTART;TZID=../../../../../.." + pipe
+                                + ":20260105T090000\r\nSUMMARY:Piped\r\nEND:VEVENT\r\n";
+        onlyTheHostileOneIsSkipped(calendar(item), QStringLiteral("Piped"), ICalendar::SkipReason::UnknownZone,
+                                   QStringLiteral("/zone"));
+        done = true;
+        writer.join();
+        QVERIFY(!opened);
+    }
+
     // A long unfolded line took quadratic time in libical's reader; many small properties took
     // memory by the gigabyte.
     void itemsTooLargeAreSkipped_data()
@@ -118,14 +154,16 @@ private slots:
         Database db;
         const auto summary = CalendarTransfer::importText(db.store, calendar(body), QStringLiteral("flood.ics"));
         QCOMPARE(summary.imported, 10000);
-        const QString text = summary.text();
-        QVERIFY2(text.startsWith(QStringLiteral("10000 reminders imported, 12 skipped: they have no start or due "
-                                                "time: \u201cNo start 0\u201d, ")),
-                 qPrintable(text.left(200)));
-        QVERIFY2(text.contains(QStringLiteral("\u201cNo start 9\u201d, and 2 more; 5 skipped: they are too large to "
-                                              "read: \u201cE10000\u201d (more than 10000 reminders)")),
-                 qPrintable(text.left(400)));
-        QVERIFY(!text.contains(QStringLiteral("No start 10")));
+        const QStringList lines = summary.reasonLines();
+        QCOMPARE(summary.headline(), QStringLiteral("10000 reminders imported, 17 skipped"));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0],
+                 QStringLiteral("12 events have no start or due time: \u201cNo start 0\u201d, \u201cNo start "
+                                "1\u201d, \u201cNo start 2\u201d, \u201cNo start 3\u201d, \u201cNo start 4\u201d, "
+                                "and 7 more"));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("5 events are too large to read: \u201cE10000\u201d (more than "
+                                                    "10000 reminders), ")),
+                 qPrintable(lines[1]));
     }
 
     // Read a slice at a time, the text gives the same as read at once, and every slice goes on.

@@ -8,13 +8,22 @@
 #include "store/reminderdatabase.h"
 #include "store/reminderstore.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <unistd.h>
+
+#include <libical/ical.h>
 
 namespace {
 
 const QString Data = QStringLiteral(VANTREL_CALENDAR_DATA);
 const QDateTime Stamp(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
+const QDateTime Now(QDate(2026, 5, 1), QTime(12, 0));
 
 struct Database
 {
@@ -53,7 +62,6 @@ class TestICalendar : public QObject
 private slots:
     void roundTripIsExact()
     {
-        ZoneGuard zone("Europe/Berlin");
         Database from;
         const std::vector<Reminder> set = {
             {0, Repetition::Once, QDate(2026, 3, 29), QTime(2, 30, 15), QStringLiteral("In the spring gap"), {}},
@@ -76,6 +84,8 @@ private slots:
              QStringLiteral("Ünïcödé — ") + QString(80, QChar(0x65e5)),
              {}},
             {0, Repetition(7), QDate(2026, 2, 2), QTime(10, 0), QStringLiteral("A code from elsewhere"), {}},
+            {0, Repetition::Once, QDate(2026, 4, 1), QTime(8, 0), QString(), {}},
+            {0, Repetition::Once, QDate(2026, 4, 2), QTime(8, 0), QStringLiteral(" \t "), {}},
         };
         from.store.addAll(set);
 
@@ -86,48 +96,114 @@ private slots:
         QVERIFY(exported.text.contains("RRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR"));
         QVERIFY(exported.text.contains("ACTION:AUDIO"));
         QVERIFY(exported.text.contains("DTSTART:20260329T023015\r\n"));
+        // libical's own validator finds nothing to flag.
+        icalcomponent *parsed = icalparser_parse_string(exported.text.constData());
+        icalrestriction_check(parsed);
+        char *checked = icalcomponent_as_ical_string_r(parsed);
+        QVERIFY2(!QByteArray(checked).contains("X-LIC-ERROR"), checked);
+        icalmemory_free_buffer(checked);
+        icalcomponent_free(parsed);
         // The same reminder keeps its identity from one export to the next.
         QCOMPARE(CalendarTransfer::exportText(from.store, Stamp).text, exported.text);
 
         Database to(QStringLiteral("other.mdb"));
         const auto summary = CalendarTransfer::importText(to.store, exported.text, QStringLiteral("x.ics"));
-        QCOMPARE(summary.text(), QStringLiteral("12 reminders imported"));
+        QCOMPARE(summary.text(), QStringLiteral("14 reminders imported"));
         QCOMPARE(describeAll(to.store), describeAll(from.store));
         // Imported back, the reminders carry their identities: exporting again says the same.
         QCOMPARE(CalendarTransfer::exportText(to.store, Stamp).text, exported.text);
         QCOMPARE(CalendarTransfer::importText(to.store, exported.text, QStringLiteral("x.ics")).text(),
-                 QStringLiteral("0 reminders imported, 12 already there"));
+                 QStringLiteral("0 reminders imported, 14 already there"));
         QCOMPARE(int(to.store.all().size()), int(set.size()));
     }
 
+    void initTestCase()
+    {
+        // The files' times are read on this clock (the test's environment, see CMakeLists.txt).
+        QCOMPARE(qgetenv("TZ"), QByteArray("Europe/Berlin"));
+    }
+
+    // Files as other programs write them, each read on 1 May 2026: what maps comes in exactly, at
+    // the moment the file's alarm gives on this computer's clock; the rest is named, with why.
     void filesFromOtherPrograms_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("rows");
-        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QStringList>("reasons");
         QTest::newRow("groupware week with a zone")
             << "groupware-weekly.ics" << QStringList{"3|2026-01-05|09:20:00|Mon, Wed,Fri|Team stand-up, room 4"}
-            << QStringLiteral("1 reminder imported, 2 skipped: their repetition cannot be kept: "
-                              "\u201cRetrospective\u201d (EXDATE), \u201cPayroll run\u201d (INTERVAL=2)");
+            << QStringList{"1 event repeats at a longer interval: \u201cPayroll run\u201d (every 2 months)",
+                           "1 event skips some dates: \u201cRetrospective\u201d"};
         QTest::newRow("all-day birthday")
             << "birthday.ics" << QStringList{QStringLiteral("5|1990-12-10|00:00:00||Ada's birthday 🎂")}
-            << QStringLiteral("1 reminder imported");
+            << QStringList();
         QTest::newRow("task due in UTC, alarm an hour before")
             << "todo.ics" << QStringList{"1|2026-03-31|17:00:00||File the tax return"}
-            << QStringLiteral("1 reminder imported, 1 skipped: they have no start or due time: "
-                              "\u201cLearn the cello\u201d");
+            << QStringList{"1 task has no start or due time: \u201cLearn the cello\u201d"};
+        QTest::newRow("rules libical cannot read")
+            << "unreadable-rules.ics" << QStringList()
+            << QStringList{"3 events have a date, time or repetition that cannot be read: \u201cEvening class\u201d "
+                           "(Can't parse as RECUR value in RRULE property: FREQ=WEEKLY;UNTL=20260301), "
+                           "\u201cPhysiotherapy exercises\u201d (Can't parse as RECUR value in RRULE property: "
+                           "FREQ=DAILY;COUNT=-5), \u201cLunch with Maria\u201d (Can't parse as DATE-TIME value in "
+                           "RDATE property: 20260214T12OO00)"};
+        // An absolute alarm is an instant; on a repetition it would be one occurrence's only.
+        QTest::newRow("absolute alarms, all-day and weekly")
+            << "absolute-alarms.ics"
+            << QStringList{"1|2026-03-29|09:00:00||Passport office", "3|2026-01-05|19:00:00|Mon|Choir"}
+            << QStringList();
+        QTest::newRow("Apple zones without offsets")
+            << "apple-ical-zones.ics" << QStringList{"1|2026-07-06|09:00:00||Dentist"}
+            << QStringList{"1 event is in a time zone not known here: \u201cBoat trip\u201d (Island Time, which the "
+                           "file gives without its UTC offsets)"};
+        // Moscow kept step with Berlin's summer time in 2009; since 2014 it has none.
+        QTest::newRow("a zone whose rules changed since the start")
+            << "moscow-since-2009.ics" << QStringList()
+            << QStringList{"1 event changes its time of day on this computer's clock: \u201cCall the Moscow "
+                           "office\u201d (set in Europe/Moscow)"};
+        // 02:30 is not on the clock on the day it goes forward; the reminder moves on as the event.
+        QTest::newRow("a day before, across the clock change; a time it skips")
+            << "day-before-clock-change.ics"
+            << QStringList{"1|2026-03-28|11:00:00||Brunch at the lake", "2|2026-03-01|02:30:00||Night medication"}
+            << QStringList();
+        QTest::newRow("task alarms from the due time and from the start")
+            << "task-alarms.ics"
+            << QStringList{"1|2026-04-15|16:30:00||Quarterly report", "1|2026-04-20|07:45:00||Plant the tomatoes"}
+            << QStringList();
+        QTest::newRow("all-day with a zone")
+            << "allday-with-zone.ics" << QStringList{"5|2026-12-24|00:00:00||Christmas Eve"} << QStringList();
+        QTest::newRow("yearly in New York")
+            << "yearly-abroad.ics" << QStringList{"5|2026-07-04|16:00:00||Independence Day call with the family"}
+            << QStringList();
+        // 1 March less a day is 29 February in leap years: no yearly date keeps that.
+        QTest::newRow("birthdays with alarms days before")
+            << "birthday-week-before.ics"
+            << QStringList{"5|1985-06-16|09:00:00||Grace's birthday", "5|1990-12-03|00:00:00||Ada's birthday"}
+            << QStringList{"1 event has its alarm on a day no monthly or yearly reminder keeps: \u201cLinus's "
+                           "birthday\u201d (its alarm 1 day before)"};
+        QTest::newRow("Exchange zone names")
+            << "exchange-zones.ics"
+            << QStringList{"1|2026-01-06|14:00:00||Visite du client", "3|2026-01-05|09:00:00|Mon|Jour fixe"}
+            << QStringList();
+        QTest::newRow("a server's e-mail alarm beside the one shown")
+            << "server-alarms.ics" << QStringList{"1|2026-05-12|10:15:00||Dentist"} << QStringList();
+        QTest::newRow("cancelled and completed")
+            << "cancelled-and-done.ics" << QStringList{"1|2026-04-12|12:00:00||Water the plants"}
+            << QStringList{"1 event is cancelled: \u201cBook club\u201d",
+                           "2 tasks are completed: \u201cRenew the car insurance\u201d, \u201cReturn the library "
+                           "books\u201d"};
     }
     void filesFromOtherPrograms()
     {
         QFETCH(QString, file);
         QFETCH(QStringList, rows);
-        QFETCH(QString, summary);
-        ZoneGuard zone("Europe/Berlin");
+        QFETCH(QStringList, reasons);
         Database db;
-        QCOMPARE(CalendarTransfer::importFile(db.store, Data + QLatin1Char('/') + file).text(), summary);
+        const QString path = Data + QLatin1Char('/') + file;
+        QCOMPARE(CalendarTransfer::importFile(db.store, path, Now).reasonLines(), reasons);
         QCOMPARE(describeAll(db.store), rows);
         // The second time, nothing new.
-        const auto again = CalendarTransfer::importFile(db.store, Data + QLatin1Char('/') + file);
+        const auto again = CalendarTransfer::importFile(db.store, path, Now);
         QCOMPARE(again.imported, 0);
         QCOMPARE(again.alreadyThere, int(rows.size()));
         QCOMPARE(describeAll(db.store), rows);
@@ -136,16 +212,16 @@ private slots:
     // A weekly meeting set in New York moves on a Berlin clock for weeks each spring and autumn.
     void foreignSeasonsAreSkipped()
     {
-        ZoneGuard zone("Europe/Berlin");
         Database db;
         const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:ny\r\n"
                                 "DTSTART;TZID=America/New_York:20260105T090000\r\nRRULE:FREQ=WEEKLY\r\n"
                                 "SUMMARY:Call New York\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:ny2\r\n"
                                 "DTSTART;TZID=America/New_York:20260105T210000\r\nSUMMARY:Late call\r\n"
                                 "END:VEVENT\r\nEND:VCALENDAR\r\n";
-        const auto summary = CalendarTransfer::importText(db.store, text, QStringLiteral("ny.ics"));
-        QCOMPARE(summary.text(), QStringLiteral("1 reminder imported, 1 skipped: their repetition cannot be kept: "
-                                                "\u201cCall New York\u201d (its local time changes)"));
+        const auto summary = CalendarTransfer::importText(db.store, text, QStringLiteral("ny.ics"), Now);
+        QCOMPARE(summary.text(), QStringLiteral("1 reminder imported, 1 skipped\n1 event changes its time of day on "
+                                                "this computer's clock: \u201cCall New York\u201d (set in "
+                                                "America/New_York)"));
         // Once, it is simply that instant on the local clock: 21:00 in New York is 03:00 here.
         QCOMPARE(describeAll(db.store), QStringList{"1|2026-01-06|03:00:00||Late call"});
     }
@@ -159,21 +235,77 @@ private slots:
             const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:bad\r\n"
                                     "DTSTART:20026281T235900\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:Month 62\r\n"
                                     "END:VEVENT\r\nEND:VCALENDAR\r\n";
-            QCOMPARE(CalendarTransfer::importText(db.store, text, QStringLiteral("bad.ics")).text(),
-                     QStringLiteral("0 reminders imported, 1 skipped: they have no start or due time: "
+            QCOMPARE(CalendarTransfer::importText(db.store, text, QStringLiteral("bad.ics"), Now).text(),
+                     QStringLiteral("0 reminders imported, 1 skipped\n1 event has no start or due time: "
                                     "\u201cMonth 62\u201d"));
         }
-        ZoneGuard zone("Europe/Berlin");
         Database db;
         QFile file(Data + QStringLiteral("/groupware-weekly.ics"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll().replace("Berlin:20260105T093000", "Berlin:27000105T093000");
-        const auto summary = CalendarTransfer::importText(db.store, text, QStringLiteral("far.ics"));
+        const auto summary = CalendarTransfer::importText(db.store, text, QStringLiteral("far.ics"), Now);
+        QCOMPARE(summary.reasonLines(),
+                 (QStringList{"1 event repeats at a longer interval: \u201cPayroll run\u201d (every 2 months)",
+                              "1 event skips some dates: \u201cRetrospective\u201d",
+                              "1 event is in a time zone not known here: \u201cTeam stand-up, room 4\u201d "
+                              "(Europe/Berlin in 2700)"}));
+    }
+
+    // Each reason is one line, naming the first few; every item is in the details and, for
+    // scripts, in the JSON. An identity given twice in one file is not "already there".
+    void theSummaryGroupsWhatWasSkipped()
+    {
+        QByteArray body = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+        for (int i = 0; i < 3000; ++i)
+            body += "BEGIN:VEVENT\r\nUID:c" + QByteArray::number(i)
+                    + "\r\nDTSTART:20260105T090000\r\nSTATUS:CANCELLED\r\nSUMMARY:Gone " + QByteArray::number(i)
+                    + "\r\nEND:VEVENT\r\n";
+        body += "BEGIN:VTODO\r\nUID:t\r\nDUE:20260105T090000\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\nSUMMARY:Bins\r\n"
+                "END:VTODO\r\n"
+                + QByteArray("BEGIN:VEVENT\r\nUID:same\r\nDTSTART:20260105T090000\r\nSUMMARY:Twice\r\nEND:VEVENT\r\n")
+                      .repeated(2)
+                + "END:VCALENDAR\r\n";
+        Database db;
+        const auto summary = CalendarTransfer::importText(db.store, body, QStringLiteral("many.ics"), Now);
         QCOMPARE(
             summary.text(),
-            QStringLiteral("0 reminders imported, 2 skipped: their repetition cannot be kept: "
-                           "\u201cRetrospective\u201d (EXDATE), \u201cPayroll run\u201d (INTERVAL=2); 1 skipped: "
-                           "their time zone is unknown: \u201cTeam stand-up, room 4\u201d (Europe/Berlin in 2700)"));
+            QStringLiteral("1 reminder imported, 1 listed twice in the file, 3001 skipped\n"
+                           "1 task repeats at a longer interval: \u201cBins\u201d (every 2 weeks)\n"
+                           "3000 events are cancelled: \u201cGone 0\u201d, \u201cGone 1\u201d, \u201cGone 2\u201d, "
+                           "\u201cGone 3\u201d, \u201cGone 4\u201d, and 2995 more"));
+        const QStringList details = summary.details().split(QLatin1Char('\n'));
+        QCOMPARE(details.size(), 3001);
+        QCOMPARE(details.last(), QStringLiteral("\u201cBins\u201d: repeats at a longer interval (every 2 weeks)"));
+        const QJsonObject json = QJsonDocument::fromJson(summary.json()).object();
+        QCOMPARE(json.value(QStringLiteral("listedTwice")).toInt(), 1);
+        const QJsonArray items = json.value(QStringLiteral("items")).toArray();
+        QCOMPARE(items.size(), 3003);
+        QCOMPARE(items.at(1).toObject().value(QStringLiteral("outcome")).toString(), QStringLiteral("listed twice"));
+        QCOMPARE(items.at(2).toObject(), (QJsonObject{{QStringLiteral("title"), QStringLiteral("Gone 0")},
+                                                      {QStringLiteral("uid"), QStringLiteral("c0")},
+                                                      {QStringLiteral("outcome"), QStringLiteral("skipped")},
+                                                      {QStringLiteral("reason"), QStringLiteral("cancelled")},
+                                                      {QStringLiteral("why"), QStringLiteral("is cancelled")},
+                                                      {QStringLiteral("detail"), QString()}}));
+    }
+
+    // libical writes some of its complaints to standard error: none of these files, nor a stray
+    // END, gets it there; the summary is the one report.
+    void libicalWritesNothingToStandardError()
+    {
+        QTemporaryFile errors;
+        QVERIFY(errors.open());
+        std::fflush(stderr);
+        const int saved = dup(2);
+        dup2(errors.handle(), 2);
+        for (const QString &file : QDir(Data).entryList({QStringLiteral("*.ics")}))
+            ICalendar::read(contents(Data + QLatin1Char('/') + file));
+        ICalendar::read(
+            "BEGIN:VCALENDAR\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nSUMMARY:x\r\nEND:VCALENDAR\r\nEND:VEVENT\r\n");
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        QCOMPARE(errors.readAll(), QByteArray());
     }
 
     void notACalendarChangesNothing()

@@ -28,6 +28,7 @@ cli --list | grep -qxF "$id	yearly	2027-02-28	07:15		CLI: yearly" || fail "--lis
 cli --export "$WORK/all.ics" && grep -q "RRULE:FREQ=YEARLY" "$WORK/all.ics" || fail "--export"
 cli --remove "$id" && ! cli --list | grep -q "CLI: yearly" || fail "--remove"
 [ "$(cli --import - <"$WORK/all.ics")" = "1 reminder imported, 1 already there" ] || fail "--import -"
+cli --import - --json <"$WORK/all.ics" | grep -qF '"outcome":"already there"' || fail "--import --json"
 pass "add, list, export, remove and import without a display"
 
 # A message with controls keeps its line and columns, and on a terminal nothing in it reaches the

@@ -27,8 +27,14 @@ private slots:
         QTest::mouseClick(f.importButton, Qt::LeftButton);
         QCOMPARE(h.tp.fileDialog.shownFilter, QStringLiteral("iCalendar (*.ics)"));
         QCOMPARE(h.tp.messages.boxes.size(), 1);
-        QVERIFY(h.tp.messages.boxes[0].text.startsWith(
-            QStringLiteral("1 reminder imported, 2 skipped: their repetition cannot be kept: ")));
+        // A line for each reason in the box; every item in its details.
+        QCOMPARE(h.tp.messages.boxes[0].text,
+                 QStringLiteral("1 reminder imported, 2 skipped.\n"
+                                "1 event repeats at a longer interval: \u201cPayroll run\u201d (every 2 months)\n"
+                                "1 event skips some dates: \u201cRetrospective\u201d"));
+        QCOMPARE(h.tp.messages.boxes[0].details,
+                 QStringLiteral("\u201cRetrospective\u201d: skips some dates\n"
+                                "\u201cPayroll run\u201d: repeats at a longer interval (every 2 months)"));
         QCOMPARE(h.tp.messages.boxes[0].icon, MessageIcon::None);
         QCOMPARE(h.rows(), 1);
         QCOMPARE(h.cell(0, Column::Option), QStringLiteral("Remind weekly"));
