@@ -86,16 +86,16 @@ int main(int argc, char *argv[])
     QObject::connect(&termination, &TerminationRequests::requested, &form, &QWidget::close);
     QObject::connect(&guard, &InstanceGuard::anotherStartRequested, &form, &MainWindow::bringToFront);
     // Commands from the command line are answered here, so the list and countdown follow at once.
-    guard.commandHandler = [&form, &clock](const QByteArray &request) {
-        bool changed = false;
-        const QByteArray answer =
-            CommandRunner::answer(form.store(), request, clock.now(), changed, form.alarmCycle().waitingAlarms());
-        if (changed) {
-            form.changedHere();
-            form.reloadReminders();
-            form.selectNextReminder();
-        }
-        return answer;
+    guard.commandHandler = [&form, &clock](const QByteArray &request, const InstanceGuard::Reply &reply) {
+        CommandRunner::answerLater(form.store(), request, clock.now(), form.alarmCycle().waitingAlarms(), &form,
+                                   [&form, reply](const QByteArray &answer, bool changed) {
+                                       if (changed) {
+                                           form.changedHere();
+                                           form.reloadReminders();
+                                           form.selectNextReminder();
+                                       }
+                                       reply(answer);
+                                   });
     };
     form.showAfterLoad();
     StartupTrace::mark("shown");

@@ -5,10 +5,23 @@
 #include <QDir>
 #include <QTimer>
 
+#include <utility>
+
 CalendarImportJob::CalendarImportJob(ReminderStore &store, const QString &file, const QDateTime &now, QObject *parent)
     : QObject(parent),
       mStore(store),
       mFile(file),
+      mSource(QDir::toNativeSeparators(file)),
+      mNow(now)
+{
+}
+
+CalendarImportJob::CalendarImportJob(ReminderStore &store, const QByteArray &text, const QString &source,
+                                     const QDateTime &now, QObject *parent)
+    : QObject(parent),
+      mStore(store),
+      mText(text),
+      mSource(source),
       mNow(now)
 {
 }
@@ -24,9 +37,13 @@ bool CalendarImportJob::start(int sliceMs)
 bool CalendarImportJob::step()
 {
     try {
-        if (!mReading)
-            mReading = std::make_unique<ICalendar::Reading>(CalendarTransfer::readFile(mFile),
+        if (!mReading) {
+            if (mFile.isEmpty())
+                CalendarTransfer::checkSize(mText, mSource);
+            mReading = std::make_unique<ICalendar::Reading>(mFile.isEmpty() ? std::exchange(mText, {})
+                                                                            : CalendarTransfer::readFile(mFile),
                                                             std::numeric_limits<qsizetype>::max(), mNow);
+        }
         if (!mReading->readOn(QDeadlineTimer(mSliceMs))) {
             // Timers and input come first, then the next slice.
             QTimer::singleShot(0, this, [this] {
@@ -35,7 +52,7 @@ bool CalendarImportJob::step()
             });
             return false;
         }
-        mSummary = CalendarTransfer::importRead(mStore, mReading->result(), QDir::toNativeSeparators(mFile));
+        mSummary = CalendarTransfer::importRead(mStore, mReading->result(), mSource);
     } catch (const AppError &) {
         mError = std::current_exception();
     }

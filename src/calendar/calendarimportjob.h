@@ -11,15 +11,18 @@
 
 class ReminderStore;
 
-// The import of a file read a slice at a time on the event loop, so that the window and its
-// alarms go on meanwhile. What it adds is written at the end, in one transaction, as
-// CalendarTransfer::importFile() writes it.
+// The import of a file, or of calendar text handed over by the command line, read a slice at a
+// time on the event loop, so that the window and its alarms go on meanwhile. What it adds is
+// written at the end, in one transaction, as CalendarTransfer::importText() writes it.
 class CalendarImportJob : public QObject
 {
     Q_OBJECT
 public:
     // now: when the reminders ring from (see ICalendar::read()).
     CalendarImportJob(ReminderStore &store, const QString &file, const QDateTime &now, QObject *parent = nullptr);
+    // The text itself; source names it in messages.
+    CalendarImportJob(ReminderStore &store, const QByteArray &text, const QString &source, const QDateTime &now,
+                      QObject *parent = nullptr);
     ~CalendarImportJob() override;
 
     // Reads for a slice of sliceMs: true when the import is over already. Otherwise it goes on
@@ -36,6 +39,8 @@ private:
 
     ReminderStore &mStore;
     const QString mFile;
+    QByteArray mText;
+    QString mSource;
     const QDateTime mNow;
     int mSliceMs = 0;
     std::unique_ptr<ICalendar::Reading> mReading;

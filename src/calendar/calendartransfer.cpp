@@ -173,9 +173,14 @@ QByteArray CalendarTransfer::ImportSummary::json() const
 CalendarTransfer::ImportSummary CalendarTransfer::importText(ReminderStore &store, const QByteArray &text,
                                                              const QString &source, const QDateTime &now)
 {
+    checkSize(text, source);
+    return importRead(store, ICalendar::read(text, kMaxFileBytes, now), source);
+}
+
+void CalendarTransfer::checkSize(const QByteArray &text, const QString &source)
+{
     if (text.size() > kMaxFileBytes)
         throw CalendarFileError(tooLarge(source));
-    return importRead(store, ICalendar::read(text, kMaxFileBytes, now), source);
 }
 
 CalendarTransfer::ImportSummary CalendarTransfer::importRead(ReminderStore &store, const ICalendar::Read &read,

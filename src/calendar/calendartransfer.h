@@ -63,6 +63,8 @@ public:
     static ImportSummary importRead(ReminderStore &store, const ICalendar::Read &read, const QString &source);
     // A calendar file's bytes; larger ones are refused before they are read.
     static QByteArray readFile(const QString &file);
+    // Throws CalendarFileError when the text is larger than a calendar file may be.
+    static void checkSize(const QByteArray &text, const QString &source);
 
     struct ExportSummary
     {

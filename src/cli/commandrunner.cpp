@@ -1,5 +1,6 @@
 #include "cli/commandrunner.h"
 
+#include "calendar/calendarimportjob.h"
 #include "calendar/calendartransfer.h"
 #include "platform/apperror.h"
 #include "schedule/nextdue.h"
@@ -168,24 +169,39 @@ CommandAnswer remove(ReminderStore &store, qint64 id)
     return answer;
 }
 
+CommandAnswer imported(const CalendarTransfer::ImportSummary &summary, bool json)
+{
+    CommandAnswer answer;
+    answer.out = (json ? summary.json() : summary.text().toUtf8()) + '\n';
+    return answer;
+}
+
+// What a command that threw answers.
+template <typename Work>
+CommandAnswer answering(Work work)
+{
+    try {
+        return work();
+    } catch (const CalendarFileError &e) {
+        return CommandAnswer{ExitCode::Usage, {}, QStringLiteral("vantrel: ") + e.description()};
+    } catch (const AppError &e) {
+        return CommandAnswer{ExitCode::Store, {}, QStringLiteral("vantrel: ") + e.description()};
+    }
+}
+
 } // namespace
 
 CommandAnswer CommandRunner::run(ReminderStore &store, const CommandRequest &request, const QDateTime &now,
                                  const std::vector<WaitingAlarm> &waiting)
 {
-    try {
+    return answering([&] {
         switch (request.action) {
         case CommandRequest::Action::List: return list(store, request.json);
         case CommandRequest::Action::Next: return next(store, request.json, now, waiting);
         case CommandRequest::Action::Add: return add(store, request, now);
         case CommandRequest::Action::Remove: return remove(store, request.id);
-        case CommandRequest::Action::Import: {
-            CommandAnswer answer;
-            const CalendarTransfer::ImportSummary summary =
-                CalendarTransfer::importText(store, request.calendar, request.source, now);
-            answer.out = (request.json ? summary.json() : summary.text().toUtf8()) + '\n';
-            return answer;
-        }
+        case CommandRequest::Action::Import:
+            return imported(CalendarTransfer::importText(store, request.calendar, request.source, now), request.json);
         case CommandRequest::Action::Export: {
             CommandAnswer answer;
             const CalendarTransfer::ExportSummary exported = CalendarTransfer::exportText(store, now);
@@ -196,12 +212,8 @@ CommandAnswer CommandRunner::run(ReminderStore &store, const CommandRequest &req
         }
         case CommandRequest::Action::Refresh: return CommandAnswer{};
         }
-    } catch (const CalendarFileError &e) {
-        return CommandAnswer{ExitCode::Usage, {}, QStringLiteral("vantrel: ") + e.description()};
-    } catch (const AppError &e) {
-        return CommandAnswer{ExitCode::Store, {}, QStringLiteral("vantrel: ") + e.description()};
-    }
-    return CommandAnswer{ExitCode::Usage, {}, QStringLiteral("vantrel: unknown command")};
+        return CommandAnswer{ExitCode::Usage, {}, QStringLiteral("vantrel: unknown command")};
+    });
 }
 
 QByteArray CommandRunner::answer(ReminderStore &store, const QByteArray &request, const QDateTime &now, bool &changed,
@@ -217,6 +229,29 @@ QByteArray CommandRunner::answer(ReminderStore &store, const QByteArray &request
         return CommandAnswer{ExitCode::Usage, {}, usageErrorLine(problem)}.toJson();
     changed = parsed.changesReminders();
     return run(store, parsed, now, waiting).toJson();
+}
+
+void CommandRunner::answerLater(ReminderStore &store, const QByteArray &request, const QDateTime &now,
+                                const std::vector<WaitingAlarm> &waiting, QObject *context,
+                                std::function<void(const QByteArray &answer, bool changed)> done, int sliceMs)
+{
+    CommandRequest parsed;
+    if (!CommandRequest::fromJson(request, parsed) || !parsed.problem().isEmpty()
+        || parsed.action != CommandRequest::Action::Import) {
+        bool changed = false;
+        const QByteArray answered = answer(store, request, now, changed, waiting);
+        return done(answered, changed);
+    }
+    // A large file would hold the window (and an alarm due meanwhile) for seconds: it is read a
+    // slice at a time, as the window's own import is.
+    auto *job = new CalendarImportJob(store, parsed.calendar, parsed.source, now, context);
+    const auto finish = [job, json = parsed.json, done = std::move(done)] {
+        job->deleteLater();
+        done(answering([&] { return imported(job->summary(), json); }).toJson(), true);
+    };
+    if (job->start(sliceMs))
+        return finish();
+    QObject::connect(job, &CalendarImportJob::finished, context, finish);
 }
 
 QByteArray CommandRequest::toJson() const

@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
+class QObject;
 class ReminderStore;
 
 // Exit codes of the command line.
@@ -76,4 +78,11 @@ public:
     // have changed.
     static QByteArray answer(ReminderStore &store, const QByteArray &request, const QDateTime &now, bool &changed,
                              const std::vector<WaitingAlarm> &waiting = {});
+    // As answer(), but an import is read a slice at a time on the event loop, so the window and
+    // its alarms go on meanwhile; done runs once, in context (at once for every other command).
+    static void answerLater(ReminderStore &store, const QByteArray &request, const QDateTime &now,
+                            const std::vector<WaitingAlarm> &waiting, QObject *context,
+                            std::function<void(const QByteArray &answer, bool changed)> done,
+                            int sliceMs = kImportSliceMs);
+    static constexpr int kImportSliceMs = 20;
 };

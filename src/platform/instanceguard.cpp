@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -240,12 +241,21 @@ void InstanceGuard::serve(QLocalSocket *socket)
         *done = true;
         const QByteArray line = socket->readLine().trimmed();
         if (line.startsWith(CommandPrefix) && commandHandler) {
-            const QByteArray answer = commandHandler(QByteArray::fromBase64(line.mid(CommandPrefix.size())));
-            socket->write(answer.toBase64() + '\n');
-            idle->start();
-        } else if (line == ShowLine) {
-            emit anotherStartRequested();
+            // The command line waits for the answer on its own clock; silence meanwhile is work.
+            idle->stop();
+            const QPointer<QLocalSocket> asker(socket);
+            commandHandler(QByteArray::fromBase64(line.mid(CommandPrefix.size())),
+                           [asker, idle](const QByteArray &answer) {
+                               if (!asker)
+                                   return;
+                               asker->write(answer.toBase64() + '\n');
+                               idle->start();
+                               asker->disconnectFromServer();
+                           });
+            return;
         }
+        if (line == ShowLine)
+            emit anotherStartRequested();
         socket->disconnectFromServer();
     };
     connect(socket, &QLocalSocket::readyRead, this, readLine);

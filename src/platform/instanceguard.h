@@ -53,9 +53,11 @@ public:
     // The socket's name in its folder: the same for every start of this user and folder.
     QString serverName() const { return mName; }
 
-    // The running copy's answer to a command: what the command line prints and exits with.
-    // Requests and answers are opaque bytes to the guard.
-    std::function<QByteArray(const QByteArray &request)> commandHandler;
+    // The running copy's answer to a command: what the command line prints and exits with,
+    // given to reply once it is ready (at once, or later for work that takes long). Requests and
+    // answers are opaque bytes to the guard.
+    using Reply = std::function<void(const QByteArray &answer)>;
+    std::function<void(const QByteArray &request, Reply reply)> commandHandler;
 
     enum class Asked { NotRunning, Answered, NoAnswer };
     // Hands a command to the running copy and waits up to timeoutMs for its answer. Never

@@ -152,9 +152,9 @@ private slots:
         InstanceGuard running(mProgram.path(), listening);
         QVERIFY(running.claim());
         int handled = 0;
-        running.commandHandler = [&handled](const QByteArray &) {
+        running.commandHandler = [&handled](const QByteArray &, const InstanceGuard::Reply &reply) {
             ++handled;
-            return QByteArray("answer");
+            reply("answer");
         };
         QSignalSpy shown(&running, &InstanceGuard::anotherStartRequested);
         QLocalSocket client;

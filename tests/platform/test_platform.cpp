@@ -19,6 +19,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -268,7 +269,10 @@ private slots:
         QCOMPARE(InstanceGuard(folder.path()).ask("list", 500, answer), InstanceGuard::Asked::NotRunning);
         InstanceGuard running(folder.path());
         QVERIFY(running.claim());
-        running.commandHandler = [](const QByteArray &request) { return "answer to " + request; };
+        // Answered later, as work that takes long is.
+        running.commandHandler = [](const QByteArray &request, const InstanceGuard::Reply &reply) {
+            QTimer::singleShot(50, [reply, request] { reply("answer to " + request); });
+        };
         QSignalSpy shown(&running, &InstanceGuard::anotherStartRequested);
         // The asking side blocks: it asks from a thread of its own while this one serves.
         std::atomic<int> asked{-1};
