@@ -342,15 +342,16 @@ bool DBusMenuExporter::aboutToShow(int id)
 bool DBusMenuExporter::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == mMenu) {
-        auto *change = static_cast<QActionEvent *>(event);
+        // Only the action events may be cast: the menu receives every other kind as well.
+        const auto action = [event] { return static_cast<QActionEvent *>(event)->action(); };
         switch (event->type()) {
-        case QEvent::ActionAdded: changed(change->action(), true); break;
+        case QEvent::ActionAdded: changed(action(), true); break;
         case QEvent::ActionRemoved:
             // The action may be deleted right after: it has no id from now on.
-            mIds.remove(change->action());
+            mIds.remove(action());
             changed(nullptr, true);
             break;
-        case QEvent::ActionChanged: changed(change->action(), false); break;
+        case QEvent::ActionChanged: changed(action(), false); break;
         default: break;
         }
     }

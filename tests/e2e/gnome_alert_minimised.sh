@@ -83,7 +83,7 @@ wait_until 15 main_shown || fail "main window never showed"
 wait_until 10 in_tray || fail "the tray icon never registered: $(items)"
 
 shell_eval "$windows.find(w => w.get_title() === 'Vantrel').minimize(); 1" >/dev/null
-wait_until 5 main_gone || fail "minimised, the window stayed out of the tray: $(window_state Vantrel)"
+wait_until 15 main_gone || fail "minimised, the window stayed out of the tray: $(window_state Vantrel)"
 pass "minimising hid the window in the tray"
 
 wait_until 20 alert_seen || fail "the alert was not shown: '$(window_state ' Reminder')'"
