@@ -7,6 +7,9 @@
 
 Q_LOGGING_CATEGORY(soundModuleLog, "vantrel.sound", QtWarningMsg)
 
+const QString SoundModulePlayer::MissingModule =
+    QStringLiteral("The alarm sound cannot be heard: its sound module (" VANTREL_SOUND_MODULE ") is missing.");
+
 QString SoundModulePlayer::besideExecutable()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/" VANTREL_SOUND_MODULE);
@@ -49,7 +52,10 @@ void SoundModulePlayer::play(const QString &file, Loop loop)
         p->play(file, loop);
         return;
     }
-    // As an unplayable file is reported: later, never from within the call.
+    // As an unplayable file is reported: later, never from within the call. The desktop's beep
+    // that the fallbacks end in is silent on most desktops, so the alert says why as well.
+    if (mAudibilityHandler)
+        QTimer::singleShot(0, [handler = mAudibilityHandler] { handler(MissingModule); });
     if (mErrorHandler)
         QTimer::singleShot(0, [handler = mErrorHandler] { handler(); });
 }

@@ -14,6 +14,9 @@
 class SoundModulePlayer final : public MediaPlayer
 {
 public:
+    // What the alert says while the module cannot be loaded.
+    static const QString MissingModule;
+
     // The module beside the running executable.
     static QString besideExecutable();
 

@@ -1,4 +1,5 @@
-// The sound module loaded at run time: found, it plays; missing, an alarm still ends in a beep.
+// The sound module loaded at run time: found, it plays; missing, an alarm still ends in a beep
+// and says it cannot be heard.
 
 #include "platform/soundmodule.h"
 
@@ -13,11 +14,15 @@ private slots:
     {
         SoundModulePlayer player(QStringLiteral("/nonexistent/vantrel-sound.so"));
         int failures = 0;
+        QString problem;
         player.setErrorHandler([&] { ++failures; });
+        player.setAudibilityHandler([&](const QString &line) { problem = line; });
         player.play(QStringLiteral(VANTREL_SOUND_MODULE_PATH), MediaPlayer::Loop::Repeat);
         // Reported later, never from within the call (the caller is mid-step then).
         QCOMPARE(failures, 0);
         QTRY_COMPARE(failures, 1);
+        // The alert tells why nothing is heard: the desktop's beep it ends in is often silent.
+        QCOMPARE(problem, SoundModulePlayer::MissingModule);
         QVERIFY(!player.preload());
         QVERIFY(!player.loadError().isEmpty());
         player.beep();
