@@ -101,10 +101,12 @@ function(vantrel_install target)
       "Folder for the menu entry; empty means \$XDG_DATA_HOME/applications, or ~/.local/share/applications, at install time")
   option(VANTREL_INSTALL_MENU_ENTRY "Install the desktop menu entry and icons into the user's data home" ON)
 
-  # The program folder: the binary, its sound module and the default alarm sound beside it. The empty
+  # The program folder: the binary, its sound module, its wake-up helper and the default alarm
+  # sound beside it. The empty
   # database comes from tools/, only where none exists, so no rule here ever writes one.
   install(TARGETS ${target} RUNTIME DESTINATION "${VANTREL_INSTALL_PROGRAM_DIR}")
   install(TARGETS vantrel-sound LIBRARY DESTINATION "${VANTREL_INSTALL_PROGRAM_DIR}")
+  install(TARGETS vantrel-wakealarm RUNTIME DESTINATION "${VANTREL_INSTALL_PROGRAM_DIR}")
   install(FILES "${CMAKE_SOURCE_DIR}/resources/alarm.wav" DESTINATION "${VANTREL_INSTALL_PROGRAM_DIR}")
   # The command line's manual page, under the prefix as man(1) looks for it.
   install(FILES "${CMAKE_SOURCE_DIR}/docs/vantrel.1" DESTINATION share/man/man1)

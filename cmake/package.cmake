@@ -79,6 +79,12 @@ function(vantrel_package target)
   # qtkeychain opens libsecret at run time, so the binary's list cannot name it; without it the
   # sync password is asked for at each start.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, qt6-wayland, libsecret-1-0")
+  # The wake-up helper gets cap_wake_alarm at install (the program itself never holds it); setcap
+  # comes from libcap2-bin. The sound module is loaded by path, so no ldconfig call is needed.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin")
+  set(VANTREL_WAKE_HELPER "${CMAKE_INSTALL_PREFIX}/${VANTREL_INSTALL_PROGRAM_DIR}/vantrel-wakealarm")
+  configure_file("${res}/package/postinst.in" "${pkg}/postinst" @ONLY)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${pkg}/postinst")
   include(CPack)
 endfunction()
 

@@ -28,6 +28,11 @@ fields=$(dpkg-deb -f "$deb" Depends Recommends)
 for dep in libqt6gui6 libqt6widgets6 libqt6multimedia6 libsqlite3-0 libpulse0 'pulseaudio | pipewire-pulse'; do
   grep -qF "$dep" <<<"$fields" || fail "no $dep among: $fields"
 done
+grep -qF libcap2-bin <<<"$fields" || fail "no libcap2-bin (setcap) among: $fields"
+control=$(mktemp -d)
+dpkg-deb -e "$deb" "$control" && grep -q 'setcap cap_wake_alarm+ep "/usr/lib/vantrel/vantrel-wakealarm"' "$control/postinst" ||
+  fail "the postinst does not give the wake-up helper its capability"
+rm -rf "$control"
 pass "depends on the libraries found in the binary and the sound module; recommends a sound server"
 
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
@@ -35,7 +40,7 @@ desktop-file-validate "$root/usr/share/applications/vantrel.desktop" || fail "me
 appstreamcli validate --no-net "$root/usr/share/metainfo/com.kestrum.Vantrel.metainfo.xml" >"$WORK/as.log" 2>&1 \
   || { cat "$WORK/as.log"; fail "AppStream data not valid"; }
 [ "$(readlink "$root/usr/bin/vantrel")" = ../lib/vantrel/vantrel ] || fail "no vantrel command on the PATH"
-for f in vantrel-sound.so alarm.wav dbReminders.mdb; do
+for f in vantrel-sound.so vantrel-wakealarm alarm.wav dbReminders.mdb; do
   [ -f "$root/usr/lib/vantrel/$f" ] || fail "$f not beside the program"
 done
 pass "menu entry and AppStream data valid; program folder complete"
