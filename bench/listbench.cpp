@@ -52,6 +52,7 @@ struct SilentPlayer final : MediaPlayer
     void setErrorHandler(std::function<void()>) override {}
     void beep() override {}
     void setAudibilityHandler(std::function<void(const QString &)>) override {}
+    void checkHeard(std::function<void(const QString &)>) override {}
 };
 struct NoDialog final : FileDialog
 {
@@ -75,6 +76,7 @@ struct NoNotifications final : Notifications
     int show(const Notification &) override { return 0; }
     void update(int, const Notification &) override {}
     void close(int) override {}
+    bool isServed() const override { return false; }
 };
 struct NoSecrets final : SecretStore
 {

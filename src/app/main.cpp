@@ -4,6 +4,7 @@
 #include "platform/autostart.h"
 #include "platform/wallclockalarm.h"
 #include "platform/clock.h"
+#include "platform/computerwake.h"
 #include "platform/datetext.h"
 #include "platform/dbusnotifications.h"
 #include "platform/filesystem.h"
@@ -23,6 +24,7 @@
 #include "platform/windowhelpers.h"
 #include "platform/windowplacement.h"
 #include "schedule/alarmcycle.h"
+#include "schedule/ringreadiness.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -86,9 +88,12 @@ int main(int argc, char *argv[])
     QObject::connect(&termination, &TerminationRequests::requested, &form, &QWidget::close);
     QObject::connect(&guard, &InstanceGuard::anotherStartRequested, &form, &MainWindow::bringToFront);
     // Commands from the command line are answered here, so the list and countdown follow at once.
-    guard.commandHandler = [&form, &clock](const QByteArray &request, const InstanceGuard::Reply &reply) {
-        CommandRunner::answerLater(form.store(), request, clock.now(), form.alarmCycle().waitingAlarms(), &form,
-                                   [&form, reply](const QByteArray &answer, bool changed) {
+    const std::unique_ptr<ComputerWake> computerWake = ComputerWake::create();
+    RingReadiness readiness({true, autostart, player, *computerWake,
+                             [&tray, &notifications] { return tray.isAvailable() || notifications.isServed(); }});
+    guard.commandHandler = [&form, &clock, &readiness](const QByteArray &request, const InstanceGuard::Reply &reply) {
+        CommandRunner::answerLater(form.store(), request, clock.now(), form.alarmCycle().waitingAlarms(), &readiness,
+                                   &form, [&form, reply](const QByteArray &answer, bool changed) {
                                        if (changed) {
                                            form.changedHere();
                                            form.reloadReminders();

@@ -2,6 +2,7 @@
 
 #include "calendar/calendartransfer.h"
 #include "cli/commandrunner.h"
+#include "cli/statuscommand.h"
 #include "cli/synccommand.h"
 #include "cli/terminaltext.h"
 #include "platform/apperror.h"
@@ -190,6 +191,9 @@ int CommandLine::run(int argc, char *argv[])
          QStringLiteral("URL")},
         {QStringLiteral("user"), QStringLiteral("With --sync-account: the account's user name."),
          QStringLiteral("NAME")},
+        {QStringLiteral("status"),
+         QStringLiteral("Tells whether alarms will ring: running, starting at login, reachable when hidden, heard, "
+                        "waking the computer; one line each, exit status 0 only when all hold.")},
     });
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
@@ -210,6 +214,12 @@ int CommandLine::run(int argc, char *argv[])
         QtSettingsStore settings;
         QtKeychainSecretStore secrets;
         return SyncCommand::run(parser, settings, secrets, files);
+    }
+
+    if (parser.isSet(QStringLiteral("status"))) {
+        if (parser.optionNames().size() > 1 || !parser.positionalArguments().isEmpty())
+            return failWith(ExitCode::Usage, usageErrorLine(QStringLiteral("--status goes alone")));
+        return StatusCommand::run(RealFileSystem());
     }
 
     CommandRequest request;

@@ -4,6 +4,7 @@
 #include "calendar/calendartransfer.h"
 #include "platform/apperror.h"
 #include "schedule/nextdue.h"
+#include "schedule/ringreadiness.h"
 #include "store/reminderstore.h"
 
 #include <QJsonArray>
@@ -211,6 +212,7 @@ CommandAnswer CommandRunner::run(ReminderStore &store, const CommandRequest &req
             return answer;
         }
         case CommandRequest::Action::Refresh: return CommandAnswer{};
+        case CommandRequest::Action::Status: break;
         }
         return CommandAnswer{ExitCode::Usage, {}, QStringLiteral("vantrel: unknown command")};
     });
@@ -232,10 +234,17 @@ QByteArray CommandRunner::answer(ReminderStore &store, const QByteArray &request
 }
 
 void CommandRunner::answerLater(ReminderStore &store, const QByteArray &request, const QDateTime &now,
-                                const std::vector<WaitingAlarm> &waiting, QObject *context,
+                                const std::vector<WaitingAlarm> &waiting, RingReadiness *readiness, QObject *context,
                                 std::function<void(const QByteArray &answer, bool changed)> done, int sliceMs)
 {
     CommandRequest parsed;
+    if (readiness && CommandRequest::fromJson(request, parsed) && parsed.action == CommandRequest::Action::Status) {
+        readiness->check([done = std::move(done)](const std::vector<RingCheck> &checks) {
+            const ExitCode exit = RingReadiness::allHold(checks) ? ExitCode::Ok : ExitCode::WontRing;
+            done(CommandAnswer{exit, RingReadiness::text(checks), {}}.toJson(), false);
+        });
+        return;
+    }
     if (!CommandRequest::fromJson(request, parsed) || !parsed.problem().isEmpty()
         || parsed.action != CommandRequest::Action::Import) {
         bool changed = false;
@@ -276,7 +285,7 @@ bool CommandRequest::fromJson(const QByteArray &json, CommandRequest &request)
         return false;
     const QJsonObject o = document.object();
     const int action = o.value(QStringLiteral("action")).toInt(-1);
-    if (action < int(Action::Add) || action > int(Action::Refresh))
+    if (action < int(Action::Add) || action > int(Action::Status))
         return false;
     request.action = Action(action);
     request.json = o.value(QStringLiteral("json")).toBool();

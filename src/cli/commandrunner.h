@@ -11,16 +11,18 @@
 
 class QObject;
 class ReminderStore;
+class RingReadiness;
 
 // Exit codes of the command line.
-enum class ExitCode : int { Ok = 0, Usage = 1, Store = 2, Sync = 3 };
+enum class ExitCode : int { Ok = 0, Usage = 1, Store = 2, Sync = 3, WontRing = 4 };
 
 // A command from the command line, checked and complete: what the running copy or the command
 // line itself carries out on the store. Sent between them as JSON.
 struct CommandRequest
 {
     // Refresh: the database changed behind the running copy's back (a sync by the command line).
-    enum class Action { Add, List, Next, Remove, Import, Export, Refresh };
+    // Status: whether alarms will ring, as the running copy sees it.
+    enum class Action { Add, List, Next, Remove, Import, Export, Refresh, Status };
     Action action = Action::List;
     bool json = false;
     // Add
@@ -80,8 +82,9 @@ public:
                              const std::vector<WaitingAlarm> &waiting = {});
     // As answer(), but an import is read a slice at a time on the event loop, so the window and
     // its alarms go on meanwhile; done runs once, in context (at once for every other command).
+    // readiness answers a status request (none: it is refused).
     static void answerLater(ReminderStore &store, const QByteArray &request, const QDateTime &now,
-                            const std::vector<WaitingAlarm> &waiting, QObject *context,
+                            const std::vector<WaitingAlarm> &waiting, RingReadiness *readiness, QObject *context,
                             std::function<void(const QByteArray &answer, bool changed)> done,
                             int sliceMs = kImportSliceMs);
     static constexpr int kImportSliceMs = 20;

@@ -46,6 +46,7 @@ public:
         send();
     }
     QString problem() const override { return mProblem; }
+    bool isKnown() const override { return mKnown; }
 
 private:
     void start()
@@ -81,7 +82,10 @@ private:
     }
     void setProblem(const QString &problem)
     {
-        if (std::exchange(mProblem, problem) != problem)
+        const bool news = !mKnown || problem != mProblem;
+        mKnown = true;
+        mProblem = problem;
+        if (news)
             emit problemChanged();
     }
 
@@ -89,6 +93,7 @@ private:
     QProcess mProcess;
     QDateTime mAt;
     QString mProblem;
+    bool mKnown = false;
     // The helper said it can never wake this computer: it is not started again.
     bool mUnable = false;
 };

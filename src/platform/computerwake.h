@@ -18,6 +18,8 @@ public:
     // Why the computer cannot be woken, in one line saying what to do; empty when it can, or
     // before the helper has told.
     virtual QString problem() const = 0;
+    // Whether the helper has told yet; problemChanged() comes with its first word too.
+    virtual bool isKnown() const = 0;
 
     // The helper beside the running executable.
     static QString helperBesideExecutable();

@@ -1,6 +1,8 @@
 #include "platform/dbusnotifications.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -106,6 +108,18 @@ void DBusNotifications::send(int handle, const Notification &notification, uint 
         else if (mUpdates.contains(handle))
             send(handle, mUpdates.take(handle), reply.value());
     });
+}
+
+bool DBusNotifications::isServed() const
+{
+    const QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    if (!bus)
+        return false;
+    if (bus->isServiceRegistered(Service))
+        return true;
+    // A service the bus starts with the first notification serves as well.
+    const QDBusReply<QStringList> activatable = bus->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(Service);
 }
 
 void DBusNotifications::close(int handle)

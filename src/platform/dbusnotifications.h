@@ -18,6 +18,7 @@ public:
     int show(const Notification &notification) override;
     void update(int handle, const Notification &notification) override;
     void close(int handle) override;
+    bool isServed() const override;
 
 private slots:
     void onActionInvoked(uint id, const QString &action);

@@ -20,4 +20,7 @@ public:
     // Called with one line saying why what plays cannot be heard (no sound server, no output,
     // muted), and with an empty one when it can be again; only while something plays.
     virtual void setAudibilityHandler(std::function<void(const QString &problem)> handler) = 0;
+    // Asks once whether a sound played now would be heard; the answer (one line as above, empty
+    // when it would) comes later, once.
+    virtual void checkHeard(std::function<void(const QString &problem)> answer) = 0;
 };

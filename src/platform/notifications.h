@@ -29,6 +29,8 @@ public:
     virtual void update(int handle, const Notification &notification) = 0;
     // Takes it off the screen; nothing happens for one already gone.
     virtual void close(int handle) = 0;
+    // True when the desktop has a notification service (running, or started on demand).
+    virtual bool isServed() const = 0;
 
 signals:
     // The user chose one of the notification's actions.

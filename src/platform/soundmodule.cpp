@@ -82,6 +82,14 @@ void SoundModulePlayer::beep()
         QApplication::beep();
 }
 
+void SoundModulePlayer::checkHeard(std::function<void(const QString &)> answer)
+{
+    if (MediaPlayer *p = player())
+        p->checkHeard(std::move(answer));
+    else
+        QTimer::singleShot(0, [answer = std::move(answer)] { answer(MissingModule); });
+}
+
 void SoundModulePlayer::setAudibilityHandler(std::function<void(const QString &)> handler)
 {
     mAudibilityHandler = std::move(handler);

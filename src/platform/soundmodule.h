@@ -33,6 +33,7 @@ public:
     void setErrorHandler(std::function<void()> handler) override;
     void beep() override;
     void setAudibilityHandler(std::function<void(const QString &problem)> handler) override;
+    void checkHeard(std::function<void(const QString &problem)> answer) override;
 
 private:
     MediaPlayer *player();

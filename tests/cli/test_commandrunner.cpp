@@ -35,7 +35,7 @@ private slots:
         std::optional<QByteArray> answered;
         bool changed = false;
         CommandRunner::answerLater(
-            store, request.toJson(), QDateTime(QDate(2027, 1, 1), QTime(8, 0)), {}, &context,
+            store, request.toJson(), QDateTime(QDate(2027, 1, 1), QTime(8, 0)), {}, nullptr, &context,
             [&](const QByteArray &answer, bool c) {
                 answered = answer;
                 changed = c;

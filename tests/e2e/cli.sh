@@ -27,6 +27,8 @@ id=$(cli --add "CLI: yearly" --at 07:15 --date 2027-02-28 --yearly) || fail "--a
 cli --list | grep -qxF "$id	yearly	2027-02-28	07:15		CLI: yearly" || fail "--list: $(cli --list)"
 cli --export "$WORK/all.ics" && grep -q "RRULE:FREQ=YEARLY" "$WORK/all.ics" || fail "--export"
 cli --remove "$id" && ! cli --list | grep -q "CLI: yearly" || fail "--remove"
+cli --status >"$WORK/status"; status=$?
+[ $status -eq 4 ] && grep -q "^Running: no: start Vantrel" "$WORK/status" || fail "--status alone: $(cat "$WORK/status")"
 [ "$(cli --import - <"$WORK/all.ics")" = "1 reminder imported, 1 already there" ] || fail "--import -"
 cli --import - --json <"$WORK/all.ics" | grep -qF '"outcome":"already there"' || fail "--import --json"
 pass "add, list, export, remove and import without a display"
@@ -69,6 +71,10 @@ wait_until 5 bash -c "\"$A11Y_PYTHON\" -W ignore \"$WORK/a11y.py\" $APP_PID name
 pass "the running copy lists the new reminder and counts down to it"
 [ "$(cli --next | cut -f1)" = "$new" ] || fail "--next through the running copy: $(cli --next)"
 pass "--next answered by the running copy"
+cli --status >"$WORK/status"; status=$?
+[ $status -eq 4 ] && grep -qx "Running: yes" "$WORK/status" && grep -qx "Heard: yes" "$WORK/status" \
+  && grep -q "^Runs at login: no: tick" "$WORK/status" || fail "--status: exit $status, $(cat "$WORK/status")"
+pass "--status through the running copy: heard, not at login, exit 4"
 
 # A request handed over is checked as the command line checks it: a repetition out of range.
 answer=$(python3 - "$socket" <<'EOF'

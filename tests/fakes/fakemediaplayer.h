@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 
 // Records every call in order ("play /path once", "play /path repeat", "stop", "beep"). Paths
 // listed in failing report an error when fail() is called, the way the real player does later.
@@ -25,6 +26,11 @@ public:
     {
         audibilityHandler = std::move(handler);
     }
+    // Answered later, as the real one is.
+    void checkHeard(std::function<void(const QString &)> answer) override
+    {
+        QTimer::singleShot(0, [answer = std::move(answer), problem = heardProblem] { answer(problem); });
+    }
     void beep() override
     {
         calls << QStringLiteral("beep");
@@ -44,6 +50,8 @@ public:
     QSet<QString> failing;
     QString current;
     int beeps = 0;
+    // What checkHeard() answers.
+    QString heardProblem;
     std::function<void(const QString &)> audibilityHandler;
 
 private:

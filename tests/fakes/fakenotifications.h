@@ -21,9 +21,11 @@ public:
             shown[handle - 1] = notification;
     }
     void close(int handle) override { open.remove(handle); }
+    bool isServed() const override { return served; }
 
     void invoke(int handle, const QString &action) { emit actionInvoked(handle, action); }
 
     QList<Notification> shown;
     QSet<int> open;
+    bool served = true;
 };

@@ -23,6 +23,10 @@ QtMediaPlayer::QtMediaPlayer(QObject *parent) : QObject(parent)
         if (mEffect && mEffect->status() != QSoundEffect::Ready)
             fail(mGeneration);
     });
+    // A server that takes this long to answer would not play the alarm in time either.
+    mHeardTimeout.setSingleShot(true);
+    mHeardTimeout.setInterval(kLoadTimeoutMs);
+    connect(&mHeardTimeout, &QTimer::timeout, this, [this] { answerHeard(SinkWatch::NoServer); });
     mKeepAlive.setInterval(kKeepAliveMs);
     connect(&mKeepAlive, &QTimer::timeout, this, &QtMediaPlayer::keepLoopSounding);
 }
@@ -182,4 +186,34 @@ bool QtMediaPlayer::isPlaying() const
 void QtMediaPlayer::setAudibilityHandler(std::function<void(const QString &)> handler)
 {
     mAudibilityHandler = std::move(handler);
+}
+
+void QtMediaPlayer::checkHeard(std::function<void(const QString &)> answer)
+{
+    mHeardAnswers.push_back(std::move(answer));
+    if (!mHeardCheck)
+        startHeardCheck();
+}
+
+void QtMediaPlayer::startHeardCheck()
+{
+    mHeardCheck = SinkWatch::start(this, [this](const QString &problem) { answerHeard(problem); });
+    if (!mHeardCheck) {
+        QTimer::singleShot(0, this, [this] { answerHeard(SinkWatch::NoServer); });
+        return;
+    }
+    mHeardTimeout.start();
+}
+
+void QtMediaPlayer::answerHeard(const QString &problem)
+{
+    mHeardTimeout.stop();
+    // The watch goes once its own callback has returned; a question asked meanwhile gets a new one.
+    QTimer::singleShot(0, this, [this] {
+        mHeardCheck.reset();
+        if (!mHeardAnswers.empty())
+            startHeardCheck();
+    });
+    for (const auto &waiting : std::exchange(mHeardAnswers, {}))
+        waiting(problem);
 }

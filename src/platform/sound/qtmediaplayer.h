@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 class PulseLoop;
 class SinkWatch;
@@ -40,6 +41,7 @@ public:
     void setErrorHandler(std::function<void()> handler) override;
     void beep() override;
     void setAudibilityHandler(std::function<void(const QString &problem)> handler) override;
+    void checkHeard(std::function<void(const QString &problem)> answer) override;
 
     // True while a sound is playing (or loading to play, or waiting for a sound server).
     bool isPlaying() const;
@@ -53,11 +55,17 @@ private:
     void dropEffect();
     void keepLoopSounding();
     void fail(quint64 generation);
+    void startHeardCheck();
+    void answerHeard(const QString &problem);
 
     std::unique_ptr<QSoundEffect> mEffect;
     std::unique_ptr<PulseLoop> mOwnLoop;
     std::function<void()> mErrorHandler;
     std::function<void(const QString &)> mAudibilityHandler;
+    // The watch that answers checkHeard(), and who waits for its first word.
+    std::unique_ptr<SinkWatch> mHeardCheck;
+    std::vector<std::function<void(const QString &)>> mHeardAnswers;
+    QTimer mHeardTimeout;
     // Watches the output while something plays.
     std::unique_ptr<SinkWatch> mSinkWatch;
     QTimer mLoadWatch;

@@ -1,0 +1,100 @@
+#include "schedule/ringreadiness.h"
+
+#include "platform/autostart.h"
+#include "platform/computerwake.h"
+#include "platform/mediaplayer.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The player's lines begin so; the status names the item already.
+const QString SoundPrefix = QStringLiteral("The alarm sound cannot be heard: ");
+const QString WakePrefix = QStringLiteral("Cannot wake the computer from sleep: ");
+// How long the wake-up helper is given to say whether it can.
+constexpr int kWakeAnswerMs = 2000;
+
+QString withoutPrefix(const QString &line, const QString &prefix)
+{
+    return line.startsWith(prefix) ? line.mid(prefix.size()) : line;
+}
+
+} // namespace
+
+RingReadiness::RingReadiness(Sources sources, QObject *parent) : QObject(parent), mSources(std::move(sources)) {}
+
+void RingReadiness::check(std::function<void(const std::vector<RingCheck> &)> done)
+{
+    mWaiting.push_back(std::move(done));
+    if (mWaiting.size() > 1)
+        return;
+    mSources.player.checkHeard([this](const QString &problem) {
+        if (mSources.wake.isKnown()) {
+            finish(problem);
+            return;
+        }
+        // A helper just started has not said yet: its word, or the time it was given.
+        auto *waited = new QTimer(this);
+        waited->setSingleShot(true);
+        const auto settled = std::make_shared<bool>(false);
+        const auto settle = [this, waited, settled, problem] {
+            if (std::exchange(*settled, true))
+                return;
+            waited->deleteLater();
+            finish(problem);
+        };
+        connect(&mSources.wake, &ComputerWake::problemChanged, waited, settle);
+        connect(waited, &QTimer::timeout, this, settle);
+        waited->start(kWakeAnswerMs);
+    });
+}
+
+void RingReadiness::finish(const QString &soundProblem)
+{
+    std::vector<RingCheck> checks;
+    checks.push_back({QStringLiteral("Running"), mSources.running ? QString()
+                                                                  : QStringLiteral("start Vantrel; nothing rings "
+                                                                                   "while it is not running.")});
+    const AutostartState login = mSources.autostart.isEnabled();
+    checks.push_back({QStringLiteral("Runs at login"),
+                      !login.result.ok() ? QStringLiteral("its entry cannot be read (%1).").arg(login.result.reason)
+                      : login.enabled    ? QString()
+                                         : QStringLiteral("tick \"Load this software on Windows startup\".")});
+    checks.push_back({QStringLiteral("Reachable when hidden"),
+                      mSources.reachable() ? QString()
+                                           : QStringLiteral("this desktop has no tray and no notifications; "
+                                                            "keep the window open.")});
+    checks.push_back({QStringLiteral("Heard"), withoutPrefix(soundProblem, SoundPrefix)});
+    const QString wake =
+        mSources.wake.isKnown() ? mSources.wake.problem() : WakePrefix + QStringLiteral("its helper did not answer.");
+    checks.push_back({QStringLiteral("Wakes the computer"), withoutPrefix(wake, WakePrefix)});
+    for (const auto &waiting : std::exchange(mWaiting, {}))
+        waiting(checks);
+}
+
+QByteArray RingReadiness::text(const std::vector<RingCheck> &checks)
+{
+    QString out;
+    for (const RingCheck &check : checks)
+        out += check.item
+               + (check.problem.isEmpty() ? QStringLiteral(": yes\n")
+                                          : QStringLiteral(": no: ") + check.problem + QLatin1Char('\n'));
+    return out.toUtf8();
+}
+
+QString RingReadiness::line(const std::vector<RingCheck> &checks)
+{
+    const auto failing =
+        std::find_if(checks.begin(), checks.end(), [](const RingCheck &c) { return !c.problem.isEmpty(); });
+    if (failing == checks.end())
+        return QStringLiteral("Alarms will ring and be heard.");
+    return QStringLiteral("%1: no: %2").arg(failing->item, failing->problem);
+}
+
+bool RingReadiness::allHold(const std::vector<RingCheck> &checks)
+{
+    return std::all_of(checks.begin(), checks.end(), [](const RingCheck &c) { return c.problem.isEmpty(); });
+}

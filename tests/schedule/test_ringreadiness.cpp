@@ -1,0 +1,83 @@
+// "Will it ring?": each item that does not hold says so, and the answer waits for the wake-up
+// helper's word.
+
+#include "fakes/fakeautostart.h"
+#include "fakes/fakemediaplayer.h"
+#include "platform/computerwake.h"
+#include "schedule/ringreadiness.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class FakeWake final : public ComputerWake
+{
+public:
+    void arm(const QDateTime &) override {}
+    QString problem() const override { return mProblem; }
+    bool isKnown() const override { return mKnown; }
+    void tell(const QString &problem)
+    {
+        mKnown = true;
+        mProblem = problem;
+        emit problemChanged();
+    }
+
+private:
+    QString mProblem;
+    bool mKnown = false;
+};
+
+} // namespace
+
+class TestRingReadiness : public QObject
+{
+    Q_OBJECT
+
+    static std::vector<RingCheck> checked(RingReadiness &readiness)
+    {
+        std::optional<std::vector<RingCheck>> found;
+        readiness.check([&](const std::vector<RingCheck> &checks) { found = checks; });
+        [&] { QTRY_VERIFY(found.has_value()); }();
+        return found.value_or(std::vector<RingCheck>{});
+    }
+
+private slots:
+    void everyItemThatFailsSaysWhatToDo()
+    {
+        FakeAutostart autostart;
+        FakeMediaPlayer player;
+        FakeWake wake;
+        bool reachable = false;
+        RingReadiness readiness({true, autostart, player, wake, [&] { return reachable; }});
+        player.heardProblem = QStringLiteral("The alarm sound cannot be heard: the output is muted.");
+        // Not answered before the helper has told (or its time is up).
+        QTimer::singleShot(50, [&] {
+            wake.tell(QStringLiteral("Cannot wake the computer from sleep: it has no "
+                                     "real-time clock that can wake it."));
+        });
+        std::vector<RingCheck> checks = checked(readiness);
+        QCOMPARE(RingReadiness::text(checks),
+                 QByteArray("Running: yes\n"
+                            "Runs at login: no: tick \"Load this software on Windows startup\".\n"
+                            "Reachable when hidden: no: this desktop has no tray and no notifications; keep the "
+                            "window open.\n"
+                            "Heard: no: the output is muted.\n"
+                            "Wakes the computer: no: it has no real-time clock that can wake it.\n"));
+        QVERIFY(!RingReadiness::allHold(checks));
+        QCOMPARE(RingReadiness::line(checks), QStringLiteral("Runs at login: no: tick \"Load this software on "
+                                                             "Windows startup\"."));
+
+        autostart.enabled = true;
+        reachable = true;
+        player.heardProblem.clear();
+        wake.tell(QString());
+        checks = checked(readiness);
+        QVERIFY(RingReadiness::allHold(checks));
+        QCOMPARE(RingReadiness::line(checks), QStringLiteral("Alarms will ring and be heard."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRingReadiness)
+#include "test_ringreadiness.moc"
