@@ -11,18 +11,21 @@
 #include "platform/qtkeychainsecretstore.h"
 #include "platform/settingsstore.h"
 #include "store/reminderstore.h"
+#include "store/storeddatetime.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -42,27 +45,85 @@ int failWith(ExitCode code, const QString &line)
     return int(code);
 }
 
-// "Mon,Wed" (any case, full names too) as the editor's weekday text.
-QString weekdayText(const QString &list)
+// "Mon", "tue", "Wednesday": 0 for Monday to 6 for Sunday; -1 for anything else.
+int dayOfWeek(const QString &word)
 {
     static const QStringList names = {
         QStringLiteral("monday"), QStringLiteral("tuesday"),  QStringLiteral("wednesday"), QStringLiteral("thursday"),
         QStringLiteral("friday"), QStringLiteral("saturday"), QStringLiteral("sunday")};
+    const QString day = word.trimmed().toLower();
+    const auto found = std::find_if(names.begin(), names.end(),
+                                    [&](const QString &name) { return day.size() >= 3 && name.startsWith(day); });
+    return found == names.end() ? -1 : int(found - names.begin());
+}
+
+// "Mon,Wed" (any case, full names too) as the editor's weekday text.
+QString weekdayText(const QString &list)
+{
     std::array<bool, 7> ticked{};
     bool any = false;
     for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString day = part.trimmed().toLower();
-        const auto found = std::find_if(names.begin(), names.end(),
-                                        [&](const QString &name) { return day.size() >= 3 && name.startsWith(day); });
-        if (found == names.end())
+        const int day = dayOfWeek(part);
+        if (day < 0)
             throw UsageError{QStringLiteral("\"%1\" is not a day of the week (Mon, Tue, Wed, Thu, Fri, Sat, Sun)")
                                  .arg(part.trimmed())};
-        ticked[std::size_t(found - names.begin())] = true;
+        ticked[std::size_t(day)] = true;
         any = true;
     }
     if (!any)
         throw UsageError{QStringLiteral("--weekly needs at least one day, e.g. --weekly Mon,Wed")};
     return Weekdays::Text(ticked);
+}
+
+// "20m", "1h30m", "2d", "1w": minutes from now, up to a year; none for anything else.
+std::optional<qint64> minutesFromNow(const QString &text)
+{
+    static const QRegularExpression parts(QStringLiteral("^(?:\\d{1,6}[wdhm])+$"));
+    static const QRegularExpression part(QStringLiteral("(\\d{1,6})([wdhm])"));
+    if (!parts.match(text).hasMatch())
+        return std::nullopt;
+    qint64 minutes = 0;
+    for (QRegularExpressionMatchIterator it = part.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const qint64 unit = m.captured(2) == QLatin1String("w")   ? 7 * 24 * 60
+                            : m.captured(2) == QLatin1String("d") ? 24 * 60
+                            : m.captured(2) == QLatin1String("h") ? 60
+                                                                  : 1;
+        minutes += m.captured(1).toLongLong() * unit;
+    }
+    if (minutes < 1 || minutes > 366 * 24 * 60)
+        return std::nullopt;
+    return minutes;
+}
+
+// --at "tomorrow 09:00", "fri 14:00", "today 9:30": the date the word names (a weekday: the
+// next such day, today while the time is still ahead) and the time, as --date and --at give
+// them. A plain "09:00" is left as it is.
+void readDayWord(CommandRequest &request, const QDateTime &now)
+{
+    const QStringList words = request.time.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() != 2)
+        return;
+    if (!request.date.isEmpty())
+        throw UsageError{QStringLiteral("--at with a day goes without --date")};
+    const QTime time = QTime::fromString(words[1], QStringLiteral("H:mm"));
+    if (!time.isValid())
+        throw UsageError{QStringLiteral("--at takes a time as HH:MM, not \"%1\"").arg(words[1])};
+    const QString word = words[0].toLower();
+    QDate date = now.date();
+    if (word == QLatin1String("tomorrow")) {
+        date = date.addDays(1);
+    } else if (word != QLatin1String("today")) {
+        const int day = dayOfWeek(word);
+        if (day < 0)
+            throw UsageError{
+                QStringLiteral("\"%1\" in --at is not today, tomorrow or a day of the week").arg(words[0])};
+        date = date.addDays((day + 1 - date.dayOfWeek() + 7) % 7);
+        if (date == now.date() && time <= now.time())
+            date = date.addDays(7);
+    }
+    request.date = date.toString(Qt::ISODate);
+    request.time = time.toString(QStringLiteral("HH:mm"));
 }
 
 QByteArray readInput(const QString &file)
@@ -95,7 +156,7 @@ CommandRequest requestFrom(const QCommandLineParser &parser)
 
     using Action = CommandRequest::Action;
     const bool adding = request.action == Action::Add;
-    for (const char *option : {"at", "date", "daily", "weekly", "monthly", "yearly"})
+    for (const char *option : {"at", "in", "date", "daily", "weekly", "monthly", "yearly"})
         if (has(option) && !adding)
             throw UsageError{QStringLiteral("--%1 goes with --add").arg(QLatin1String(option))};
     request.json = has("json");
@@ -109,6 +170,20 @@ CommandRequest requestFrom(const QCommandLineParser &parser)
         request.message = parser.value(QStringLiteral("add"));
         request.time = parser.value(QStringLiteral("at"));
         request.date = parser.value(QStringLiteral("date"));
+        const QDateTime now = QDateTime::currentDateTime();
+        if (has("in")) {
+            if (has("at") || has("date"))
+                throw UsageError{QStringLiteral("--in goes without --at and --date")};
+            const QString offset = parser.value(QStringLiteral("in"));
+            const std::optional<qint64> minutes = minutesFromNow(offset);
+            if (!minutes)
+                throw UsageError{
+                    QStringLiteral("\"%1\" in --in is not a time from now such as 20m, 1h30m or 2d").arg(offset)};
+            const QDateTime at = StoredDateTime::wholeMinuteAtOrAfter(now.addSecs(*minutes * 60));
+            request.date = at.date().toString(Qt::ISODate);
+            request.time = at.time().toString(QStringLiteral("HH:mm"));
+        }
+        readDayWord(request, now);
         int repetitions = 0;
         if (has("daily"))
             ++repetitions, request.repetition = int(Repetition::EveryDay);
@@ -164,7 +239,12 @@ int CommandLine::run(int argc, char *argv[])
     parser.addOptions({
         {QStringLiteral("add"), QStringLiteral("Adds a reminder with the message TEXT; prints its ID."),
          QStringLiteral("TEXT")},
-        {QStringLiteral("at"), QStringLiteral("The reminder's time of day."), QStringLiteral("HH:MM")},
+        {QStringLiteral("at"),
+         QStringLiteral("The reminder's time of day, after a day word if you like: \"tomorrow 09:00\", "
+                        "\"fri 14:00\", \"today 18:30\"."),
+         QStringLiteral("HH:MM")},
+        {QStringLiteral("in"), QStringLiteral("The reminder's moment from now instead: 20m, 1h30m, 2d, 1w."),
+         QStringLiteral("TIME")},
         {QStringLiteral("date"),
          QStringLiteral("The reminder's (first) date; the next time --at comes round "
                         "when left out."),

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/windowhelpers.h"
 #include "store/reminderstore.h"
+#include "store/storeddatetime.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QTextDocument>
 #include <QTimeEdit>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -124,6 +126,37 @@ void ReminderEditor::createControls()
     place(*timeEdit, 3060, 135, 1410, 375);
     timeLabel->setBuddy(timeEdit);
 
+    // Quick entry beside the time: a moment from now (in whole minutes, never earlier than asked)
+    // or the same time tomorrow ("+1 day").
+    struct Quick
+    {
+        const char *caption, *name, *spoken;
+        int minutes;
+    };
+    static constexpr Quick quick[] = {{"+&5 min", "in5MinutesButton", "In 5 minutes", 5},
+                                      {"+&15 min", "in15MinutesButton", "In 15 minutes", 15},
+                                      {"+1 h", "inAnHourButton", "In an hour", 60},
+                                      {"+1 day", "tomorrowButton", "Tomorrow at this time", 0}};
+    for (std::size_t i = 0; i < std::size(quick); ++i) {
+        // Tool buttons: a push button's least width would not let four fit beside the time.
+        auto *button = new QToolButton(this);
+        button->setText(QString::fromLatin1(quick[i].caption));
+        button->setFocusPolicy(Qt::StrongFocus);
+        named(button, QString::fromLatin1(quick[i].name), QString::fromLatin1(quick[i].spoken));
+        place(*button, 4575, 135, 810, 375);
+        quickButtons[i] = button;
+        connect(button, &QPushButton::clicked, this, [this, minutes = quick[i].minutes] {
+            const QDateTime now = mPlatform.clock.now();
+            if (minutes == 0) {
+                dateEdit->setDate(now.date().addDays(1));
+                return;
+            }
+            const QDateTime at = StoredDateTime::wholeMinuteAtOrAfter(now.addSecs(minutes * 60));
+            dateEdit->setDate(at.date());
+            timeEdit->setTime(at.time());
+        });
+    }
+
     const QLocale &locale = mPlatform.dates.locale();
     dateEdit->setLocale(locale);
     timeEdit->setLocale(locale);
@@ -189,6 +222,12 @@ void ReminderEditor::createControls()
     for (QWidget *caption : std::initializer_list<QWidget *>{dateLabel, timeLabel, onceOption, everyDayOption,
                                                              weeklyOption, everyMonthOption, everyYearOption})
         fitCaption(*caption);
+    // The quick-entry buttons as wide as their captions, side by side after the time.
+    int quickLeft = quickButtons[0]->x();
+    for (QToolButton *button : quickButtons) {
+        button->setGeometry(quickLeft, button->y(), button->sizeHint().width(), button->height());
+        quickLeft = button->geometry().right() + 3;
+    }
     // Taller options push the weekday row down rather than overlap it.
     const int belowOptions = weeklyOption->geometry().bottom() + 1;
     for (QCheckBox *box : weekdayBoxes)
@@ -213,10 +252,10 @@ void ReminderEditor::createControls()
     }
 
     // Tab follows the screen from top to bottom; a new reminder starts with its message.
-    QWidget *order[] = {dateEdit,         timeEdit,        onceOption,      everyDayOption,
-                        weeklyOption,     weekdayBoxes[0], weekdayBoxes[1], weekdayBoxes[2],
-                        weekdayBoxes[3],  weekdayBoxes[4], weekdayBoxes[5], weekdayBoxes[6],
-                        everyMonthOption, everyYearOption, messageEdit,     saveButton};
+    QWidget *order[] = {dateEdit,        timeEdit,         quickButtons[0], quickButtons[1], quickButtons[2],
+                        quickButtons[3], onceOption,       everyDayOption,  weeklyOption,    weekdayBoxes[0],
+                        weekdayBoxes[1], weekdayBoxes[2],  weekdayBoxes[3], weekdayBoxes[4], weekdayBoxes[5],
+                        weekdayBoxes[6], everyMonthOption, everyYearOption, messageEdit,     saveButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     messageEdit->setFocus();

@@ -15,6 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimeEdit;
+class QToolButton;
 struct Platform;
 class ReminderStore;
 struct Reminder;
@@ -45,6 +46,8 @@ public:
     QRadioButton *everyYearOption = nullptr;
     std::array<QCheckBox *, 7> weekdayBoxes{};
     QPushButton *saveButton = nullptr;
+    // "+5 min", "+15 min", "+1 h", "+1 day".
+    std::array<QToolButton *, 4> quickButtons{};
     QGroupBox *messageBox = nullptr;
     QGroupBox *optionsBox = nullptr;
     QLabel *dateLabel = nullptr;

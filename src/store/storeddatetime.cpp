@@ -123,3 +123,10 @@ Parts read(QByteArrayView text)
 }
 
 } // namespace StoredDateTime
+
+QDateTime StoredDateTime::wholeMinuteAtOrAfter(const QDateTime &moment)
+{
+    const QTime t = moment.time();
+    const QDateTime minute(moment.date(), QTime(t.hour(), t.minute()));
+    return minute < moment ? minute.addSecs(60) : minute;
+}

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
+#include <QDateTime>
 #include <QTime>
 
 // The text form of start dates and times in the reminder table, as every version writes it:
@@ -22,5 +23,9 @@ struct Parts
     QTime time;
 };
 Parts read(QByteArrayView text);
+
+// Times are entered in whole minutes: a moment counted from now ("in 20 minutes") becomes the
+// first whole minute at or after it, so it never rings early.
+QDateTime wholeMinuteAtOrAfter(const QDateTime &moment);
 
 } // namespace StoredDateTime

@@ -15,7 +15,7 @@ pass "missing database: exit 2, one line"
 
 "$SEED" "$WORK/program" at 7200 "CLI: later" >/dev/null || fail "seeding"
 for bad in "--bogus" "--add x" "--add x --at 25:00" "--list --at 09:00" "--add x --at 09:00 --daily --yearly" \
-           "--remove abc" "--weekly Mon"; do
+           "--remove abc" "--weekly Mon" "--add x --in 20x" "--add x --in 5m --at 09:00"; do
   # shellcheck disable=SC2086
   cli $bad >"$WORK/out" 2>"$WORK/err"; status=$?
   [ $status -eq 1 ] && [ ! -s "$WORK/out" ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] \
@@ -27,6 +27,13 @@ id=$(cli --add "CLI: yearly" --at 07:15 --date 2027-02-28 --yearly) || fail "--a
 cli --list | grep -qxF "$id	yearly	2027-02-28	07:15		CLI: yearly" || fail "--list: $(cli --list)"
 cli --export "$WORK/all.ics" && grep -q "RRULE:FREQ=YEARLY" "$WORK/all.ics" || fail "--export"
 cli --remove "$id" && ! cli --list | grep -q "CLI: yearly" || fail "--remove"
+before=$(date +%s)
+soon=$(cli --add "CLI: soon" --in 1h30m) && tomorrow=$(cli --add "CLI: tomorrow" --at "tomorrow 09:00") || fail "--in, --at tomorrow"
+at=$(date -d "$(cli --list | grep "^$soon	" | cut -f3,4 | tr '\t' ' ')" +%s)
+[ $((at - before)) -ge 5400 ] && [ $((at - before)) -le 5462 ] || fail "--in 1h30m: $((at - before)) s from now"
+cli --list | grep -qxF "$tomorrow	once	$(date -d tomorrow +%F)	09:00		CLI: tomorrow" || fail "--at tomorrow: $(cli --list)"
+cli --remove "$soon" && cli --remove "$tomorrow" || fail "--remove"
+pass "--in 1h30m is the whole minute at or after; --at \"tomorrow 09:00\" is tomorrow"
 cli --status >"$WORK/status"; status=$?
 [ $status -eq 4 ] && grep -q "^Running: no: start Vantrel" "$WORK/status" || fail "--status alone: $(cat "$WORK/status")"
 [ "$(cli --import - <"$WORK/all.ics")" = "1 reminder imported, 1 already there" ] || fail "--import -"

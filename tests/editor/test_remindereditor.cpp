@@ -305,6 +305,19 @@ class EditorEditing : public QObject
     Q_OBJECT
 
 private slots:
+    // "+15 min" from 14:37:45 is 14:53, never earlier than asked; "+1 day" keeps that time.
+    void quickEntryCountsFromNow()
+    {
+        Editor e;
+        QTest::keyClicks(e.form->messageEdit, QStringLiteral("Tea"));
+        e.click(QStringLiteral("in15MinutesButton"));
+        QCOMPARE(e.form->timeEdit->time(), QTime(14, 53));
+        e.click(QStringLiteral("tomorrowButton"));
+        e.save();
+        QCOMPARE(e.rows().at(0).date, QDate(2026, 12, 8));
+        QCOMPARE(e.rows().at(0).time, QTime(14, 53));
+    }
+
     void updateChangesThatRowOnly()
     {
         Editor e;
@@ -415,7 +428,9 @@ private slots:
                                      ? QStringLiteral(" monBox tueBox wedBox thuBox friBox satBox sunBox")
                                      : QString();
         QCOMPARE(visited.join(QLatin1Char(' ')),
-                 QStringLiteral("messageEdit saveButton dateEdit timeEdit %1%2 messageEdit").arg(option, weekdays));
+                 QStringLiteral("messageEdit saveButton dateEdit timeEdit in5MinutesButton in15MinutesButton "
+                                "inAnHourButton tomorrowButton %1%2 messageEdit")
+                     .arg(option, weekdays));
     }
 
     // Every caption fits its control, and no two controls cover each other.
@@ -425,7 +440,7 @@ private slots:
         const auto controls = e.form->findChildren<QWidget *>();
         for (QWidget *w : controls) {
             if (!qobject_cast<QLabel *>(w) && !qobject_cast<QCheckBox *>(w) && !qobject_cast<QRadioButton *>(w)
-                && !qobject_cast<QPushButton *>(w))
+                && !qobject_cast<QAbstractButton *>(w))
                 continue;
             QVERIFY2(w->sizeHint().width() <= w->width() && w->sizeHint().height() <= w->height(),
                      qPrintable(QStringLiteral("%1 needs %2, has %3")
