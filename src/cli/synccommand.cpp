@@ -1,7 +1,7 @@
 #include "cli/synccommand.h"
 
-#include "calendar/calendarsync.h"
-#include "calendar/syncaccount.h"
+#include "sync/calendarsync.h"
+#include "sync/syncaccount.h"
 #include "cli/commandrunner.h"
 #include "cli/terminaltext.h"
 #include "platform/apperror.h"

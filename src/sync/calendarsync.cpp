@@ -1,7 +1,7 @@
-#include "calendar/calendarsync.h"
+#include "sync/calendarsync.h"
 
-#include "calendar/davmultistatus.h"
-#include "calendar/davrequest.h"
+#include "sync/davmultistatus.h"
+#include "sync/davrequest.h"
 #include "calendar/icalendar.h"
 #include "platform/apperror.h"
 #include "store/reminderstore.h"

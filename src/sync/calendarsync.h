@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/davrequest.h"
+#include "sync/davrequest.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,8 +1,8 @@
 // The sync engine against servers that misbehave, the account's address rule, and the store's
 // guard for reminders changed during a round. The real two-way runs are end-to-end scenarios.
-#include "calendar/caldavdiscovery.h"
-#include "calendar/calendarsync.h"
-#include "calendar/syncaccount.h"
+#include "sync/caldavdiscovery.h"
+#include "sync/calendarsync.h"
+#include "sync/syncaccount.h"
 #include "store/reminderdatabase.h"
 #include "store/reminderstore.h"
 
