@@ -489,9 +489,18 @@ namespace {
 constexpr const char *kSyncTables[] = {
     "create table if not exists tblCalendarSync (Href text primary key, ReminderID integer not null, "
     "ETag text not null, Uid text not null, Fingerprint text not null)",
-    "create table if not exists tblCalendarSyncState (Name text primary key, Value text not null)"};
+    "create table if not exists tblCalendarSyncState (Name text primary key, Value text not null)",
+    // Beside the records, so that files of earlier versions read as they are: a record without a
+    // row here was seen stored.
+    "create table if not exists tblCalendarSyncCopy (Href text primary key, Stored integer not null, "
+    "Calendar blob not null)"};
 constexpr const char *kTableExists = "select 1 from sqlite_master where type='table' and name=?1";
 constexpr const char *kRecordListing = "select Href,ReminderID,ETag,Uid,Fingerprint from tblCalendarSync";
+constexpr const char *kRecordCopyListing = "select r.Href,r.ReminderID,r.ETag,r.Uid,r.Fingerprint,c.Stored,c.Calendar "
+                                           "from tblCalendarSync r left join tblCalendarSyncCopy c on c.Href=r.Href";
+constexpr const char *kCopyWrite =
+    "insert or replace into tblCalendarSyncCopy (Href,Stored,Calendar) values (?1,?2,?3)";
+constexpr const char *kCopyDrop = "delete from tblCalendarSyncCopy where Href=?1";
 constexpr const char *kRecordWrite = "insert or replace into tblCalendarSync (Href,ReminderID,ETag,Uid,Fingerprint) "
                                      "values (?1,?2,?3,?4,?5)";
 constexpr const char *kRecordDrop = "delete from tblCalendarSync where Href=?1";
@@ -534,11 +543,23 @@ std::vector<SyncRecord> ReminderStore::syncRecords()
     std::vector<SyncRecord> records;
     if (!tableExists("tblCalendarSync"))
         return records;
-    Statement st = prepare(kRecordListing, "read the sync records");
+    const bool copies = tableExists("tblCalendarSyncCopy");
+    Statement st = prepare(copies ? kRecordCopyListing : kRecordListing, "read the sync records");
     int rc;
-    while ((rc = sqlite3_step(st.handle)) == SQLITE_ROW)
-        records.push_back(SyncRecord{textOf(st.handle, 0), sqlite3_column_int64(st.handle, 1), textOf(st.handle, 2),
-                                     textOf(st.handle, 3), textOf(st.handle, 4)});
+    while ((rc = sqlite3_step(st.handle)) == SQLITE_ROW) {
+        SyncRecord record{textOf(st.handle, 0),
+                          sqlite3_column_int64(st.handle, 1),
+                          textOf(st.handle, 2),
+                          textOf(st.handle, 3),
+                          textOf(st.handle, 4),
+                          true,
+                          {}};
+        if (copies && sqlite3_column_type(st.handle, 5) != SQLITE_NULL) {
+            record.stored = sqlite3_column_int64(st.handle, 5) != 0;
+            record.calendar = bytesOf(st.handle, 6).toByteArray();
+        }
+        records.push_back(std::move(record));
+    }
     if (rc != SQLITE_DONE)
         fail(rc, st.sql);
     return records;
@@ -570,6 +591,16 @@ void ReminderStore::writeRecord(const SyncRecord &record)
     if (rc != SQLITE_OK)
         fail(rc, st.sql);
     write(st);
+    Statement copy = prepare(kCopyWrite, "save the sync records");
+    rc = sqlite3_bind_int64(copy.handle, 2, record.stored ? 1 : 0);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_blob64(copy.handle, 3, record.calendar.isEmpty() ? "" : record.calendar.constData(),
+                                 sqlite3_uint64(record.calendar.size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK)
+        rc = bindTexts(copy.handle, {{1, record.href.toUtf8()}});
+    if (rc != SQLITE_OK)
+        fail(rc, copy.sql);
+    write(copy);
 }
 
 int ReminderStore::applySync(const SyncChanges &changes)
@@ -586,6 +617,8 @@ int ReminderStore::applySync(const SyncChanges &changes)
             write(records);
             Statement state = prepare("delete from tblCalendarSyncState", "save the sync records");
             write(state);
+            Statement copies = prepare("delete from tblCalendarSyncCopy", "save the sync records");
+            write(copies);
         }
         std::map<qint64, Reminder> now;
         if (!changes.changed.empty() || !changes.removed.empty()) {
@@ -597,11 +630,13 @@ int ReminderStore::applySync(const SyncChanges &changes)
             return found != now.end() && sameValues(found->second, before);
         };
         for (const QString &href : changes.droppedRecords) {
-            Statement st = prepare(kRecordDrop, "save the sync records");
-            const int rc = bindTexts(st.handle, {{1, href.toUtf8()}});
-            if (rc != SQLITE_OK)
-                fail(rc, st.sql);
-            write(st);
+            for (const char *sql : {kRecordDrop, kCopyDrop}) {
+                Statement st = prepare(sql, "save the sync records");
+                const int rc = bindTexts(st.handle, {{1, href.toUtf8()}});
+                if (rc != SQLITE_OK)
+                    fail(rc, st.sql);
+                write(st);
+            }
         }
         for (const SyncRecord &record : changes.records)
             writeRecord(record);

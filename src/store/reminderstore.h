@@ -40,6 +40,12 @@ struct SyncRecord
     QString uid;
     // The reminder's values when it last matched the server: a difference is a local edit.
     QString fingerprint;
+    // Seen on the server (listed or read back), not only answered 2xx: only a resource seen
+    // stored is taken as removed there when a listing lacks it.
+    bool stored = true;
+    // The resource as the server last had it, so that an edit here changes only what the list
+    // owns. Empty where it was never read.
+    QByteArray calendar;
 };
 
 // What one sync round changes here, written in one transaction. A reminder changed by the user

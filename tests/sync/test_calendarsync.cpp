@@ -3,6 +3,7 @@
 #include "sync/caldavdiscovery.h"
 #include "sync/calendarsync.h"
 #include "sync/syncaccount.h"
+#include "calendar/icalendar.h"
 #include "store/reminderdatabase.h"
 #include "store/reminderstore.h"
 
@@ -388,6 +389,66 @@ private slots:
         QCOMPARE(messages, (QStringList{"Fine", "Presents"}));
     }
 
+    // An upload's answer is not taken on trust: a 412 to our own create (Qt resends a PUT whose
+    // answer was lost, and the server has the first) is ours once read back; a 2xx without an
+    // ETag that the server never stored is not. The round's own uploads do not come back as
+    // news: the token after them is kept.
+    void uploadsAreSeenStored_data()
+    {
+        QTest::addColumn<bool>("stores");
+        QTest::newRow("412, stored before") << true;
+        QTest::newRow("2xx, never stored") << false;
+    }
+    void uploadsAreSeenStored()
+    {
+        QFETCH(bool, stores);
+        QByteArray path, stored;
+        int puts = 0;
+        FakeEndpoint server([&](const FakeEndpoint::Request &request, QTcpSocket &socket) {
+            const auto listing = [&](const QByteArray &token) {
+                const QByteArray member = stored.isEmpty() ? QByteArray()
+                                                           : "<d:response><d:href>" + path
+                                                                 + "</d:href><d:propstat><d:prop><d:getetag>\"7\""
+                                                                   "</d:getetag></d:prop><d:status>HTTP/1.1 200 OK"
+                                                                   "</d:status></d:propstat></d:response>";
+                return httpAnswer("207 Multi-Status", "<d:multistatus xmlns:d=\"DAV:\">" + member + "<d:sync-token>"
+                                                          + token + "</d:sync-token></d:multistatus>");
+            };
+            if (request.verb == "PUT") {
+                ++puts;
+                path = request.path;
+                if (stores)
+                    stored = "x"; // what the lost first answer was for
+                socket.write(stores ? httpAnswer("412 Precondition Failed", "") : httpAnswer("201 Created", ""));
+            } else if (request.verb == "GET") {
+                const Reminder r = mStore.all().front();
+                const QString uid = mStore.calendarUids().at(r.id);
+                socket.write(stored.isEmpty() ? httpAnswer("404 Not Found", "")
+                                              : httpAnswer("200 OK", ICalendar::write({r}, {{r.id, uid}}, {}).text,
+                                                           "ETag: \"7\"\r\n"));
+            } else {
+                socket.write(listing(puts == 0 ? "t1" : "t2"));
+            }
+        });
+        CalendarSync sync(mStore);
+        sync.setAccount(server.url(), QString(), QString());
+        const auto outcome = round(sync);
+        QVERIFY2(outcome.ok, qPrintable(outcome.problem));
+        QCOMPARE(puts, 1);
+        const std::vector<SyncRecord> records = mStore.syncRecords();
+        QCOMPARE(mStore.all().size(), std::size_t(1));
+        if (stores) {
+            QCOMPARE(records.size(), std::size_t(1));
+            QCOMPARE(records.front().etag, QStringLiteral("\"7\""));
+            QCOMPARE(records.front().href.toUtf8(), path);
+            QVERIFY(records.front().stored);
+            QCOMPARE(mStore.syncState().at(QStringLiteral("SyncToken")), QStringLiteral("t2"));
+        } else {
+            QVERIFY(records.empty());
+            QVERIFY(mStore.syncState().at(QStringLiteral("SyncToken")) != QStringLiteral("t2"));
+        }
+    }
+
     // The user's edit made while a round was on the network is not overwritten by it.
     void aReminderChangedMeanwhileIsLeftAlone()
     {
@@ -400,7 +461,8 @@ private slots:
         fromServer.message = QStringLiteral("Presents (server)");
         changes.changed.push_back(
             {before, fromServer,
-             SyncRecord{QStringLiteral("/cal/a.ics"), before.id, QStringLiteral("\"1\""), QStringLiteral("a"), {}}});
+             SyncRecord{
+                 QStringLiteral("/cal/a.ics"), before.id, QStringLiteral("\"1\""), QStringLiteral("a"), {}, true, {}}});
         changes.removed.push_back(before);
         QCOMPARE(mStore.applySync(changes), 2);
         QCOMPARE(mStore.all().front().message, edited.message);
