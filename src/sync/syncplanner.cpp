@@ -200,7 +200,18 @@ Push push(const std::vector<Reminder> &local, const std::map<QString, SyncRecord
             SyncRecord next = *record->second;
             next.fingerprint = fingerprint(r);
             next.stored = false;
-            next.calendar = ICalendar::write({r}, {{r.id, next.uid}}, stamp).text;
+            if (next.calendar.isEmpty()) {
+                next.calendar = ICalendar::write({r}, {{r.id, next.uid}}, stamp).text;
+            } else {
+                // Only what the list owns changes; what other programs put in the event stays.
+                next.calendar = ICalendar::edit(next.calendar, r);
+                if (next.calendar.isEmpty()) {
+                    out.notSynced.append(QStringLiteral("\u201c%1\u201d: this change cannot be written into the "
+                                                        "event as the server has it; kept here only")
+                                             .arg(r.message));
+                    continue;
+                }
+            }
             out.jobs.push_back({Job::Change, r, next, next.calendar});
         }
     }

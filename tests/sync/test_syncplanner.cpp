@@ -101,6 +101,53 @@ private slots:
         std::map<QString, SyncRecord> after{{kHref, kept}};
         QVERIFY(SyncPlanner::push({lunch()}, after, {}, QStringLiteral("/cal/"), QDateTime()).jobs.empty());
     }
+
+    // An event another program made, edited here (on a UTC clock): only the title, the start (in
+    // the event's own zone, its end moved as much) change; every other byte stays.
+    void anEditChangesOnlyWhatTheListOwns_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("renamed") << QTime(8, 15) << QByteArray("20260105T093000");
+        QTest::newRow("renamed, an hour later") << QTime(9, 15) << QByteArray("20260105T103000");
+    }
+    void anEditChangesOnlyWhatTheListOwns()
+    {
+        QFETCH(QTime, time);
+        QFETCH(QByteArray, start);
+        const QByteArray event =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+            "BEGIN:STANDARD\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+            "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:19700329T020000\r\n"
+            "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\n"
+            "END:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:u1\r\nDTSTAMP:20260101T000000Z\r\n"
+            "DTSTART;TZID=Europe/Berlin:20260105T093000\r\nDTEND;TZID=Europe/Berlin:20260105T103000\r\n"
+            "SUMMARY:Standup\r\nLOCATION:Room 4\\, second floor\r\nDESCRIPTION:A long agenda that other programs "
+            "fold\r\n  over lines\\, kept as it is\r\nATTENDEE;CN=\"Ada L.\";ROLE=REQ-PARTICIPANT:mailto:ada@example."
+            "org\r\nX-OTHER-COLOUR;X-P=1:teal\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\n"
+            "DESCRIPTION:Standup\r\nEND:VALARM\r\nBEGIN:VALARM\r\nACTION:EMAIL\r\nTRIGGER:-PT1H\r\n"
+            "SUMMARY:x\r\nDESCRIPTION:y\r\nATTENDEE:mailto:ada@example.org\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+            "END:VCALENDAR\r\n";
+        const ServerResource resource = onServer(event, QStringLiteral("\"1\""));
+        QCOMPARE(resource.read.entries.size(), std::size_t(1));
+        const Reminder before = resource.read.entries.front().reminder;
+        QCOMPARE(before.time, QTime(8, 15)); // 09:30 in Berlin, the alarm 15 minutes before
+        SyncRecord record{kHref, 1,    QStringLiteral("\"1\""), QStringLiteral("u1"), SyncPlanner::fingerprint(before),
+                          true,  event};
+        Reminder edited = before;
+        edited.id = 1;
+        edited.message = QStringLiteral("Standup, room 5");
+        edited.time = time;
+        const SyncPlanner::Push plan = SyncPlanner::push({edited}, {{kHref, record}}, {}, QStringLiteral("/cal/"), {});
+        QCOMPARE(plan.jobs.size(), std::size_t(1));
+        QByteArray expected = event;
+        expected.replace("SUMMARY:Standup\r\n", "SUMMARY:Standup\\, room 5\r\n");
+        expected.replace("DTSTART;TZID=Europe/Berlin:20260105T093000", "DTSTART;TZID=Europe/Berlin:" + start);
+        expected.replace("DTEND;TZID=Europe/Berlin:20260105T103000",
+                         "DTEND;TZID=Europe/Berlin:" + start.left(9) + QByteArray::number(start.mid(9, 2).toInt() + 1)
+                             + start.mid(11));
+        QCOMPARE(plan.jobs.front().body, expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSyncPlanner)
