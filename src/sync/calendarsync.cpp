@@ -3,6 +3,7 @@
 #include "sync/davmultistatus.h"
 #include "sync/davrequest.h"
 #include "sync/syncplanner.h"
+#include "sync/synctables.h"
 #include "calendar/icalendar.h"
 #include "platform/apperror.h"
 #include "store/reminderstore.h"
@@ -182,9 +183,9 @@ void CalendarSync::Round::run()
         mCollectionPath += QLatin1Char('/');
     try {
         mReminders = mSync.mStore.all();
-        for (SyncRecord &record : mSync.mStore.syncRecords())
+        for (SyncRecord &record : SyncTables(mSync.mStore).records())
             mRecords.emplace(record.href, std::move(record));
-        const std::map<QString, QString> state = mSync.mStore.syncState();
+        const std::map<QString, QString> state = SyncTables(mSync.mStore).state();
         const auto collection = state.find(kCollectionKey);
         // Another collection than last time: everything here is new to it.
         mForget = collection == state.end() || collection->second != mCollection.toString();
@@ -366,7 +367,7 @@ void CalendarSync::Round::merge()
         changes.forgetAll = mForget;
         changes.state[kCollectionKey] = mCollection.toString();
         changes.state[kTokenKey] = mListing.token;
-        const int leftAlone = mSync.mStore.applySync(changes);
+        const int leftAlone = SyncTables(mSync.mStore).apply(changes);
         if (leftAlone > 0)
             mResyncNeeded = true;
         if (!changes.added.empty() || !changes.changed.empty() || !changes.removed.empty())
@@ -374,7 +375,7 @@ void CalendarSync::Round::merge()
         mForget = false;
         mReminders = mSync.mStore.all();
         mRecords.clear();
-        for (SyncRecord &record : mSync.mStore.syncRecords())
+        for (SyncRecord &record : SyncTables(mSync.mStore).records())
             mRecords.emplace(record.href, std::move(record));
     } catch (const AppError &error) {
         return finish(false, error.description());
@@ -520,7 +521,7 @@ void CalendarSync::Round::pushDone()
     if (mResyncNeeded)
         mPushed.state[kTokenKey] = QString();
     try {
-        mSync.mStore.applySync(std::exchange(mPushed, {}));
+        SyncTables(mSync.mStore).apply(std::exchange(mPushed, {}));
         if (!mNewUids.empty())
             mSync.mStore.setCalendarUids(mNewUids);
     } catch (const AppError &error) {
@@ -631,7 +632,7 @@ void CalendarSync::Round::finishPush()
     if (!mNewToken.isEmpty())
         mPushed.state[kTokenKey] = mNewToken;
     try {
-        mSync.mStore.applySync(mPushed);
+        SyncTables(mSync.mStore).apply(mPushed);
     } catch (const AppError &error) {
         return finish(false, error.description());
     }

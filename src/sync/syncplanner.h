@@ -2,6 +2,7 @@
 
 #include "calendar/icalendar.h"
 #include "store/reminderstore.h"
+#include "sync/synctables.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -3,6 +3,7 @@
 #include "sync/caldavdiscovery.h"
 #include "sync/calendarsync.h"
 #include "sync/syncaccount.h"
+#include "sync/synctables.h"
 #include "calendar/icalendar.h"
 #include "store/reminderdatabase.h"
 #include "store/reminderstore.h"
@@ -180,7 +181,7 @@ private slots:
         QVERIFY(!outcome.ok);
         QVERIFY2(outcome.problem.contains(problem), qPrintable(outcome.problem));
         QCOMPARE(mStore.all().size(), std::size_t(1));
-        QVERIFY(mStore.syncRecords().empty());
+        QVERIFY(SyncTables(mStore).records().empty());
     }
 
     void anUnverifiedCertificateIsRefused()
@@ -197,7 +198,7 @@ private slots:
         const auto outcome = finished.first().first().value<CalendarSync::Outcome>();
         QVERIFY(!outcome.ok);
         QVERIFY2(outcome.problem.contains(QLatin1String("SSL")), qPrintable(outcome.problem));
-        QVERIFY(mStore.syncRecords().empty());
+        QVERIFY(SyncTables(mStore).records().empty());
     }
 
     // The password goes to the account's server only: not along a redirect to another server or
@@ -254,7 +255,7 @@ private slots:
         for (const FakeEndpoint::Request &request : other.requests)
             QVERIFY(!request.headers.contains("authorization"));
         QVERIFY2(said.contains(problem), qPrintable(said));
-        QVERIFY(mStore.syncRecords().empty());
+        QVERIFY(SyncTables(mStore).records().empty());
     }
 
     // Digest (RFC 7616, MD5, qop=auth) as SabreDAV asks for it; a wrong password is refused, not
@@ -339,7 +340,7 @@ private slots:
         // Stopped at the limit, not read to the end first.
         QVERIFY(sent < 64 * kMb);
         QCOMPARE(mStore.all().size(), std::size_t(1));
-        QVERIFY(mStore.syncRecords().empty());
+        QVERIFY(SyncTables(mStore).records().empty());
     }
 
     void onlyHttpsOrThisComputer()
@@ -435,17 +436,17 @@ private slots:
         const auto outcome = round(sync);
         QVERIFY2(outcome.ok, qPrintable(outcome.problem));
         QCOMPARE(puts, 1);
-        const std::vector<SyncRecord> records = mStore.syncRecords();
+        const std::vector<SyncRecord> records = SyncTables(mStore).records();
         QCOMPARE(mStore.all().size(), std::size_t(1));
         if (stores) {
             QCOMPARE(records.size(), std::size_t(1));
             QCOMPARE(records.front().etag, QStringLiteral("\"7\""));
             QCOMPARE(records.front().href.toUtf8(), path);
             QVERIFY(records.front().stored);
-            QCOMPARE(mStore.syncState().at(QStringLiteral("SyncToken")), QStringLiteral("t2"));
+            QCOMPARE(SyncTables(mStore).state().at(QStringLiteral("SyncToken")), QStringLiteral("t2"));
         } else {
             QVERIFY(records.empty());
-            QVERIFY(mStore.syncState().at(QStringLiteral("SyncToken")) != QStringLiteral("t2"));
+            QVERIFY(SyncTables(mStore).state().at(QStringLiteral("SyncToken")) != QStringLiteral("t2"));
         }
     }
 
@@ -464,9 +465,9 @@ private slots:
              SyncRecord{
                  QStringLiteral("/cal/a.ics"), before.id, QStringLiteral("\"1\""), QStringLiteral("a"), {}, true, {}}});
         changes.removed.push_back(before);
-        QCOMPARE(mStore.applySync(changes), 2);
+        QCOMPARE(SyncTables(mStore).apply(changes), 2);
         QCOMPARE(mStore.all().front().message, edited.message);
-        QVERIFY(mStore.syncRecords().empty());
+        QVERIFY(SyncTables(mStore).records().empty());
     }
 
 private:
