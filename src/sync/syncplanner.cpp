@@ -47,11 +47,17 @@ std::vector<QString> toFetch(const SyncListing &listing, const std::map<QString,
     std::vector<QString> hrefs;
     for (const auto &[href, etag] : listing.etags) {
         const auto record = records.find(href);
-        // A reminder's resource never read (recorded by an earlier version) is read once, so that
-        // an edit here can keep what other programs put in it.
-        if (record == records.end() || etag.isEmpty() || record->second.etag != etag
-            || (record->second.reminderId != 0 && record->second.calendar.isEmpty()))
+        if (record == records.end() || etag.isEmpty() || record->second.etag != etag)
             hrefs.push_back(href);
+    }
+    // A reminder's resource never read (recorded by an earlier version), listed or not, is read
+    // once, so that an edit here can keep what other programs put in it.
+    for (const auto &[href, record] : records) {
+        if (record.reminderId != 0 && record.calendar.isEmpty() && !listing.removed.count(href)) {
+            const auto listed = listing.etags.find(href);
+            if (listed == listing.etags.end() ? !listing.complete : listed->second == record.etag)
+                hrefs.push_back(href);
+        }
     }
     return hrefs;
 }
@@ -119,7 +125,9 @@ Merge merge(const std::vector<Reminder> &local, const std::map<QString, SyncReco
             fresh.reminderId = record->reminderId;
             // The server holds what the list holds (our own upload whose answer was lost, or the
             // same edit made on both sides): nothing to take, no conflict with itself.
-            if (fingerprint(local->second) == fresh.fingerprint) {
+            // Nothing the list holds changed there (another program's own properties, or a
+            // first read): an edit here still goes, onto the server's new text.
+            if (fingerprint(local->second) == fresh.fingerprint || fresh.fingerprint == record->fingerprint) {
                 changes.records.push_back(fresh);
                 continue;
             }

@@ -63,6 +63,26 @@ private slots:
         QVERIFY(record.stored);
     }
 
+    // Another program changed only what the list does not hold while the reminder was edited
+    // here: no conflict, and the edit goes onto the server's new text.
+    void aChangeThereOutsideTheListIsNoConflict()
+    {
+        QByteArray text = written(lunch());
+        text.replace("SUMMARY:", "LOCATION:Canteen\r\nSUMMARY:");
+        const Reminder edited = lunch(QStringLiteral("Lunch with Ada"));
+        const SyncListing listing{false, {{kHref, QStringLiteral("\"2\"")}}, {}, QStringLiteral("t2")};
+        const SyncPlanner::Merge plan = SyncPlanner::merge({edited}, {{kHref, recordOf(lunch())}}, {}, listing,
+                                                           {{kHref, onServer(text, QStringLiteral("\"2\""))}});
+        QVERIFY(plan.changes.added.empty() && plan.changes.changed.empty());
+        QCOMPARE(plan.conflicts, 0);
+        QCOMPARE(plan.changes.records.size(), std::size_t(1));
+        const SyncPlanner::Push push =
+            SyncPlanner::push({edited}, {{kHref, plan.changes.records.front()}}, {}, QStringLiteral("/cal/"), {});
+        QCOMPARE(push.jobs.size(), std::size_t(1));
+        QVERIFY(push.jobs.front().body.contains("LOCATION:Canteen\r\nSUMMARY:Lunch with Ada\r\n"));
+        QCOMPARE(push.jobs.front().record.etag, QStringLiteral("\"2\""));
+    }
+
     // A listing without a resource removes its reminder here only when it was seen stored there.
     void onlyWhatWasSeenStoredIsRemovedHere_data()
     {
