@@ -363,6 +363,7 @@ void CalendarSync::Round::merge()
         mOutcome.removedHere = plan.removedHere;
         mOutcome.conflicts = plan.conflicts;
         mOutcome.notSynced = plan.notSynced;
+        mOutcome.leftAsWas = plan.leftAsWas;
         SyncChanges &changes = plan.changes;
         changes.forgetAll = mForget;
         changes.state[kCollectionKey] = mCollection.toString();
@@ -395,7 +396,7 @@ void CalendarSync::Round::push()
     } catch (const AppError &error) {
         return finish(false, error.description());
     }
-    mOutcome.notSynced += plan.notSynced;
+    mOutcome.leftAsWas += plan.leftAsWas;
     mJobs.assign(plan.jobs.begin(), plan.jobs.end());
     if (mJobs.empty())
         return finish(true);

@@ -109,7 +109,7 @@ Merge merge(const std::vector<Reminder> &local, const std::map<QString, SyncReco
                 kept.calendar = resource.calendar;
                 kept.stored = true;
                 changes.records.push_back(kept);
-                out.notSynced.append(QStringLiteral("%1: %2").arg(nameOf(read, local->second), keptBecause(read)));
+                out.leftAsWas.append(QStringLiteral("%1: %2").arg(nameOf(read, local->second), keptBecause(read)));
                 continue;
             }
             // Kept on the server as it is; named once, when first seen.
@@ -214,7 +214,7 @@ Push push(const std::vector<Reminder> &local, const std::map<QString, SyncRecord
                 // Only what the list owns changes; what other programs put in the event stays.
                 next.calendar = ICalendar::edit(next.calendar, r);
                 if (next.calendar.isEmpty()) {
-                    out.notSynced.append(QStringLiteral("\u201c%1\u201d: this change cannot be written into the "
+                    out.leftAsWas.append(QStringLiteral("\u201c%1\u201d: this change cannot be written into the "
                                                         "event as the server has it; kept here only")
                                              .arg(r.message));
                     continue;

@@ -48,7 +48,10 @@ struct Merge
     int received = 0;
     int removedHere = 0;
     int conflicts = 0;
+    // Events on the server the list cannot hold, named the first time they are seen.
     QStringList notSynced;
+    // Reminders left as they were, each named with why.
+    QStringList leftAsWas;
 };
 // uids: the calendar identities of the local reminders, by ID.
 Merge merge(const std::vector<Reminder> &local, const std::map<QString, SyncRecord> &records,
@@ -68,7 +71,8 @@ struct Push
     std::vector<Job> jobs;
     // Identities given out now, saved before anything is sent.
     std::map<qint64, QString> newUids;
-    QStringList notSynced;
+    // Changes not sent, each named with why.
+    QStringList leftAsWas;
 };
 // collectionPath ends in '/'; stamp is the DTSTAMP of what is written anew.
 Push push(const std::vector<Reminder> &local, const std::map<QString, SyncRecord> &records,

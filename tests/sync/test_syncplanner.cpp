@@ -112,8 +112,8 @@ private slots:
         const SyncPlanner::Merge plan =
             SyncPlanner::merge({lunch()}, records, {}, listing, {{kHref, onServer(text, QStringLiteral("\"2\""))}});
         QVERIFY(plan.changes.removed.empty() && plan.changes.changed.empty() && plan.changes.droppedRecords.empty());
-        QCOMPARE(plan.notSynced.size(), 1);
-        QVERIFY2(plan.notSynced.front().contains(QLatin1String("skip some dates")), qPrintable(plan.notSynced.front()));
+        QCOMPARE(plan.leftAsWas.size(), 1);
+        QVERIFY2(plan.leftAsWas.front().contains(QLatin1String("skip some dates")), qPrintable(plan.leftAsWas.front()));
         QCOMPARE(plan.changes.records.size(), std::size_t(1));
         const SyncRecord &kept = plan.changes.records.front();
         QCOMPARE(kept.reminderId, qint64(1));
