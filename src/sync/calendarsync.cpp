@@ -110,6 +110,7 @@ private:
 
     SyncListing mListing;
     std::deque<QString> mToFetch;
+    std::set<QString> mUnconfirmed; // of those, uploads not yet seen stored
     std::map<QString, ServerResource> mFetched;
     // The fetched calendars read so far, a slice at a time, and the one being read.
     std::set<QString> mRead;
@@ -291,15 +292,24 @@ void CalendarSync::Round::listed(const DavMultistatus &answer, bool complete, co
     mListing.token = token;
     if (!collect(answer, mListing))
         return;
-    for (const QString &href : SyncPlanner::toFetch(mListing, mRecords))
+    for (const QString &href : SyncPlanner::toFetch(mListing, mRecords)) {
         mToFetch.push_back(href);
+        if (const auto record = mRecords.find(href); record != mRecords.end() && !record->second.stored)
+            mUnconfirmed.insert(href);
+    }
     fetchNext();
 }
 
 void CalendarSync::Round::fetchNext()
 {
-    if (mToFetch.empty())
+    if (mToFetch.empty()) {
+        // An upload looked for and not there was never stored: its reminder goes again.
+        for (const QString &href : mUnconfirmed) {
+            if (!mFetched.count(href))
+                mListing.removed.insert(href);
+        }
         return merge();
+    }
     QByteArray hrefs;
     for (int i = 0; i < kFetchBatch && !mToFetch.empty(); ++i) {
         hrefs += "<d:href>" + xmlText(mToFetch.front()) + "</d:href>";
@@ -614,6 +624,18 @@ void CalendarSync::Round::readBack()
         } else if (answer.status == 404 || answer.status == 410) {
             // Answered 2xx, never stored: the reminder goes again.
             mPushed.droppedRecords.push_back(record.href);
+            --mOutcome.sent;
+            mNewToken.clear();
+            mResyncNeeded = true;
+        } else if (answer.status == 200 && read.entries.size() == 1 && read.entries.front().uid == record.uid) {
+            // Answered 2xx, and the server still has what was there before: the change goes again
+            // onto that.
+            SyncRecord there = record;
+            there.etag = QString::fromUtf8(answer.etag);
+            there.fingerprint = SyncPlanner::fingerprint(read.entries.front().reminder);
+            there.stored = true;
+            there.calendar = answer.body;
+            mPushed.records.push_back(there);
             --mOutcome.sent;
             mNewToken.clear();
             mResyncNeeded = true;

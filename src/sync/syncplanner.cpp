@@ -51,9 +51,10 @@ std::vector<QString> toFetch(const SyncListing &listing, const std::map<QString,
             hrefs.push_back(href);
     }
     // A reminder's resource never read (recorded by an earlier version), listed or not, is read
-    // once, so that an edit here can keep what other programs put in it.
+    // once, so that an edit here can keep what other programs put in it; an upload not yet seen
+    // stored is looked for, though a listing since the last token need not name it.
     for (const auto &[href, record] : records) {
-        if (record.reminderId != 0 && record.calendar.isEmpty() && !listing.removed.count(href)) {
+        if (record.reminderId != 0 && (record.calendar.isEmpty() || !record.stored) && !listing.removed.count(href)) {
             const auto listed = listing.etags.find(href);
             if (listed == listing.etags.end() ? !listing.complete : listed->second == record.etag)
                 hrefs.push_back(href);
@@ -128,6 +129,11 @@ Merge merge(const std::vector<Reminder> &local, const std::map<QString, SyncReco
             // Nothing the list holds changed there (another program's own properties, or a
             // first read): an edit here still goes, onto the server's new text.
             if (fingerprint(local->second) == fresh.fingerprint || fresh.fingerprint == record->fingerprint) {
+                changes.records.push_back(fresh);
+                continue;
+            }
+            // Our upload was answered but never stored: it goes again, onto what the server has.
+            if (!record->stored) {
                 changes.records.push_back(fresh);
                 continue;
             }

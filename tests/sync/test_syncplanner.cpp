@@ -83,6 +83,23 @@ private slots:
         QCOMPARE(push.jobs.front().record.etag, QStringLiteral("\"2\""));
     }
 
+    // An edit answered 2xx that the server never stored is looked for, though a listing since the
+    // last token does not name it, and goes again onto what the server has: never taken back.
+    void anEditNeverStoredGoesAgain()
+    {
+        const Reminder edited = lunch(QStringLiteral("Lunch with Ada"));
+        const std::map<QString, SyncRecord> records{{kHref, recordOf(edited, false)}};
+        const SyncListing nothingNew{false, {}, {}, QStringLiteral("t2")};
+        QCOMPARE(SyncPlanner::toFetch(nothingNew, records), std::vector<QString>{kHref});
+        const SyncPlanner::Merge plan = SyncPlanner::merge(
+            {edited}, records, {}, nothingNew, {{kHref, onServer(written(lunch()), QStringLiteral("\"2\""))}});
+        QVERIFY(plan.changes.added.empty() && plan.changes.changed.empty() && plan.conflicts == 0);
+        const SyncPlanner::Push push =
+            SyncPlanner::push({edited}, {{kHref, plan.changes.records.front()}}, {}, QStringLiteral("/cal/"), {});
+        QCOMPARE(push.jobs.size(), std::size_t(1));
+        QVERIFY(push.jobs.front().body.contains("SUMMARY:Lunch with Ada"));
+    }
+
     // A listing without a resource removes its reminder here only when it was seen stored there.
     void onlyWhatWasSeenStoredIsRemovedHere_data()
     {
