@@ -1,10 +1,12 @@
 // The sync engine against servers that misbehave, the account's address rule, and the store's
-// guard for reminders changed during a round. The real two-way runs are end-to-end scenarios.
+// guard for reminders changed during a round, and the sync tables of earlier files. The real
+// two-way runs are end-to-end scenarios.
 #include "sync/caldavdiscovery.h"
 #include "sync/calendarsync.h"
 #include "sync/syncaccount.h"
 #include "sync/synctables.h"
 #include "calendar/icalendar.h"
+#include "fakes/rawdatabase.h"
 #include "store/reminderdatabase.h"
 #include "store/reminderstore.h"
 
@@ -448,6 +450,27 @@ private slots:
             QVERIFY(records.empty());
             QVERIFY(SyncTables(mStore).state().at(QStringLiteral("SyncToken")) != QStringLiteral("t2"));
         }
+    }
+
+    // A file an earlier version synced: its records read as seen stored, without the server's
+    // text, and take both once written again.
+    void recordsOfEarlierVersionsStillRead()
+    {
+        RawDatabase(mFile).exec(QStringLiteral(
+            "create table tblCalendarSync (Href text primary key, ReminderID integer not null, ETag text not null, "
+            "Uid text not null, Fingerprint text not null);"
+            "insert into tblCalendarSync values ('/cal/a.ics', 1, '\"1\"', 'a', 'f')"));
+        SyncTables tables(mStore);
+        SyncRecord record = tables.records().at(0);
+        QVERIFY(record.stored && record.calendar.isEmpty());
+        record.stored = false;
+        record.calendar = "BEGIN:VCALENDAR";
+        SyncChanges changes;
+        changes.records.push_back(record);
+        tables.apply(changes);
+        record = tables.records().at(0);
+        QVERIFY(!record.stored);
+        QCOMPARE(record.calendar, QByteArray("BEGIN:VCALENDAR"));
     }
 
     // The user's edit made while a round was on the network is not overwritten by it.
