@@ -8,7 +8,6 @@
 #include "platform/apperror.h"
 #include "store/reminderstore.h"
 
-#include <QCryptographicHash>
 #include <QLockFile>
 #include <QNetworkReply>
 #include <QPointer>
