@@ -1,6 +1,6 @@
 // Any bytes as a server's WebDAV answer: reading it never crashes or hangs, a refusal always
 // says why, and every property read has a name.
-#include "calendar/davmultistatus.h"
+#include "sync/davmultistatus.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -841,6 +841,247 @@ ICalendar::Written ICalendar::write(const std::vector<Reminder> &reminders, cons
     return written;
 }
 
+namespace {
+
+// One content line of a text: where its bytes are (folds and line end included) and its content.
+struct SourceLine
+{
+    qsizetype from = 0, to = 0;
+    QByteArray content;
+    QByteArray name; // upper case
+    int depth = 0; // of the component it is in: 1 inside VCALENDAR
+};
+
+std::vector<SourceLine> sourceLines(const ContentLines &content)
+{
+    std::vector<SourceLine> lines;
+    int depth = 0;
+    QByteArray line;
+    for (qsizetype pos = content.start(), from = pos; content.next(pos, content.size(), line); from = pos) {
+        qsizetype rest = 0;
+        SourceLine source{from, pos, line, propertyName(line, rest).toByteArray().toUpper(), depth};
+        if (source.name == "BEGIN")
+            ++depth;
+        else if (source.name == "END")
+            source.depth = --depth;
+        lines.push_back(std::move(source));
+    }
+    return lines;
+}
+
+QByteArray serialized(icalproperty *property)
+{
+    char *text = icalproperty_as_ical_string_r(property);
+    QByteArray out(text);
+    icalmemory_free_buffer(text);
+    icalproperty_free(property);
+    return out;
+}
+
+QByteArray valueOf(const QByteArray &content)
+{
+    qsizetype rest = 0;
+    propertyName(content, rest);
+    if (rest == 0 || rest > content.size())
+        return {};
+    if (content[rest - 1] == ':')
+        return content.mid(rest);
+    const qsizetype colon = findOutsideQuotes(QByteArrayView(content).sliced(rest - 1), ':', ':');
+    return colon < 0 ? QByteArray() : content.mid(rest - 1 + colon + 1);
+}
+
+// A DATE or DATE-TIME value moved by whole days and seconds on its own wall clock, in its own
+// shape; empty when it cannot be (a time of day on a date alone).
+QByteArray shifted(const QByteArray &value, qint64 days, int seconds)
+{
+    const QString text = QString::fromLatin1(value.trimmed());
+    if (text.size() == 8) {
+        const QDate date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+        return date.isValid() && seconds == 0 ? date.addDays(days).toString(QStringLiteral("yyyyMMdd")).toLatin1()
+                                              : QByteArray();
+    }
+    const bool utc = text.endsWith(QLatin1Char('Z'));
+    QDateTime wall = QDateTime::fromString(text.left(15), QStringLiteral("yyyyMMdd'T'HHmmss"));
+    if (!wall.isValid())
+        return {};
+    wall.setTimeSpec(Qt::UTC); // plain arithmetic on the wall clock
+    return (wall.addDays(days).addSecs(seconds).toString(QStringLiteral("yyyyMMdd'T'HHmmss")) + (utc ? "Z" : ""))
+        .toLatin1();
+}
+
+bool sameValues(const Reminder &a, const Reminder &b)
+{
+    return a.repetition == b.repetition && a.date == b.date && a.time == b.time && a.message == b.message
+           && a.weekdays == b.weekdays;
+}
+
+// The text as the list reads it: without the dates other programs skip or change, which it keeps
+// on the server but cannot hold.
+QByteArray withoutExceptions(const QByteArray &text, const std::vector<SourceLine> &lines)
+{
+    QByteArray out;
+    qsizetype kept = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const SourceLine &line = lines[i];
+        std::size_t skipTo = i;
+        if (line.depth == 2 && (line.name == "EXDATE" || line.name == "EXRULE"))
+            skipTo = i + 1;
+        if (line.name == "BEGIN" && line.depth == 1) {
+            std::size_t end = i + 1;
+            bool changed = false;
+            while (end < lines.size() && !(lines[end].name == "END" && lines[end].depth == 1)) {
+                changed = changed || (lines[end].depth == 2 && lines[end].name == "RECURRENCE-ID");
+                ++end;
+            }
+            if (changed)
+                skipTo = std::min(end + 1, lines.size());
+        }
+        if (skipTo > i) {
+            out += text.mid(kept, line.from - kept);
+            kept = lines[skipTo - 1].to;
+            i = skipTo - 1;
+        }
+    }
+    return out + text.mid(kept);
+}
+
+} // namespace
+
+QByteArray ICalendar::edit(const QByteArray &text, const Reminder &after, const QDateTime &now)
+{
+    const ContentLines content(text);
+    const std::vector<SourceLine> lines = sourceLines(content);
+    const QByteArray &source = content.text();
+    const Read read = ICalendar::read(withoutExceptions(source, lines), kMaxResourceBytes, now);
+    if (read.entries.size() != 1)
+        return {};
+    const Reminder &before = read.entries.front().reminder;
+
+    // The item: the first event or task inside the calendar that is not a changed occurrence.
+    std::size_t begin = lines.size(), end = lines.size();
+    for (std::size_t i = 0; i < lines.size() && end == lines.size(); ++i) {
+        if (lines[i].name != "BEGIN" || lines[i].depth != 1)
+            continue;
+        const QByteArray kind = valueOf(lines[i].content).trimmed().toUpper();
+        std::size_t j = i + 1;
+        bool changed = false;
+        while (j < lines.size() && !(lines[j].name == "END" && lines[j].depth == 1)) {
+            changed = changed || (lines[j].depth == 2 && lines[j].name == "RECURRENCE-ID");
+            ++j;
+        }
+        if ((kind == "VEVENT" || kind == "VTODO") && !changed) {
+            begin = i;
+            end = j;
+        }
+        i = j;
+    }
+    if (end >= lines.size())
+        return {};
+
+    std::map<std::size_t, QByteArray> replaced; // by line: its new bytes, empty to drop it
+    std::map<std::size_t, QByteArray> added; // after the line
+    std::size_t start = end, summary = end;
+    for (std::size_t i = begin + 1; i < end; ++i) {
+        if (lines[i].depth != 2)
+            continue;
+        if (lines[i].name == "DTSTART")
+            start = i;
+        else if (lines[i].name == "SUMMARY")
+            summary = i;
+    }
+    if (start == end)
+        return {};
+    const auto own = [&](std::size_t i, const char *name) { return lines[i].depth == 2 && lines[i].name == name; };
+
+    if (after.message != before.message) {
+        QByteArray title;
+        if (!asReadBack(after.message).isEmpty())
+            title = serialized(icalproperty_new_summary(after.message.toUtf8().constData()));
+        if (asReadBack(after.message) != after.message) {
+            icalcomponent *holder = icalcomponent_new_vevent();
+            addX(holder, kMessageProperty, after.message);
+            title += serialized(icalproperty_new_clone(icalcomponent_get_first_property(holder, ICAL_X_PROPERTY)));
+            icalcomponent_free(holder);
+        }
+        for (std::size_t i = begin + 1; i < end; ++i) {
+            if (own(i, "X-VANTREL-MESSAGE"))
+                replaced[i];
+        }
+        if (summary != end)
+            replaced[summary] = title;
+        else
+            added[start] += title;
+        // The display alarm this program made says the message.
+        const QString oldSaid = asReadBack(before.message).isEmpty() ? QStringLiteral("Reminder") : before.message;
+        const QString said = asReadBack(after.message).isEmpty() ? QStringLiteral("Reminder") : after.message;
+        for (std::size_t i = begin + 1; i < end; ++i) {
+            if (lines[i].name != "BEGIN" || lines[i].depth != 2)
+                continue;
+            std::size_t j = i + 1, description = end;
+            bool display = false, atStart = false;
+            for (; j < end && !(lines[j].name == "END" && lines[j].depth == 2); ++j) {
+                const QByteArray value = valueOf(lines[j].content).trimmed().toUpper();
+                display = display || (lines[j].name == "ACTION" && value == "DISPLAY");
+                atStart = atStart || (lines[j].name == "TRIGGER" && (value == "PT0S" || value == "-PT0S"));
+                if (lines[j].name == "DESCRIPTION")
+                    description = j;
+            }
+            if (display && atStart && description != end) {
+                icalproperty *was = icalproperty_new_from_string(lines[description].content.constData());
+                const bool ours = was && fromUtf8(icalproperty_get_description(was)) == asReadBack(oldSaid);
+                if (was)
+                    icalproperty_free(was);
+                if (ours)
+                    replaced[description] = serialized(icalproperty_new_description(said.toUtf8().constData()));
+            }
+            i = j;
+        }
+    }
+
+    const qint64 days = before.date.daysTo(after.date);
+    const int seconds = before.time.secsTo(after.time);
+    if (days != 0 || seconds != 0) {
+        for (std::size_t i = begin + 1; i < end; ++i) {
+            if (!own(i, "DTSTART") && !own(i, "DTEND"))
+                continue;
+            const QByteArray value = valueOf(lines[i].content);
+            const QByteArray moved = shifted(value, days, seconds);
+            if (moved.isEmpty())
+                return {};
+            replaced[i] = lines[i].content.left(lines[i].content.size() - value.size()) + moved + "\r\n";
+        }
+    }
+
+    if (after.repetition != before.repetition || after.weekdays != before.weekdays) {
+        for (std::size_t i = begin + 1; i < end; ++i) {
+            if (own(i, "RRULE") || own(i, "X-VANTREL-REPETITION") || own(i, "X-VANTREL-WEEKDAYS"))
+                replaced[i];
+        }
+        icalcomponent *holder = icalcomponent_new_vevent();
+        addRule(holder, after);
+        if (!after.weekdays.isEmpty())
+            addX(holder, kWeekdaysProperty, after.weekdays);
+        for (icalproperty *p = icalcomponent_get_first_property(holder, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(holder, ICAL_ANY_PROPERTY))
+            added[start] += serialized(icalproperty_new_clone(p));
+        icalcomponent_free(holder);
+    }
+
+    QByteArray out = source.left(lines.empty() ? source.size() : lines.front().from);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto replacement = replaced.find(i);
+        out += replacement == replaced.end() ? source.mid(lines[i].from, lines[i].to - lines[i].from)
+                                             : replacement->second;
+        if (const auto more = added.find(i); more != added.end())
+            out += more->second;
+    }
+    if (!lines.empty())
+        out += source.mid(lines.back().to);
+    // Written so only where it reads back as the reminder.
+    const Read check = ICalendar::read(withoutExceptions(out, sourceLines(ContentLines(out))), kMaxResourceBytes, now);
+    return check.entries.size() == 1 && sameValues(check.entries.front().reminder, after) ? out : QByteArray();
+}
+
 // Reads a text in three passes, each a slice at a time: a scan of the text alone for where each
 // calendar's items are and which of them cost too much; then, for each calendar, its time zones
 // through libical, then its items one at a time, each freed once read. libical never sees an item

@@ -29,6 +29,13 @@ public:
     static Written write(const std::vector<Reminder> &reminders, const std::map<qint64, QString> &uids,
                          const QDateTime &stamp);
 
+    // The one event (or task) of a sync resource with the list's changes made in place: its
+    // title, its start's date and time of day in its own zone (its end moved as much), its
+    // repetition and the alarm this program made. Every other line stays byte for byte, the
+    // exceptions other programs made too. Empty when the change cannot be written so.
+    static QByteArray edit(const QByteArray &text, const Reminder &after,
+                           const QDateTime &now = QDateTime::currentDateTime());
+
     struct Entry
     {
         Reminder reminder;

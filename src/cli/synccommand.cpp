@@ -1,7 +1,7 @@
 #include "cli/synccommand.h"
 
-#include "calendar/calendarsync.h"
-#include "calendar/syncaccount.h"
+#include "sync/calendarsync.h"
+#include "sync/syncaccount.h"
 #include "cli/commandrunner.h"
 #include "cli/terminaltext.h"
 #include "platform/apperror.h"
@@ -82,6 +82,8 @@ QString summary(const CalendarSync::Outcome &outcome)
         text += QStringLiteral(" %1 changed here and on the server: both versions kept.").arg(outcome.conflicts);
     for (const QString &name : outcome.notSynced)
         text += QStringLiteral("\nNot synced, kept on the server only: %1").arg(name);
+    for (const QString &reminder : outcome.leftAsWas)
+        text += QStringLiteral("\nNot synced, left here as it was: %1").arg(reminder);
     return text + QLatin1Char('\n');
 }
 

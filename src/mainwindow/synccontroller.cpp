@@ -179,10 +179,16 @@ void SyncController::roundFinished(const CalendarSync::Outcome &outcome)
             notes += QLatin1Char(' ')
                      + countText(int(outcome.notSynced.size()), "1 event on the server cannot be kept here.",
                                  "%1 events on the server cannot be kept here.");
+        if (!outcome.leftAsWas.isEmpty())
+            notes +=
+                QLatin1Char(' ')
+                + countText(int(outcome.leftAsWas.size()), "1 reminder is not synced.", "%1 reminders are not synced.");
         line += notes;
         QString tip = line;
         if (!outcome.notSynced.isEmpty())
             tip += QStringLiteral("\nNot kept here: ") + outcome.notSynced.join(QStringLiteral(", "));
+        if (!outcome.leftAsWas.isEmpty())
+            tip += QStringLiteral("\nNot synced: ") + outcome.leftAsWas.join(QStringLiteral("; "));
         setStatus(line, tip);
     } else {
         const QString problem = outcome.problem.isEmpty() ? QStringLiteral("the round failed.") : outcome.problem;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calendar/calendarsync.h"
-#include "calendar/syncaccount.h"
+#include "sync/calendarsync.h"
+#include "sync/syncaccount.h"
 #include "platform/secretstore.h"
 
 #include <QDateTime>

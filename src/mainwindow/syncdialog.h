@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calendar/caldavdiscovery.h"
-#include "calendar/syncaccount.h"
+#include "sync/caldavdiscovery.h"
+#include "sync/syncaccount.h"
 
 #include <QDialog>
 #include <QList>

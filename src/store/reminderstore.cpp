@@ -331,6 +331,9 @@ qint64 ReminderStore::add(const Reminder &reminder)
 template <typename Work>
 void ReminderStore::inTransaction(Work work)
 {
+    // Inside a transaction already (one of transaction()'s): part of it.
+    if (!sqlite3_get_autocommit(mDb))
+        return work();
     int rc = sqlite3_exec(mDb, "begin immediate", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc, "begin immediate");
@@ -344,6 +347,12 @@ void ReminderStore::inTransaction(Work work)
         mListed.reset();
         throw;
     }
+}
+
+void ReminderStore::transaction(const char *what, const std::function<void()> &work)
+{
+    prepare("select 1", what);
+    inTransaction(work);
 }
 
 void ReminderStore::addAll(const std::vector<Reminder> &reminders)
@@ -481,170 +490,3 @@ std::array<bool, 7> Ticked(unsigned mask)
 }
 
 } // namespace Weekdays
-
-// --- Sync records -------------------------------------------------------------------------------
-
-namespace {
-
-constexpr const char *kSyncTables[] = {
-    "create table if not exists tblCalendarSync (Href text primary key, ReminderID integer not null, "
-    "ETag text not null, Uid text not null, Fingerprint text not null)",
-    "create table if not exists tblCalendarSyncState (Name text primary key, Value text not null)"};
-constexpr const char *kTableExists = "select 1 from sqlite_master where type='table' and name=?1";
-constexpr const char *kRecordListing = "select Href,ReminderID,ETag,Uid,Fingerprint from tblCalendarSync";
-constexpr const char *kRecordWrite = "insert or replace into tblCalendarSync (Href,ReminderID,ETag,Uid,Fingerprint) "
-                                     "values (?1,?2,?3,?4,?5)";
-constexpr const char *kRecordDrop = "delete from tblCalendarSync where Href=?1";
-constexpr const char *kStateListing = "select Name,Value from tblCalendarSyncState";
-constexpr const char *kStateWrite = "insert or replace into tblCalendarSyncState (Name,Value) values (?1,?2)";
-
-bool sameValues(const Reminder &a, const Reminder &b)
-{
-    return a.repetition == b.repetition && a.date == b.date && a.time == b.time && a.message == b.message
-           && a.weekdays == b.weekdays;
-}
-
-int bindTexts(sqlite3_stmt *st, std::initializer_list<std::pair<int, QByteArray>> texts)
-{
-    for (const auto &[index, utf8] : texts) {
-        const int rc = sqlite3_bind_text64(st, index, utf8.isEmpty() ? "" : utf8.constData(),
-                                           sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-        if (rc != SQLITE_OK)
-            return rc;
-    }
-    return SQLITE_OK;
-}
-
-} // namespace
-
-bool ReminderStore::tableExists(const char *name)
-{
-    Statement st = prepare(kTableExists, "read the sync records");
-    int rc = sqlite3_bind_text(st.handle, 1, name, -1, SQLITE_STATIC);
-    if (rc != SQLITE_OK)
-        fail(rc, st.sql);
-    rc = sqlite3_step(st.handle);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        fail(rc, st.sql);
-    return rc == SQLITE_ROW;
-}
-
-std::vector<SyncRecord> ReminderStore::syncRecords()
-{
-    std::vector<SyncRecord> records;
-    if (!tableExists("tblCalendarSync"))
-        return records;
-    Statement st = prepare(kRecordListing, "read the sync records");
-    int rc;
-    while ((rc = sqlite3_step(st.handle)) == SQLITE_ROW)
-        records.push_back(SyncRecord{textOf(st.handle, 0), sqlite3_column_int64(st.handle, 1), textOf(st.handle, 2),
-                                     textOf(st.handle, 3), textOf(st.handle, 4)});
-    if (rc != SQLITE_DONE)
-        fail(rc, st.sql);
-    return records;
-}
-
-std::map<QString, QString> ReminderStore::syncState()
-{
-    std::map<QString, QString> state;
-    if (!tableExists("tblCalendarSyncState"))
-        return state;
-    Statement st = prepare(kStateListing, "read the sync records");
-    int rc;
-    while ((rc = sqlite3_step(st.handle)) == SQLITE_ROW)
-        state[textOf(st.handle, 0)] = textOf(st.handle, 1);
-    if (rc != SQLITE_DONE)
-        fail(rc, st.sql);
-    return state;
-}
-
-void ReminderStore::writeRecord(const SyncRecord &record)
-{
-    Statement st = prepare(kRecordWrite, "save the sync records");
-    int rc = bindTexts(st.handle, {{1, record.href.toUtf8()},
-                                   {3, record.etag.toUtf8()},
-                                   {4, record.uid.toUtf8()},
-                                   {5, record.fingerprint.toUtf8()}});
-    if (rc == SQLITE_OK)
-        rc = sqlite3_bind_int64(st.handle, 2, record.reminderId);
-    if (rc != SQLITE_OK)
-        fail(rc, st.sql);
-    write(st);
-}
-
-int ReminderStore::applySync(const SyncChanges &changes)
-{
-    int leftAlone = 0;
-    prepare("select 1", "save the sync records");
-    inTransaction([&] {
-        for (const char *sql : kSyncTables) {
-            Statement create = prepare(sql, "save the sync records");
-            write(create);
-        }
-        if (changes.forgetAll) {
-            Statement records = prepare("delete from tblCalendarSync", "save the sync records");
-            write(records);
-            Statement state = prepare("delete from tblCalendarSyncState", "save the sync records");
-            write(state);
-        }
-        std::map<qint64, Reminder> now;
-        if (!changes.changed.empty() || !changes.removed.empty()) {
-            for (const Reminder &r : all())
-                now.emplace(r.id, r);
-        }
-        const auto unchanged = [&](const Reminder &before) {
-            const auto found = now.find(before.id);
-            return found != now.end() && sameValues(found->second, before);
-        };
-        for (const QString &href : changes.droppedRecords) {
-            Statement st = prepare(kRecordDrop, "save the sync records");
-            const int rc = bindTexts(st.handle, {{1, href.toUtf8()}});
-            if (rc != SQLITE_OK)
-                fail(rc, st.sql);
-            write(st);
-        }
-        for (const SyncRecord &record : changes.records)
-            writeRecord(record);
-        Statement insertSt = prepare(kInsert, "save the reminders");
-        std::map<qint64, QString> uids;
-        for (const SyncChanges::Added &added : changes.added) {
-            insert(insertSt, added.reminder);
-            const qint64 id = sqlite3_last_insert_rowid(mDb);
-            if (!added.record.href.isEmpty()) {
-                SyncRecord record = added.record;
-                record.reminderId = id;
-                writeRecord(record);
-            }
-            if (!added.record.uid.isEmpty())
-                uids.emplace(id, added.record.uid);
-        }
-        for (const SyncChanges::Changed &changed : changes.changed) {
-            if (!unchanged(changed.before)) {
-                ++leftAlone;
-                continue;
-            }
-            Reminder after = changed.after;
-            after.id = changed.before.id;
-            update(after);
-            writeRecord(changed.record);
-            uids.emplace(after.id, changed.record.uid);
-        }
-        for (const Reminder &removed : changes.removed) {
-            if (!unchanged(removed)) {
-                ++leftAlone;
-                continue;
-            }
-            remove(removed.id);
-        }
-        for (const auto &[name, value] : changes.state) {
-            Statement st = prepare(kStateWrite, "save the sync records");
-            const int rc = bindTexts(st.handle, {{1, name.toUtf8()}, {2, value.toUtf8()}});
-            if (rc != SQLITE_OK)
-                fail(rc, st.sql);
-            write(st);
-        }
-        if (!uids.empty())
-            writeUids(uids);
-    });
-    return leftAlone;
-}

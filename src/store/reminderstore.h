@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -28,44 +29,6 @@ struct Reminder
     QString message;
     // The ticked days as the editor writes them, e.g. "Mon,Tue, Wed".
     QString weekdays;
-};
-
-// Which calendar resource on the sync server is which reminder. A resource the list cannot hold
-// has reminderId 0: it stays on the server untouched.
-struct SyncRecord
-{
-    QString href;
-    qint64 reminderId = 0;
-    QString etag;
-    QString uid;
-    // The reminder's values when it last matched the server: a difference is a local edit.
-    QString fingerprint;
-};
-
-// What one sync round changes here, written in one transaction. A reminder changed by the user
-// since the round read it (it no longer equals its "before") is left alone, with its record.
-struct SyncChanges
-{
-    struct Added
-    {
-        Reminder reminder;
-        // Empty href: the reminder is new here and gets its record when it is sent.
-        SyncRecord record;
-    };
-    struct Changed
-    {
-        Reminder before;
-        Reminder after;
-        SyncRecord record;
-    };
-    std::vector<Added> added;
-    std::vector<Changed> changed;
-    std::vector<Reminder> removed;
-    std::vector<SyncRecord> records;
-    std::vector<QString> droppedRecords;
-    std::map<QString, QString> state;
-    // Forget every record and the state (another collection, or sync turned off).
-    bool forgetAll = false;
 };
 
 // The reminder table of one database file, through SQLite with bound values. Every failure
@@ -107,27 +70,25 @@ public:
     // Adds the reminders with their identities in one transaction: all of them or none.
     void addWithCalendarUids(const std::vector<std::pair<Reminder, QString>> &reminders);
 
-    // The sync records and state, empty before sync was first turned on. The tables are made by
-    // the first applySync().
-    std::vector<SyncRecord> syncRecords();
-    std::map<QString, QString> syncState();
-    // Returns the number of changes left alone because the user changed the reminder meanwhile.
-    int applySync(const SyncChanges &changes);
+    // For the tables other parts keep beside the reminders (the sync's): the connection, and
+    // work in one transaction, which the store's own writes inside it join. what: the failure
+    // report's "cannot ..." when the database is not open.
+    sqlite3 *handle() const { return mDb; }
+    void transaction(const char *what, const std::function<void()> &work);
+    // Throws AppError with SQLite's reason, what the user can do about it and the file's name.
+    [[noreturn]] void fail(int rc, const char *sql);
 
 private:
     class Statement;
     Statement prepare(const char *sql, const char *what);
     void write(Statement &statement);
     void insert(Statement &statement, const Reminder &reminder);
-    [[noreturn]] void fail(int rc, const char *sql);
     // SQLite's count of commits by other connections; throws when the file cannot be read.
     qint64 dataVersion();
     // Runs work inside "begin immediate" ... "commit", rolling back when it throws.
     template <typename Work>
     void inTransaction(Work work);
     void writeUids(const std::map<qint64, QString> &uids);
-    bool tableExists(const char *name);
-    void writeRecord(const SyncRecord &record);
 
     sqlite3 *mDb = nullptr;
     QString mFile;

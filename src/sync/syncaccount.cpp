@@ -1,4 +1,4 @@
-#include "calendar/syncaccount.h"
+#include "sync/syncaccount.h"
 
 #include "platform/settingsstore.h"
 

@@ -1,12 +1,13 @@
-#include "calendar/calendarsync.h"
+#include "sync/calendarsync.h"
 
-#include "calendar/davmultistatus.h"
-#include "calendar/davrequest.h"
+#include "sync/davmultistatus.h"
+#include "sync/davrequest.h"
+#include "sync/syncplanner.h"
+#include "sync/synctables.h"
 #include "calendar/icalendar.h"
 #include "platform/apperror.h"
 #include "store/reminderstore.h"
 
-#include <QCryptographicHash>
 #include <QLockFile>
 #include <QNetworkReply>
 #include <QPointer>
@@ -28,14 +29,6 @@ const QByteArray kXml = "application/xml; charset=utf-8";
 const QString kTokenKey = QStringLiteral("SyncToken");
 const QString kCollectionKey = QStringLiteral("Collection");
 
-QString fingerprint(const Reminder &r)
-{
-    const QString values = QStringList{QString::number(int(r.repetition)), r.date.toString(Qt::ISODate),
-                                       r.time.toString(Qt::ISODate), r.message, r.weekdays}
-                               .join(QChar(0x1f));
-    return QString::fromLatin1(QCryptographicHash::hash(values.toUtf8(), QCryptographicHash::Sha1).toHex());
-}
-
 QByteArray xmlText(const QString &text)
 {
     return text.toHtmlEscaped().toUtf8();
@@ -48,15 +41,6 @@ QString durationText(int ms)
     const int seconds = (ms + 999) / 1000;
     return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
 }
-
-// What the server holds now, as far as a round has learnt it.
-struct Listing
-{
-    bool complete = false; // every member is listed: a record missing from it was removed there
-    std::map<QString, QString> etags;
-    std::set<QString> removed;
-    QString token;
-};
 
 } // namespace
 
@@ -85,12 +69,23 @@ private:
 
     void list(const QString &token);
     void listAll();
+    // Reads a listing's members into listing; false when the round ended over one of them.
+    bool collect(const DavMultistatus &answer, SyncListing &listing);
     void listed(const DavMultistatus &answer, bool complete, const QString &token);
     void fetchNext();
     void merge();
     void push();
     void pushNext();
     void pushDone();
+    // After a 412: what the server holds at the job's href decides what the answer meant.
+    void lookAt(const SyncPlanner::Job &job);
+    // A GET of one resource; done has the answer, with its ETag.
+    void fetchOne(const QString &href, std::function<void(const DavRequest::Answer &)> done);
+    // The round's uploads as the server lists them now: each is seen stored, or read back.
+    void verify();
+    void verified(const SyncListing &after);
+    void readBack();
+    void finishPush();
 
     bool isMember(const DavMultistatus::Response &response) const;
     // The answer as a multistatus document, or the round ends saying why.
@@ -112,27 +107,27 @@ private:
     QString mOldToken;
     bool mForget = false;
 
-    Listing mListing;
+    SyncListing mListing;
     std::deque<QString> mToFetch;
-    std::map<QString, std::pair<QString, QByteArray>> mFetched; // href -> etag, calendar text
+    std::set<QString> mUnconfirmed; // of those, uploads not yet seen stored
+    std::map<QString, ServerResource> mFetched;
     // The fetched calendars read so far, a slice at a time, and the one being read.
-    std::map<QString, ICalendar::Read> mRead;
+    std::set<QString> mRead;
     std::unique_ptr<ICalendar::Reading> mReading;
 
     // The push: one job per request, a few at a time.
-    struct Job
-    {
-        enum Kind { Create, Change, Remove } kind;
-        Reminder reminder;
-        SyncRecord record;
-    };
-    std::deque<Job> mJobs;
+    std::deque<SyncPlanner::Job> mJobs;
     int mInFlight = 0;
     bool mStopping = false;
     QString mPushProblem;
     SyncChanges mPushed;
     std::map<qint64, QString> mNewUids;
     bool mResyncNeeded = false;
+    // What this round stored or removed there, by href: a listing of only these is no news.
+    std::map<QString, SyncRecord> mUploaded;
+    std::set<QString> mDeleted;
+    std::deque<SyncRecord> mToReadBack;
+    QString mNewToken;
 };
 
 void CalendarSync::Round::send(const DavRequest &request, std::function<void(const DavRequest::Answer &)> done)
@@ -188,9 +183,9 @@ void CalendarSync::Round::run()
         mCollectionPath += QLatin1Char('/');
     try {
         mReminders = mSync.mStore.all();
-        for (SyncRecord &record : mSync.mStore.syncRecords())
+        for (SyncRecord &record : SyncTables(mSync.mStore).records())
             mRecords.emplace(record.href, std::move(record));
-        const std::map<QString, QString> state = mSync.mStore.syncState();
+        const std::map<QString, QString> state = SyncTables(mSync.mStore).state();
         const auto collection = state.find(kCollectionKey);
         // Another collection than last time: everything here is new to it.
         mForget = collection == state.end() || collection->second != mCollection.toString();
@@ -268,43 +263,52 @@ bool CalendarSync::Round::isMember(const DavMultistatus::Response &response) con
     return type == response.properties.end() || !type->second.children.contains(QStringLiteral("collection"));
 }
 
-void CalendarSync::Round::listed(const DavMultistatus &answer, bool complete, const QString &token)
+bool CalendarSync::Round::collect(const DavMultistatus &answer, SyncListing &listing)
 {
-    mListing.complete = complete;
-    mListing.token = token;
     for (const DavMultistatus::Response &response : answer.responses) {
         if (response.href.isEmpty())
             continue;
-        if (const QString problem = hrefProblem(response.href); !problem.isEmpty())
-            return finish(false, problem);
+        if (const QString problem = hrefProblem(response.href); !problem.isEmpty()) {
+            finish(false, problem);
+            return false;
+        }
         if (!isMember(response))
             continue;
         const QString href = davPath(mCollection, response.href);
         if (response.status == 404) {
-            mListing.removed.insert(href);
+            listing.removed.insert(href);
             continue;
         }
         const auto etag = response.properties.find(QStringLiteral("getetag"));
-        mListing.etags[href] = etag == response.properties.end() ? QString() : etag->second.text.trimmed();
+        listing.etags[href] = etag == response.properties.end() ? QString() : etag->second.text.trimmed();
     }
-    if (complete) {
-        for (const auto &[href, record] : mRecords) {
-            if (!mListing.etags.count(href))
-                mListing.removed.insert(href);
-        }
-    }
-    for (const auto &[href, etag] : mListing.etags) {
-        const auto record = mRecords.find(href);
-        if (record == mRecords.end() || etag.isEmpty() || record->second.etag != etag)
-            mToFetch.push_back(href);
+    return true;
+}
+
+void CalendarSync::Round::listed(const DavMultistatus &answer, bool complete, const QString &token)
+{
+    mListing.complete = complete;
+    mListing.token = token;
+    if (!collect(answer, mListing))
+        return;
+    for (const QString &href : SyncPlanner::toFetch(mListing, mRecords)) {
+        mToFetch.push_back(href);
+        if (const auto record = mRecords.find(href); record != mRecords.end() && !record->second.stored)
+            mUnconfirmed.insert(href);
     }
     fetchNext();
 }
 
 void CalendarSync::Round::fetchNext()
 {
-    if (mToFetch.empty())
+    if (mToFetch.empty()) {
+        // An upload looked for and not there was never stored: its reminder goes again.
+        for (const QString &href : mUnconfirmed) {
+            if (!mFetched.count(href))
+                mListing.removed.insert(href);
+        }
         return merge();
+    }
     QByteArray hrefs;
     for (int i = 0; i < kFetchBatch && !mToFetch.empty(); ++i) {
         hrefs += "<d:href>" + xmlText(mToFetch.front()) + "</d:href>";
@@ -331,9 +335,9 @@ void CalendarSync::Round::fetchNext()
             if (data == response.properties.end())
                 continue; // gone since it was listed: the next round sees it removed
             const auto etag = response.properties.find(QStringLiteral("getetag"));
-            mFetched[davPath(mCollection, response.href)] = {
-                etag == response.properties.end() ? QString() : etag->second.text.trimmed(),
-                data->second.text.toUtf8()};
+            ServerResource &resource = mFetched[davPath(mCollection, response.href)];
+            resource.etag = etag == response.properties.end() ? QString() : etag->second.text.trimmed();
+            resource.calendar = data->second.text.toUtf8();
         }
         fetchNext();
     });
@@ -344,10 +348,10 @@ void CalendarSync::Round::merge()
     // A slice at a time: a server's calendars made to cost much never freeze the window. merge()
     // goes on at the next turn of the event loop.
     const QDeadlineTimer slice(ICalendar::kSliceMs);
-    for (auto next = mRead.empty() ? mFetched.begin() : mFetched.upper_bound(mRead.rbegin()->first);
-         next != mFetched.end(); ++next) {
+    for (auto next = mRead.empty() ? mFetched.begin() : mFetched.upper_bound(*mRead.rbegin()); next != mFetched.end();
+         ++next) {
         if (!mReading)
-            mReading = std::make_unique<ICalendar::Reading>(next->second.second, ICalendar::kMaxResourceBytes);
+            mReading = std::make_unique<ICalendar::Reading>(next->second.calendar, ICalendar::kMaxResourceBytes);
         if (!mReading->readOn(slice)) {
             // A round stopped meanwhile (its time limit) goes no further.
             QTimer::singleShot(0, this, [this] {
@@ -356,98 +360,24 @@ void CalendarSync::Round::merge()
             });
             return;
         }
-        mRead.emplace(next->first, std::move(mReading->result()));
+        next->second.read = std::move(mReading->result());
+        mRead.insert(next->first);
         mReading.reset();
     }
 
-    std::map<qint64, Reminder> byId;
-    for (const Reminder &r : mReminders)
-        byId.emplace(r.id, r);
-    std::map<QString, qint64> unrecordedUids; // reminders not on the server yet, by calendar identity
-    std::set<qint64> recorded;
-    for (const auto &[href, record] : mRecords)
-        recorded.insert(record.reminderId);
     try {
-        for (const auto &[id, uid] : mSync.mStore.calendarUids()) {
-            if (!recorded.count(id))
-                unrecordedUids.emplace(uid, id);
-        }
-    } catch (const AppError &error) {
-        return finish(false, error.description());
-    }
-
-    SyncChanges changes;
-    changes.forgetAll = mForget;
-    const auto locallyEdited = [&](const SyncRecord &record) {
-        const auto found = byId.find(record.reminderId);
-        return found != byId.end() && fingerprint(found->second) != record.fingerprint;
-    };
-
-    for (const auto &[href, fetched] : mFetched) {
-        const QString &etag = fetched.first;
-        const ICalendar::Read &read = mRead[href];
-        const auto recordIt = mRecords.find(href);
-        const SyncRecord *record = recordIt == mRecords.end() ? nullptr : &recordIt->second;
-        if (read.entries.size() != 1) {
-            // Kept on the server as it is; named once, when first seen.
-            if (!record && !read.skipped.empty())
-                mOutcome.notSynced.append(read.skipped.front().name);
-            if (record && record->reminderId != 0 && !locallyEdited(*record))
-                if (const auto found = byId.find(record->reminderId); found != byId.end())
-                    changes.removed.push_back(found->second);
-            changes.records.push_back(SyncRecord{href, 0, etag, record ? record->uid : QString(), QString()});
-            continue;
-        }
-        const ICalendar::Entry &entry = read.entries.front();
-        SyncRecord fresh{href, 0, etag, entry.uid, fingerprint(entry.reminder)};
-        const auto local = record ? byId.find(record->reminderId) : byId.end();
-        if (record && local != byId.end()) {
-            fresh.reminderId = record->reminderId;
-            if (locallyEdited(*record)) {
-                // Both changed: the server's version takes the reminder, ours is added beside it.
-                ++mOutcome.conflicts;
-                Reminder ours = local->second;
-                changes.added.push_back({ours, SyncRecord{}});
-            }
-            changes.changed.push_back({local->second, entry.reminder, fresh});
-            ++mOutcome.received;
-            continue;
-        }
-        if (!record) {
-            if (const auto same = unrecordedUids.find(entry.uid); same != unrecordedUids.end()) {
-                // Ours, sent by a round that ended before it could note it.
-                if (const auto mine = byId.find(same->second); mine != byId.end()) {
-                    fresh.reminderId = mine->first;
-                    changes.changed.push_back({mine->second, entry.reminder, fresh});
-                    unrecordedUids.erase(same);
-                    continue;
-                }
-            }
-        } else {
-            changes.droppedRecords.push_back(href);
-        }
-        changes.added.push_back({entry.reminder, fresh});
-        ++mOutcome.received;
-    }
-
-    for (const QString &href : mListing.removed) {
-        const auto recordIt = mRecords.find(href);
-        if (recordIt == mRecords.end())
-            continue;
-        const SyncRecord &record = recordIt->second;
-        changes.droppedRecords.push_back(href);
-        const auto local = byId.find(record.reminderId);
-        // A reminder edited here since stays, and goes back to the server as new.
-        if (record.reminderId != 0 && local != byId.end() && !locallyEdited(record)) {
-            changes.removed.push_back(local->second);
-            ++mOutcome.removedHere;
-        }
-    }
-    changes.state[kCollectionKey] = mCollection.toString();
-    changes.state[kTokenKey] = mListing.token;
-
-    try {
-        const int leftAlone = mSync.mStore.applySync(changes);
+        SyncPlanner::Merge plan =
+            SyncPlanner::merge(mReminders, mRecords, mSync.mStore.calendarUids(), mListing, mFetched);
+        mOutcome.received = plan.received;
+        mOutcome.removedHere = plan.removedHere;
+        mOutcome.conflicts = plan.conflicts;
+        mOutcome.notSynced = plan.notSynced;
+        mOutcome.leftAsWas = plan.leftAsWas;
+        SyncChanges &changes = plan.changes;
+        changes.forgetAll = mForget;
+        changes.state[kCollectionKey] = mCollection.toString();
+        changes.state[kTokenKey] = mListing.token;
+        const int leftAlone = SyncTables(mSync.mStore).apply(changes);
         if (leftAlone > 0)
             mResyncNeeded = true;
         if (!changes.added.empty() || !changes.changed.empty() || !changes.removed.empty())
@@ -455,7 +385,7 @@ void CalendarSync::Round::merge()
         mForget = false;
         mReminders = mSync.mStore.all();
         mRecords.clear();
-        for (SyncRecord &record : mSync.mStore.syncRecords())
+        for (SyncRecord &record : SyncTables(mSync.mStore).records())
             mRecords.emplace(record.href, std::move(record));
     } catch (const AppError &error) {
         return finish(false, error.description());
@@ -465,48 +395,18 @@ void CalendarSync::Round::merge()
 
 void CalendarSync::Round::push()
 {
-    std::map<qint64, const SyncRecord *> byReminder;
-    for (const auto &[href, record] : mRecords) {
-        if (record.reminderId != 0)
-            byReminder.emplace(record.reminderId, &record);
-    }
-    std::set<qint64> present;
-    std::map<qint64, QString> uids;
+    SyncPlanner::Push plan;
     try {
-        uids = mSync.mStore.calendarUids();
+        plan = SyncPlanner::push(mReminders, mRecords, mSync.mStore.calendarUids(), mCollectionPath,
+                                 QDateTime::currentDateTimeUtc());
+        // Identities first: a round cut short after sending recognises its own resources next time.
+        if (!plan.newUids.empty())
+            mSync.mStore.setCalendarUids(plan.newUids);
     } catch (const AppError &error) {
         return finish(false, error.description());
     }
-    std::map<qint64, QString> newUids;
-    for (const Reminder &r : mReminders) {
-        present.insert(r.id);
-        const auto record = byReminder.find(r.id);
-        if (record == byReminder.end()) {
-            QString &uid = uids[r.id];
-            if (uid.isEmpty()) {
-                uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                newUids.emplace(r.id, uid);
-            }
-            mJobs.push_back(
-                {Job::Create, r,
-                 SyncRecord{mCollectionPath + uid + QStringLiteral(".ics"), r.id, {}, uid, fingerprint(r)}});
-        } else if (fingerprint(r) != record->second->fingerprint) {
-            SyncRecord next = *record->second;
-            next.fingerprint = fingerprint(r);
-            mJobs.push_back({Job::Change, r, next});
-        }
-    }
-    for (const auto &[href, record] : mRecords) {
-        if (record.reminderId != 0 && !present.count(record.reminderId))
-            mJobs.push_back({Job::Remove, Reminder{}, record});
-    }
-    // Identities first: a round cut short after sending recognises its own resources next time.
-    try {
-        if (!newUids.empty())
-            mSync.mStore.setCalendarUids(newUids);
-    } catch (const AppError &error) {
-        return finish(false, error.description());
-    }
+    mOutcome.leftAsWas += plan.leftAsWas;
+    mJobs.assign(plan.jobs.begin(), plan.jobs.end());
     if (mJobs.empty())
         return finish(true);
     for (int i = 0; i < kPushesAtOnce; ++i)
@@ -520,31 +420,31 @@ void CalendarSync::Round::pushNext()
             pushDone();
         return;
     }
-    Job job = std::move(mJobs.front());
+    SyncPlanner::Job job = std::move(mJobs.front());
     mJobs.pop_front();
     ++mInFlight;
     DavRequest request;
     request.url = mCollection.resolved(QUrl(job.record.href));
-    if (job.kind == Job::Remove) {
+    if (job.kind == SyncPlanner::Job::Remove) {
         request.verb = "DELETE";
         if (!job.record.etag.isEmpty())
             request.headers.push_back({"If-Match", job.record.etag.toUtf8()});
     } else {
         request.verb = "PUT";
         request.contentType = "text/calendar; charset=utf-8";
-        request.body =
-            ICalendar::write({job.reminder}, {{job.reminder.id, job.record.uid}}, QDateTime::currentDateTimeUtc()).text;
-        if (job.kind == Job::Create)
+        request.body = job.body;
+        if (job.kind == SyncPlanner::Job::Create)
             request.headers.push_back({"If-None-Match", "*"});
         else if (!job.record.etag.isEmpty())
             request.headers.push_back({"If-Match", job.record.etag.toUtf8()});
     }
     send(request, [this, job](const DavRequest::Answer &answer) {
-        --mInFlight;
         const bool done = answer.status >= 200 && answer.status < 300;
-        if (job.kind == Job::Remove) {
+        if (job.kind == SyncPlanner::Job::Remove) {
+            --mInFlight;
             if (done || answer.status == 404 || answer.status == 410) {
                 mPushed.droppedRecords.push_back(job.record.href);
+                mDeleted.insert(job.record.href);
                 ++mOutcome.removedThere;
             } else if (answer.status == 412) {
                 // Changed there since: the server's version comes back here next round.
@@ -555,20 +455,69 @@ void CalendarSync::Round::pushNext()
                 mPushProblem = answer.problem;
             }
         } else if (done) {
+            --mInFlight;
+            // Answered, not yet seen stored: verify() looks.
             SyncRecord record = job.record;
             record.etag = QString::fromUtf8(answer.etag);
             mPushed.records.push_back(record);
+            mUploaded[record.href] = record;
             ++mOutcome.sent;
-        } else if (job.kind == Job::Create && answer.status == 412) {
+        } else if (answer.status == 412) {
+            // Often our own request, resent by Qt after the first answer was lost and already
+            // applied there: what the server holds says.
+            return lookAt(job);
+        } else if (job.kind == SyncPlanner::Job::Change && answer.status == 404) {
+            // Removed there meanwhile: the reminder goes again as new.
+            --mInFlight;
+            mPushed.droppedRecords.push_back(job.record.href);
+            mResyncNeeded = true;
+        } else {
+            --mInFlight;
+            mStopping = true;
+            mPushProblem = answer.problem;
+        }
+        pushNext();
+    });
+}
+
+void CalendarSync::Round::fetchOne(const QString &href, std::function<void(const DavRequest::Answer &)> done)
+{
+    send(DavRequest{"GET", mCollection.resolved(QUrl(href)), {}, {}, {}}, std::move(done));
+}
+
+void CalendarSync::Round::lookAt(const SyncPlanner::Job &job)
+{
+    fetchOne(job.record.href, [this, job](const DavRequest::Answer &answer) {
+        --mInFlight;
+        const ICalendar::Read read =
+            answer.status == 200 ? ICalendar::read(answer.body, ICalendar::kMaxResourceBytes) : ICalendar::Read{};
+        if (SyncPlanner::holds(read, job.record.uid, job.reminder)) {
+            // Ours: stored as sent.
+            SyncRecord record = job.record;
+            record.etag = QString::fromUtf8(answer.etag);
+            record.stored = true;
+            record.calendar = answer.body;
+            mPushed.records.push_back(record);
+            mUploaded[record.href] = record;
+            ++mOutcome.sent;
+        } else if (answer.status == 200 && job.kind == SyncPlanner::Job::Create && read.entries.size() == 1
+                   && read.entries.front().uid == job.record.uid) {
+            // Ours as an earlier round sent it: recorded with those values, the change goes next.
+            SyncRecord record = job.record;
+            record.etag = QString::fromUtf8(answer.etag);
+            record.fingerprint = SyncPlanner::fingerprint(read.entries.front().reminder);
+            record.stored = true;
+            record.calendar = answer.body;
+            mPushed.records.push_back(record);
+            mResyncNeeded = true;
+        } else if (answer.status == 200 && job.kind == SyncPlanner::Job::Create) {
             // Another resource has the name: the reminder takes a new identity for the next try.
             mNewUids[job.reminder.id] = QUuid::createUuid().toString(QUuid::WithoutBraces);
             mResyncNeeded = true;
-        } else if (answer.status == 412 || (job.kind == Job::Change && answer.status == 404)) {
-            // Created or changed there meanwhile: the next round, listing everything, finds the
+        } else if (answer.status == 200 || answer.status == 404) {
+            // Changed or removed there meanwhile: the next round, listing everything, finds the
             // conflict and keeps both versions.
             mResyncNeeded = true;
-            if (job.kind == Job::Change && answer.status == 404)
-                mPushed.droppedRecords.push_back(job.record.href);
         } else {
             mStopping = true;
             mPushProblem = answer.problem;
@@ -582,7 +531,7 @@ void CalendarSync::Round::pushDone()
     if (mResyncNeeded)
         mPushed.state[kTokenKey] = QString();
     try {
-        mSync.mStore.applySync(mPushed);
+        SyncTables(mSync.mStore).apply(std::exchange(mPushed, {}));
         if (!mNewUids.empty())
             mSync.mStore.setCalendarUids(mNewUids);
     } catch (const AppError &error) {
@@ -590,6 +539,125 @@ void CalendarSync::Round::pushDone()
     }
     if (!mPushProblem.isEmpty())
         return finish(false, mPushProblem);
+    if (mUploaded.empty() && mDeleted.empty())
+        return finish(true);
+    verify();
+}
+
+void CalendarSync::Round::verify()
+{
+    // From the token the round began with: the changes since are its own, and maybe others'.
+    const bool token = !mListing.token.isEmpty();
+    DavRequest request{"REPORT",
+                       mCollection,
+                       "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                       "<d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>"
+                           + xmlText(mListing.token)
+                           + "</d:sync-token><d:sync-level>1</d:sync-level>"
+                             "<d:prop><d:getetag/></d:prop></d:sync-collection>",
+                       kXml,
+                       {{"Depth", "1"}}};
+    if (!token)
+        request = DavRequest{"PROPFIND",
+                             mCollection,
+                             "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                             "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/><d:resourcetype/></d:prop></d:propfind>",
+                             kXml,
+                             {{"Depth", "1"}}};
+    send(request, [this, token](const DavRequest::Answer &answer) {
+        SyncListing after;
+        after.complete = !token;
+        DavMultistatus parsed;
+        QString why;
+        // Without a listing, each upload is read back.
+        if (answer.status == 207 && DavMultistatus::parse(answer.body, parsed, why)) {
+            mNewToken = token ? parsed.syncToken : QString();
+            if (!collect(parsed, after))
+                return;
+        } else {
+            mNewToken.clear();
+        }
+        verified(after);
+    });
+}
+
+void CalendarSync::Round::verified(const SyncListing &after)
+{
+    for (const auto &[href, record] : mUploaded) {
+        const auto listed = after.etags.find(href);
+        if (listed != after.etags.end() && !record.etag.isEmpty() && listed->second == record.etag) {
+            SyncRecord seen = record;
+            seen.stored = true;
+            mPushed.records.push_back(seen);
+        } else {
+            mToReadBack.push_back(record);
+        }
+    }
+    // Anything else changed there meanwhile: the token stays, and the next round lists it.
+    bool onlyOurs = !mNewToken.isEmpty() && !mResyncNeeded;
+    for (const auto &[href, etag] : after.etags)
+        onlyOurs = onlyOurs && mUploaded.count(href);
+    for (const QString &href : after.removed)
+        onlyOurs = onlyOurs && mDeleted.count(href);
+    if (!onlyOurs)
+        mNewToken.clear();
+    readBack();
+}
+
+void CalendarSync::Round::readBack()
+{
+    if (mToReadBack.empty())
+        return finishPush();
+    const SyncRecord record = mToReadBack.front();
+    mToReadBack.pop_front();
+    fetchOne(record.href, [this, record](const DavRequest::Answer &answer) {
+        const ICalendar::Read read =
+            answer.status == 200 ? ICalendar::read(answer.body, ICalendar::kMaxResourceBytes) : ICalendar::Read{};
+        if (answer.status == 200 && read.entries.size() == 1 && read.entries.front().uid == record.uid
+            && SyncPlanner::fingerprint(read.entries.front().reminder) == record.fingerprint) {
+            SyncRecord seen = record;
+            seen.etag = QString::fromUtf8(answer.etag);
+            seen.stored = true;
+            seen.calendar = answer.body;
+            mPushed.records.push_back(seen);
+        } else if (answer.status == 404 || answer.status == 410) {
+            // Answered 2xx, never stored: the reminder goes again.
+            mPushed.droppedRecords.push_back(record.href);
+            --mOutcome.sent;
+            mNewToken.clear();
+            mResyncNeeded = true;
+        } else if (answer.status == 200 && read.entries.size() == 1 && read.entries.front().uid == record.uid) {
+            // Answered 2xx, and the server still has what was there before: the change goes again
+            // onto that.
+            SyncRecord there = record;
+            there.etag = QString::fromUtf8(answer.etag);
+            there.fingerprint = SyncPlanner::fingerprint(read.entries.front().reminder);
+            there.stored = true;
+            there.calendar = answer.body;
+            mPushed.records.push_back(there);
+            --mOutcome.sent;
+            mNewToken.clear();
+            mResyncNeeded = true;
+        } else {
+            // Not known yet: the record stays unconfirmed, and the next listing tells.
+            mNewToken.clear();
+        }
+        // The server gone: the rest wait for the next listing too.
+        if (answer.status == 0)
+            mToReadBack.clear();
+        readBack();
+    });
+}
+
+void CalendarSync::Round::finishPush()
+{
+    if (!mNewToken.isEmpty())
+        mPushed.state[kTokenKey] = mNewToken;
+    try {
+        SyncTables(mSync.mStore).apply(mPushed);
+    } catch (const AppError &error) {
+        return finish(false, error.description());
+    }
     finish(true);
 }
 

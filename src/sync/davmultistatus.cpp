@@ -1,4 +1,4 @@
-#include "calendar/davmultistatus.h"
+#include "sync/davmultistatus.h"
 
 #include <QXmlStreamReader>
 

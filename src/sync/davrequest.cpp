@@ -1,6 +1,6 @@
-#include "calendar/davrequest.h"
+#include "sync/davrequest.h"
 
-#include "calendar/syncaccount.h"
+#include "sync/syncaccount.h"
 
 #include <QAuthenticator>
 #include <QNetworkReply>

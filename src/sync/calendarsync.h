@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/davrequest.h"
+#include "sync/davrequest.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -34,6 +34,9 @@ public:
         int conflicts = 0;
         // Events on the server the list cannot hold, named the first time they are seen.
         QStringList notSynced;
+        // Reminders here the server's changes did not reach, or whose change did not go there,
+        // each named with why (another program's exceptions to a repetition).
+        QStringList leftAsWas;
         QDateTime finished;
     };
 

@@ -1,8 +1,8 @@
-#include "calendar/caldavdiscovery.h"
+#include "sync/caldavdiscovery.h"
 
-#include "calendar/davmultistatus.h"
-#include "calendar/davrequest.h"
-#include "calendar/syncaccount.h"
+#include "sync/davmultistatus.h"
+#include "sync/davrequest.h"
+#include "sync/syncaccount.h"
 
 namespace {
 

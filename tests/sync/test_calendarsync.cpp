@@ -1,8 +1,12 @@
 // The sync engine against servers that misbehave, the account's address rule, and the store's
-// guard for reminders changed during a round. The real two-way runs are end-to-end scenarios.
-#include "calendar/caldavdiscovery.h"
-#include "calendar/calendarsync.h"
-#include "calendar/syncaccount.h"
+// guard for reminders changed during a round, and the sync tables of earlier files. The real
+// two-way runs are end-to-end scenarios.
+#include "sync/caldavdiscovery.h"
+#include "sync/calendarsync.h"
+#include "sync/syncaccount.h"
+#include "sync/synctables.h"
+#include "calendar/icalendar.h"
+#include "fakes/rawdatabase.h"
 #include "store/reminderdatabase.h"
 #include "store/reminderstore.h"
 
@@ -179,7 +183,7 @@ private slots:
         QVERIFY(!outcome.ok);
         QVERIFY2(outcome.problem.contains(problem), qPrintable(outcome.problem));
         QCOMPARE(mStore.all().size(), std::size_t(1));
-        QVERIFY(mStore.syncRecords().empty());
+        QVERIFY(SyncTables(mStore).records().empty());
     }
 
     void anUnverifiedCertificateIsRefused()
@@ -196,7 +200,7 @@ private slots:
         const auto outcome = finished.first().first().value<CalendarSync::Outcome>();
         QVERIFY(!outcome.ok);
         QVERIFY2(outcome.problem.contains(QLatin1String("SSL")), qPrintable(outcome.problem));
-        QVERIFY(mStore.syncRecords().empty());
+        QVERIFY(SyncTables(mStore).records().empty());
     }
 
     // The password goes to the account's server only: not along a redirect to another server or
@@ -253,7 +257,7 @@ private slots:
         for (const FakeEndpoint::Request &request : other.requests)
             QVERIFY(!request.headers.contains("authorization"));
         QVERIFY2(said.contains(problem), qPrintable(said));
-        QVERIFY(mStore.syncRecords().empty());
+        QVERIFY(SyncTables(mStore).records().empty());
     }
 
     // Digest (RFC 7616, MD5, qop=auth) as SabreDAV asks for it; a wrong password is refused, not
@@ -338,7 +342,7 @@ private slots:
         // Stopped at the limit, not read to the end first.
         QVERIFY(sent < 64 * kMb);
         QCOMPARE(mStore.all().size(), std::size_t(1));
-        QVERIFY(mStore.syncRecords().empty());
+        QVERIFY(SyncTables(mStore).records().empty());
     }
 
     void onlyHttpsOrThisComputer()
@@ -388,6 +392,87 @@ private slots:
         QCOMPARE(messages, (QStringList{"Fine", "Presents"}));
     }
 
+    // An upload's answer is not taken on trust: a 412 to our own create (Qt resends a PUT whose
+    // answer was lost, and the server has the first) is ours once read back; a 2xx without an
+    // ETag that the server never stored is not. The round's own uploads do not come back as
+    // news: the token after them is kept.
+    void uploadsAreSeenStored_data()
+    {
+        QTest::addColumn<bool>("stores");
+        QTest::newRow("412, stored before") << true;
+        QTest::newRow("2xx, never stored") << false;
+    }
+    void uploadsAreSeenStored()
+    {
+        QFETCH(bool, stores);
+        QByteArray path, stored;
+        int puts = 0;
+        FakeEndpoint server([&](const FakeEndpoint::Request &request, QTcpSocket &socket) {
+            const auto listing = [&](const QByteArray &token) {
+                const QByteArray member = stored.isEmpty() ? QByteArray()
+                                                           : "<d:response><d:href>" + path
+                                                                 + "</d:href><d:propstat><d:prop><d:getetag>\"7\""
+                                                                   "</d:getetag></d:prop><d:status>HTTP/1.1 200 OK"
+                                                                   "</d:status></d:propstat></d:response>";
+                return httpAnswer("207 Multi-Status", "<d:multistatus xmlns:d=\"DAV:\">" + member + "<d:sync-token>"
+                                                          + token + "</d:sync-token></d:multistatus>");
+            };
+            if (request.verb == "PUT") {
+                ++puts;
+                path = request.path;
+                if (stores)
+                    stored = "x"; // what the lost first answer was for
+                socket.write(stores ? httpAnswer("412 Precondition Failed", "") : httpAnswer("201 Created", ""));
+            } else if (request.verb == "GET") {
+                const Reminder r = mStore.all().front();
+                const QString uid = mStore.calendarUids().at(r.id);
+                socket.write(stored.isEmpty() ? httpAnswer("404 Not Found", "")
+                                              : httpAnswer("200 OK", ICalendar::write({r}, {{r.id, uid}}, {}).text,
+                                                           "ETag: \"7\"\r\n"));
+            } else {
+                socket.write(listing(puts == 0 ? "t1" : "t2"));
+            }
+        });
+        CalendarSync sync(mStore);
+        sync.setAccount(server.url(), QString(), QString());
+        const auto outcome = round(sync);
+        QVERIFY2(outcome.ok, qPrintable(outcome.problem));
+        QCOMPARE(puts, 1);
+        const std::vector<SyncRecord> records = SyncTables(mStore).records();
+        QCOMPARE(mStore.all().size(), std::size_t(1));
+        if (stores) {
+            QCOMPARE(records.size(), std::size_t(1));
+            QCOMPARE(records.front().etag, QStringLiteral("\"7\""));
+            QCOMPARE(records.front().href.toUtf8(), path);
+            QVERIFY(records.front().stored);
+            QCOMPARE(SyncTables(mStore).state().at(QStringLiteral("SyncToken")), QStringLiteral("t2"));
+        } else {
+            QVERIFY(records.empty());
+            QVERIFY(SyncTables(mStore).state().at(QStringLiteral("SyncToken")) != QStringLiteral("t2"));
+        }
+    }
+
+    // A file an earlier version synced: its records read as seen stored, without the server's
+    // text, and take both once written again.
+    void recordsOfEarlierVersionsStillRead()
+    {
+        RawDatabase(mFile).exec(QStringLiteral(
+            "create table tblCalendarSync (Href text primary key, ReminderID integer not null, ETag text not null, "
+            "Uid text not null, Fingerprint text not null);"
+            "insert into tblCalendarSync values ('/cal/a.ics', 1, '\"1\"', 'a', 'f')"));
+        SyncTables tables(mStore);
+        SyncRecord record = tables.records().at(0);
+        QVERIFY(record.stored && record.calendar.isEmpty());
+        record.stored = false;
+        record.calendar = "BEGIN:VCALENDAR";
+        SyncChanges changes;
+        changes.records.push_back(record);
+        tables.apply(changes);
+        record = tables.records().at(0);
+        QVERIFY(!record.stored);
+        QCOMPARE(record.calendar, QByteArray("BEGIN:VCALENDAR"));
+    }
+
     // The user's edit made while a round was on the network is not overwritten by it.
     void aReminderChangedMeanwhileIsLeftAlone()
     {
@@ -400,11 +485,12 @@ private slots:
         fromServer.message = QStringLiteral("Presents (server)");
         changes.changed.push_back(
             {before, fromServer,
-             SyncRecord{QStringLiteral("/cal/a.ics"), before.id, QStringLiteral("\"1\""), QStringLiteral("a"), {}}});
+             SyncRecord{
+                 QStringLiteral("/cal/a.ics"), before.id, QStringLiteral("\"1\""), QStringLiteral("a"), {}, true, {}}});
         changes.removed.push_back(before);
-        QCOMPARE(mStore.applySync(changes), 2);
+        QCOMPARE(SyncTables(mStore).apply(changes), 2);
         QCOMPARE(mStore.all().front().message, edited.message);
-        QVERIFY(mStore.syncRecords().empty());
+        QVERIFY(SyncTables(mStore).records().empty());
     }
 
 private:

@@ -40,6 +40,10 @@ struct DavRequest
 // server (its scheme, host and port), and only when it asks (Basic or Digest); a redirect never
 // leads to plain http off this computer; an answer has a size limit and each transfer a
 // time-out.
+//
+// Qt Network sends a request again when its connection closes before the answer begins (a few
+// times, whatever the verb, PUT and DELETE too), and Qt 6.4 has no attribute to stop it: a resent
+// PUT may meet the first one already applied (412). The round resolves such answers by looking.
 class DavClient : public QObject
 {
 public:
