@@ -16,7 +16,7 @@ test=(xvfb xauth xdotool x11-utils trayer pulseaudio pulseaudio-utils sox imagem
       desktop-file-utils sqlite3 clang libclang-rt-14-dev dbus-x11 openbox wmctrl faketime
       libfaketime python3-gi gir1.2-atspi-2.0 at-spi2-core clang-format dunst weston
       dpkg-dev file lintian appstream radicale gnome-keyring libsecret-tools curl sway mako-notifier
-      grim xandikos python3-caldav php-cli php-sabre-dav php-sqlite3)
+      grim iproute2 xandikos python3-caldav php-cli php-sabre-dav php-sqlite3)
 
 want=("${build[@]}")
 if [ "${1:-}" = "--test" ]; then
