@@ -378,7 +378,7 @@ PROXY_DIR=$WORK/caldav-proxy
 start_faultproxy() {
   mkdir -p "$PROXY_DIR"
   : >"$PROXY_DIR/log"
-  python3 "$E2E_DIR/faultproxy.py" "$1" "$PROXY_DIR/rules" "$PROXY_DIR/port" "$PROXY_DIR/log" 2>"$PROXY_DIR/err" &
+  python3 "$E2E_DIR/faultproxy.py" "$1" "$PROXY_DIR/rules" "$PROXY_DIR/port" "$PROXY_DIR/log" >/dev/null 2>"$PROXY_DIR/err" &
   echo $! >"$PROXY_DIR/pid"
   wait_until 10 test -s "$PROXY_DIR/port" || { echo "the fault proxy did not start" >&2; cat "$PROXY_DIR/err" >&2; return 1; }
   echo "http://127.0.0.1:$(cat "$PROXY_DIR/port")/"
@@ -388,3 +388,17 @@ proxy_rules() {
   mv "$PROXY_DIR/rules.new" "$PROXY_DIR/rules"
 }
 proxy_hits() { awk -v a="$1" '$3 == a' "$PROXY_DIR/log" | wc -l; }
+
+# The program's pid under the shell $1 of an `on NAME ... &` (a few processes down).
+program_under() {
+  local pids=$1 next p
+  for _ in 1 2 3 4 5; do
+    next=""
+    for p in $pids; do
+      [ "$(cat "/proc/$p/comm" 2>/dev/null)" = vantrel ] && { echo "$p"; return 0; }
+      next+=" $(pgrep -P "$p")"
+    done
+    pids=$next
+  done
+  return 1
+}
