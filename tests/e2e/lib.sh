@@ -329,10 +329,14 @@ expect_exit() {
 
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-# Skips a scenario without Xandikos or python3-caldav; installed but not serving fails.
+# Skips a scenario without Xandikos or python3-caldav; installed but not serving fails. The
+# client's Python is Debian's, should another python3 come first on the path.
 need_xandikos() {
-  command -v xandikos >/dev/null && python3 -c 'import caldav' 2>/dev/null \
-    || { echo "SKIP: needs xandikos and python3-caldav"; exit 77; }
+  local py
+  for py in python3 /usr/bin/python3; do
+    "$py" -c 'import caldav' 2>/dev/null && { CALDAV_PYTHON=$py; break; }
+  done
+  command -v xandikos >/dev/null && [ -n "${CALDAV_PYTHON:-}" ] || { echo "SKIP: needs xandikos and python3-caldav"; exit 77; }
   [ -n "${VANTREL_XANDIKOS_URL:-}" ] && caldav_up "$VANTREL_XANDIKOS_URL" \
     || { echo "FAIL: the session's Xandikos does not answer"; exit 1; }
   CALDAV_USED=1

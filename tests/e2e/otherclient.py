@@ -48,6 +48,11 @@ def properties(text):
     return found
 
 
+def text(value):
+    """An iCalendar TEXT value unescaped."""
+    return re.sub(r"\\(.)", lambda m: "\n" if m[1] in "nN" else m[1], value)
+
+
 def own_alarm(component_lines):
     """Whether a VALARM is one a reminder program adds for itself: at the start, nothing else."""
     return any(name == "TRIGGER" and re.fullmatch(r"[+-]?P(T0[HMS]|0[DW])", value) for name, _, value in component_lines)
@@ -69,12 +74,13 @@ def compare(before_file, after_file, summary):
     for (path, name, params, value), n in sorted((new - old).items()):
         if name in STAMPS:
             continue
-        if name == "SUMMARY" and path.endswith("VEVENT") and value == summary:
+        if name == "SUMMARY" and path.endswith("VEVENT") and text(value) == summary:
             continue
         wrong.append(f"new: {path} {name}{''.join(';' + p for p in params)}:{value}")
-    if not any(k[1] == "SUMMARY" and k[3] == summary for k in new):
+    if not any(k[1] == "SUMMARY" and text(k[3]) == summary for k in new):
         wrong.append(f"SUMMARY is not '{summary}'")
-    print("\n".join(wrong))
+    if wrong:
+        print("\n".join(wrong))
     return 1 if wrong else 0
 
 
