@@ -350,17 +350,21 @@ new_xandikos_collection() {
   echo "$url"
 }
 
-# SabreDAV for this scenario alone, under PHP's own web server, with user $1 and password $2 in
-# its SQLite file; its sign-in asks for Digest. Prints the address of the user's calendar.
+# SabreDAV for this scenario alone, under PHP's own web server, with users and passwords ($1 $2,
+# $3 $4, ...) in its SQLite file, a calendar each; its sign-in asks for Digest. Prints the address
+# of the first user's calendar; another user's is the same with their name.
 start_sabredav() {
-  local dir=$WORK/caldav-sabredav port a1
+  local dir=$WORK/caldav-sabredav port a1 first=$1
   mkdir -p "$dir"
-  a1=$(printf '%s' "$1:SabreDAV:$2" | md5sum | cut -d' ' -f1)
   { cat "$E2E_DIR/sabredav/schema.sql"
-    echo "INSERT INTO users (username, digesta1) VALUES ('$1', '$a1');"
-    echo "INSERT INTO principals (uri, displayname) VALUES ('principals/$1', '$1');"
-    echo "INSERT INTO calendars (principaluri, displayname, uri, ctag, components)
-          VALUES ('principals/$1', 'Reminders', 'reminders', 1, 'VEVENT,VTODO');"
+    while [ $# -ge 2 ]; do
+      a1=$(printf '%s' "$1:SabreDAV:$2" | md5sum | cut -d' ' -f1)
+      echo "INSERT INTO users (username, digesta1) VALUES ('$1', '$a1');"
+      echo "INSERT INTO principals (uri, displayname) VALUES ('principals/$1', '$1');"
+      echo "INSERT INTO calendars (principaluri, displayname, uri, ctag, components)
+            VALUES ('principals/$1', 'Reminders', 'reminders', 1, 'VEVENT,VTODO');"
+      shift 2
+    done
   } | sqlite3 "$dir/db.sqlite" || return 1
   # Its warnings go to the log, never into an answer.
   VANTREL_SABREDAV_DB="$dir/db.sqlite" php -d display_errors=stderr -S 127.0.0.1:0 "$E2E_DIR/sabredav/server.php" \
@@ -372,7 +376,7 @@ start_sabredav() {
     sleep 0.1
   done
   [ -n "$port" ] || { echo "SabreDAV did not start" >&2; cat "$dir/log" >&2; return 1; }
-  echo "http://127.0.0.1:$port/calendars/$1/reminders/"
+  echo "http://127.0.0.1:$port/calendars/$first/reminders/"
 }
 
 # The fault proxy for this scenario alone in front of the server at $1; prints its address.
