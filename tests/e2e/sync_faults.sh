@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Faults between a computer and the server: the answer to an upload lost after the server stored
-# it (a new reminder, then an edit), a 201 for an upload the server never saw, a round killed while
-# the server's answer is on its way. Once the faults stop, a few clean rounds leave every reminder
-# once on both computers and on the server: none doubled, none lost.
+# it (a new reminder, then an edit), a 201 for an upload the server never saw (with an ETag and
+# without), a round killed while the server's answer is on its way. Once the faults stop, a few
+# clean rounds leave every reminder once on both computers and on the server: none doubled, none
+# lost.
 . "$(dirname "$0")/lib.sh"
 need_caldav
 make_computer a
@@ -28,6 +29,8 @@ db_on a "update tblReminders set Reminder = 'Water the plants, both pots' where 
 faulty_round drop "the answer to an edit's upload lost"
 on a --add "Renew the insurance" --at 10:00 --date 2027-05-02 >/dev/null || fail "--add on A"
 faulty_round fake201 "a 201 for an upload never stored"
+on a --add "Buy a present for Ben" --at 17:00 --date 2027-06-20 >/dev/null || fail "--add on A"
+faulty_round fake201-noetag "a 201 without an ETag for an upload never stored"
 
 # Killed while the server has stored an upload and its answer is held back.
 on a --add "Call the plumber" --at 07:30 --date 2027-04-12 >/dev/null || fail "--add on A"
@@ -44,7 +47,7 @@ for _ in 1 2 3; do
   on a --sync >"$WORK/round-a.log" 2>&1
   on b --sync >"$WORK/round-b.log" 2>&1
 done
-want=$'Call the plumber\nPay the rent\nRenew the insurance\nWater the plants, both pots'
+want=$'Buy a present for Ben\nCall the plumber\nPay the rent\nRenew the insurance\nWater the plants, both pots'
 # What differs from the reminders wanted, each message once: doubled and missing ones by name.
 wrong=""
 differs() { # where messages

@@ -80,5 +80,5 @@ else
   other show "$cal" "$uid" | grep -q '^EXDATE.*:20270303' \
     || wrong+=$'\n'"the skipped occurrence is gone from the server: $(other show "$cal" "$uid")"
 fi
-[ -z "$wrong" ] || fail "$wrong"
+[ -z "$wrong" ] || fail "with the other client:$wrong"
 pass "an occurrence skipped by the other client: the reminder stays here, the skip on the server ($(paste -sd ' ' "$WORK/round.log"))"
