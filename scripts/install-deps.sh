@@ -8,13 +8,15 @@ build=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-multimedia-dev qt6
        gstreamer1.0-pulseaudio fonts-liberation fonts-dejavu-core qt6-wayland qtkeychain-qt6-dev)
 # What the tests start and look with: a virtual screen, a window manager, a tray host, a sound
 # server, and a clock that moves for the program alone; a CalDAV server and a secret store to sync
-# with, and curl to look at what the server holds; and what builds and checks the package; sway
-# with mako for the full-screen scenario (GNOME Shell's is run by hand: tests/e2e/gnome_*.sh).
+# with, and curl to look at what the server holds; two other CalDAV servers (Xandikos, and SabreDAV
+# under PHP's own web server with SQLite, which asks for Digest sign-in) and another client
+# (python3-caldav) for the sync against software not ours; and what builds and checks the package;
+# sway with mako for the full-screen scenario (GNOME Shell's is run by hand: tests/e2e/gnome_*.sh).
 test=(xvfb xauth xdotool x11-utils trayer pulseaudio pulseaudio-utils sox imagemagick
       desktop-file-utils sqlite3 clang libclang-rt-14-dev dbus-x11 openbox wmctrl faketime
       libfaketime python3-gi gir1.2-atspi-2.0 at-spi2-core clang-format dunst weston
       dpkg-dev file lintian appstream radicale gnome-keyring libsecret-tools curl sway mako-notifier
-      grim)
+      grim iproute2 xandikos python3-caldav php-cli php-sabre-dav php-sqlite3)
 
 want=("${build[@]}")
 if [ "${1:-}" = "--test" ]; then

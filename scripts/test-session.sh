@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session: a virtual X screen, openbox, a tray host, a
 # notification server, a PulseAudio server whose only sink is a null sink (its monitor shows
-# what was played), a CalDAV server (Radicale) on the loopback address and an unlocked secret
-# store (gnome-keyring).
+# what was played), two CalDAV servers (Radicale, Xandikos) on the loopback address and an
+# unlocked secret store (gnome-keyring).
 # Everything it starts is stopped when the command ends.
 #   scripts/test-session.sh <command> [args...]
 set -uo pipefail
@@ -10,7 +10,7 @@ set -uo pipefail
 session=$(mktemp -d /tmp/vantrel-session.XXXXXX)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}" $(cat "$session/tray.pid" "$session"/caldav*/pid 2>/dev/null); do
+  for pid in "${pids[@]}" $(cat "$session/tray.pid" "$session"/caldav*/pid "$session"/xandikos/pid 2>/dev/null); do
     kill "$pid" 2>/dev/null
   done
   [ -n "${PULSE_STARTED:-}" ] && pulseaudio --kill 2>/dev/null
@@ -151,6 +151,46 @@ SERVER
   if "$VANTREL_START_CALDAV"; then
     read -r port <"$VANTREL_CALDAV_HOME/port"
     export VANTREL_CALDAV_URL="http://127.0.0.1:$port/" VANTREL_CALDAV_STORAGE="$VANTREL_CALDAV_HOME/storage"
+  fi
+fi
+
+if command -v xandikos >/dev/null 2>&1 && command -v ss >/dev/null 2>&1; then
+  # A second server of another make, for what one server lets pass and another does not. It
+  # cannot say which port the system gave it: its listening socket is found by its pid. Like
+  # Radicale's, the port is kept for a start after a stop, and "$1" names a folder of its own.
+  export VANTREL_START_XANDIKOS="$session/start-xandikos"
+  export VANTREL_XANDIKOS_HOME="$session/xandikos"
+  cat >"$VANTREL_START_XANDIKOS" <<'SERVER'
+#!/usr/bin/env bash
+set -uo pipefail
+dir=${1:-$VANTREL_XANDIKOS_HOME}
+mkdir -p "$dir"
+port=$(cat "$dir/port" 2>/dev/null || echo 0)
+# --defaults makes the user's calendar collection, /user/calendars/calendar/.
+xandikos -d "$dir/storage" --defaults -l 127.0.0.1 -p "$port" >"$dir/log" 2>&1 &
+pid=$!
+port=""
+for _ in $(seq 150); do
+  port=$(ss -ltnpH 2>/dev/null | grep -F "pid=$pid," | sed -n 's/.* 127\.0\.0\.1:\([0-9]*\) .*/\1/p' | head -n 1)
+  [ -n "$port" ] && curl -s -o /dev/null -m 2 "http://127.0.0.1:$port/" && break
+  kill -0 "$pid" 2>/dev/null || break
+  port=""
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  kill "$pid" 2>/dev/null
+  echo "Xandikos did not start" >&2
+  cat "$dir/log" >&2
+  exit 1
+fi
+echo "$pid" >"$dir/pid"
+echo "$port" >"$dir/port"
+SERVER
+  chmod +x "$VANTREL_START_XANDIKOS"
+  if "$VANTREL_START_XANDIKOS"; then
+    read -r port <"$VANTREL_XANDIKOS_HOME/port"
+    export VANTREL_XANDIKOS_URL="http://127.0.0.1:$port/"
+    export VANTREL_XANDIKOS_CALENDAR="${VANTREL_XANDIKOS_URL}user/calendars/calendar/"
   fi
 fi
 

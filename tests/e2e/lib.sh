@@ -270,10 +270,11 @@ new_collection() {
 }
 
 # The events in collection $1 as the server holds them: per resource one line, the SUMMARY of each
-# event in it (joined by " + " should there be several), sorted. $2 "user:password" if needed.
+# event in it (joined by " + " should there be several), sorted. $2 "user:password" if needed, $3
+# "--digest" for a server that signs in with Digest.
 server_events() {
   local auth=() body
-  [ -n "${2:-}" ] && auth=(--user "$2")
+  [ -n "${2:-}" ] && auth=(--user "$2" ${3:+"$3"})
   body=$(curl -sf -m 30 "${auth[@]}" -X REPORT -H 'Depth: 1' -H 'Content-Type: application/xml; charset=utf-8' \
     --data '<C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:prop><C:calendar-data/>
       </D:prop><C:filter><C:comp-filter name="VCALENDAR"/></C:filter></C:calendar-query>' "$1") \
@@ -322,4 +323,90 @@ expect_exit() {
   if [ "$status" -ne "$want" ] || { [ "$want" -ne 0 ] && [ "$(wc -l <"$WORK/err")" -ne 1 ]; }; then
     fail "$what: exit $status (not $want), stderr '$(cat "$WORK/err")'"
   fi
+}
+
+# --- Other servers, another client, and faults between -------------------------------------------
+
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# Skips a scenario without Xandikos or python3-caldav; installed but not serving fails. The
+# client's Python is Debian's, should another python3 come first on the path.
+need_xandikos() {
+  local py
+  for py in python3 /usr/bin/python3; do
+    "$py" -c 'import caldav' 2>/dev/null && { CALDAV_PYTHON=$py; break; }
+  done
+  command -v xandikos >/dev/null && [ -n "${CALDAV_PYTHON:-}" ] || { echo "SKIP: needs xandikos and python3-caldav"; exit 77; }
+  [ -n "${VANTREL_XANDIKOS_URL:-}" ] && caldav_up "$VANTREL_XANDIKOS_URL" \
+    || { echo "FAIL: the session's Xandikos does not answer"; exit 1; }
+  CALDAV_USED=1
+}
+
+# A new calendar collection on the session's Xandikos named after $1; prints its URL.
+new_xandikos_collection() {
+  local url="${VANTREL_XANDIKOS_URL}user/calendars/$1-$$/" code
+  code=$(curl -s -o /dev/null -m 10 -w '%{http_code}' -X MKCALENDAR "$url")
+  [ "$code" = 201 ] || { echo "MKCALENDAR $url: HTTP $code" >&2; return 1; }
+  echo "$url"
+}
+
+# SabreDAV for this scenario alone, under PHP's own web server, with users and passwords ($1 $2,
+# $3 $4, ...) in its SQLite file, a calendar each; its sign-in asks for Digest. Prints the address
+# of the first user's calendar; another user's is the same with their name.
+start_sabredav() {
+  local dir=$WORK/caldav-sabredav port a1 first=$1
+  mkdir -p "$dir"
+  { cat "$E2E_DIR/sabredav/schema.sql"
+    while [ $# -ge 2 ]; do
+      a1=$(printf '%s' "$1:SabreDAV:$2" | md5sum | cut -d' ' -f1)
+      echo "INSERT INTO users (username, digesta1) VALUES ('$1', '$a1');"
+      echo "INSERT INTO principals (uri, displayname) VALUES ('principals/$1', '$1');"
+      echo "INSERT INTO calendars (principaluri, displayname, uri, ctag, components)
+            VALUES ('principals/$1', 'Reminders', 'reminders', 1, 'VEVENT,VTODO');"
+      shift 2
+    done
+  } | sqlite3 "$dir/db.sqlite" || return 1
+  # Its warnings go to the log, never into an answer.
+  VANTREL_SABREDAV_DB="$dir/db.sqlite" php -d display_errors=stderr -S 127.0.0.1:0 "$E2E_DIR/sabredav/server.php" \
+    >"$dir/log" 2>&1 &
+  echo $! >"$dir/pid"
+  for _ in $(seq 100); do
+    port=$(sed -n 's/.*Development Server (http:\/\/127\.0\.0\.1:\([0-9]*\)).*/\1/p' "$dir/log" | head -n 1)
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || { echo "SabreDAV did not start" >&2; cat "$dir/log" >&2; return 1; }
+  echo "http://127.0.0.1:$port/calendars/$first/reminders/"
+}
+
+# The fault proxy for this scenario alone in front of the server at $1; prints its address.
+# proxy_rules sets what it does next (lines "ACTION COUNT METHOD [PATH-REGEX]", see faultproxy.py),
+# proxy_hits counts the requests an action took so far.
+PROXY_DIR=$WORK/caldav-proxy
+start_faultproxy() {
+  mkdir -p "$PROXY_DIR"
+  : >"$PROXY_DIR/log"
+  python3 "$E2E_DIR/faultproxy.py" "$1" "$PROXY_DIR/rules" "$PROXY_DIR/port" "$PROXY_DIR/log" >/dev/null 2>"$PROXY_DIR/err" &
+  echo $! >"$PROXY_DIR/pid"
+  wait_until 10 test -s "$PROXY_DIR/port" || { echo "the fault proxy did not start" >&2; cat "$PROXY_DIR/err" >&2; return 1; }
+  echo "http://127.0.0.1:$(cat "$PROXY_DIR/port")/"
+}
+proxy_rules() {
+  printf '%s\n' "$@" >"$PROXY_DIR/rules.new"
+  mv "$PROXY_DIR/rules.new" "$PROXY_DIR/rules"
+}
+proxy_hits() { awk -v a="$1" '$3 == a' "$PROXY_DIR/log" | wc -l; }
+
+# The program's pid under the shell $1 of an `on NAME ... &` (a few processes down).
+program_under() {
+  local pids=$1 next p
+  for _ in 1 2 3 4 5; do
+    next=""
+    for p in $pids; do
+      [ "$(cat "/proc/$p/comm" 2>/dev/null)" = vantrel ] && { echo "$p"; return 0; }
+      next+=" $(pgrep -P "$p")"
+    done
+    pids=$next
+  done
+  return 1
 }
