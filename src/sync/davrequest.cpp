@@ -105,8 +105,11 @@ void DavClient::authenticate(QNetworkReply *reply, QAuthenticator *authenticator
     if (mUser.isEmpty() || answered > 0 || !isOnServer(at) || !SyncAccount::urlProblem(at).isEmpty())
         return;
     reply->setProperty(kAnswered, answered + 1);
-    authenticator->setUser(mUser);
-    authenticator->setPassword(mPassword);
+    // Qt writes both into Basic and Digest as Latin-1, a '€' as '?'; servers compare the UTF-8
+    // bytes (RFC 7617 and 7616 name UTF-8, and browsers and curl send it). Latin-1 characters
+    // standing for the UTF-8 bytes make Qt send those.
+    authenticator->setUser(QString::fromLatin1(mUser.toUtf8()));
+    authenticator->setPassword(QString::fromLatin1(mPassword.toUtf8()));
 }
 
 QNetworkReply *DavClient::send(const DavRequest &request, QObject *context,

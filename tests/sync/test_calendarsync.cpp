@@ -265,12 +265,16 @@ private slots:
     void digestSignsIn_data()
     {
         QTest::addColumn<QString>("password");
-        QTest::newRow("right password") << QStringLiteral("secret");
-        QTest::newRow("wrong password") << QStringLiteral("guess");
+        QTest::addColumn<QString>("right");
+        QTest::newRow("right password") << QStringLiteral("secret") << QStringLiteral("secret");
+        // Hashed as UTF-8, as SabreDAV and curl do (Qt alone would send Latin-1, '€' as '?').
+        QTest::newRow("beyond ASCII") << QStringLiteral("Grüße, 42 €") << QStringLiteral("Grüße, 42 €");
+        QTest::newRow("wrong password") << QStringLiteral("guess") << QStringLiteral("secret");
     }
     void digestSignsIn()
     {
         QFETCH(QString, password);
+        QFETCH(QString, right);
         int challenges = 0;
         FakeEndpoint server([&](const FakeEndpoint::Request &request, QTcpSocket &socket) {
             QMap<QString, QByteArray> field;
@@ -278,7 +282,7 @@ private slots:
             for (const auto &match : pair.globalMatch(QString::fromLatin1(request.headers.value("authorization"))))
                 field.insert(match.captured(1), match.captured(2).toLatin1());
             const QByteArray expected =
-                md5(md5("me:cal:secret") + ":5c0ffee:" + field.value("nc") + ':' + field.value("cnonce")
+                md5(md5("me:cal:" + right.toUtf8()) + ":5c0ffee:" + field.value("nc") + ':' + field.value("cnonce")
                     + ":auth:" + md5(request.verb + ':' + request.path));
             if (field.value(QStringLiteral("response")) != expected) {
                 ++challenges;
@@ -293,7 +297,7 @@ private slots:
         CalendarSync sync(mStore);
         sync.setAccount(server.url(), QStringLiteral("me"), password);
         const auto outcome = round(sync);
-        if (password == QLatin1String("secret")) {
+        if (password == right) {
             QVERIFY2(outcome.ok && outcome.sent == 1, qPrintable(outcome.problem));
             // Asked once a round: the PUT after the REPORT goes signed in without a challenge.
             QCOMPARE(challenges, 1);
