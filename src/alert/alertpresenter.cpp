@@ -16,19 +16,23 @@ namespace {
 // The keys of the notification's two buttons.
 const QString ActionSnooze = QStringLiteral("snooze");
 const QString ActionStop = QStringLiteral("stop");
-// Each alert opened over others sits this far right of and below the one before, so that every
-// one shows its title.
+// Each alert opened over others sits this far right of and below the one before, its title seen.
 constexpr int kStackOffset = 32;
 
 } // namespace
 
-AlertPresenter::AlertPresenter(Platform &platform, QWidget &owner, std::function<bool()> ownerShown, QObject *parent)
-    : QObject(parent),
-      mPlatform(platform),
+AlertPresenter::AlertPresenter(Platform &platform, QWidget &owner, std::function<bool()> ownerShown)
+    : mPlatform(platform),
       mOwner(owner),
       mOwnerShown(std::move(ownerShown))
 {
-    connect(&platform.notifications, &Notifications::actionInvoked, this, &AlertPresenter::notificationAnswered);
+    connect(&platform.notifications, &Notifications::actionInvoked, this, [this](int handle, const QString &action) {
+        Open *open = find([handle](const Open &o) { return handle != 0 && o.handle == handle; });
+        if (open && action == ActionSnooze)
+            open->window->snooze();
+        else if (open && action == ActionStop)
+            open->window->stop();
+    });
 }
 
 AlertPresenter::~AlertPresenter()
@@ -41,7 +45,7 @@ std::unique_ptr<AlertDialog> AlertPresenter::makeWindow()
 {
     // A fresh window for every alarm, with its load-time look, whatever became of the last.
     auto window = std::make_unique<AlertDialog>(mPlatform);
-    WindowHelpers::makeTopmost(mPlatform.placement, *window);
+    mPlatform.placement.makeTopmost(*window);
     mOwner.winId();
     window->setOwner(mOwner.windowHandle(), mOwnerShown);
     return window;
@@ -56,83 +60,57 @@ void AlertPresenter::prepare()
 void AlertPresenter::show(int alert, const QString &message, const QString &notice)
 {
     AlertDialog *window = (mNext ? std::move(mNext) : makeWindow()).release();
-    // The sound starts afresh with the first alert: what it said before is about another.
+    // The sound starts afresh with the first alert: what it said before was about another.
     if (mOpen.empty())
         mSoundProblem.clear();
     window->setMessage(message);
     window->setNotice(notice);
     window->setSoundProblem(mSoundProblem);
     WindowHelpers::centerWindow(mPlatform.placement, *window);
-    if (!mOpen.empty()) {
-        const int step = kStackOffset * int(mOpen.size());
-        mPlatform.placement.move(*window, window->x() + step, window->y() + step);
-    }
-    mOpen.push_back(Open{alert, message, notice, window, 0});
+    const int offset = kStackOffset * int(mOpen.size());
+    mPlatform.placement.move(*window, window->x() + offset, window->y() + offset);
+    QString body = QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (!notice.isEmpty())
+        body += QLatin1Char('\n') + notice;
+    const QStringList actions{ActionSnooze, QStringLiteral("Snooze"), ActionStop, QStringLiteral("Stop")};
+    mOpen.push_back(Open{alert, window, {QStringLiteral("Vantrel"), body, actions, true}});
     connect(window, &AlertDialog::snoozed, this, [this, alert] { answered(alert, true); });
     connect(window, &AlertDialog::stopped, this, [this, alert] { answered(alert, false); });
     // Sent once the alert is up, so that it never delays the alert.
     QTimer::singleShot(0, window, [this, alert] {
-        if (Open *open = find(alert); open && open->notification == 0)
-            open->notification = mPlatform.notifications.show(notificationOf(*open));
+        if (Open *open = find([alert](const Open &o) { return o.alert == alert; }))
+            open->handle = mPlatform.notifications.show(withSoundProblem(*open));
     });
     window->present();
     emit openChanged();
 }
 
-AlertPresenter::Open *AlertPresenter::find(int alert)
+AlertPresenter::Open *AlertPresenter::find(const std::function<bool(const Open &)> &which)
 {
-    const auto it = std::find_if(mOpen.begin(), mOpen.end(), [alert](const Open &open) { return open.alert == alert; });
+    const auto it = std::find_if(mOpen.begin(), mOpen.end(), which);
     return it == mOpen.end() ? nullptr : &*it;
-}
-
-void AlertPresenter::notificationAnswered(int handle, const QString &action)
-{
-    const auto it =
-        std::find_if(mOpen.begin(), mOpen.end(), [handle](const Open &open) { return open.notification == handle; });
-    if (handle == 0 || it == mOpen.end())
-        return;
-    if (action == ActionSnooze)
-        it->window->snooze();
-    else if (action == ActionStop)
-        it->window->stop();
 }
 
 void AlertPresenter::answered(int alert, bool snooze)
 {
-    Open *open = find(alert);
-    if (!open)
-        return;
-    const Open closed = *open;
-    mOpen.erase(mOpen.begin() + (open - mOpen.data()));
-    if (closed.notification != 0)
-        mPlatform.notifications.close(closed.notification);
+    const auto it = std::find_if(mOpen.begin(), mOpen.end(), [alert](const Open &o) { return o.alert == alert; });
+    const Open closed = *it;
+    mOpen.erase(it);
+    if (closed.handle != 0)
+        mPlatform.notifications.close(closed.handle);
     // It is still inside its own button's click.
     closed.window->deleteLater();
     emit openChanged();
-    if (snooze)
-        emit snoozed(alert);
-    else
-        emit stopped(alert);
+    emit snooze ? snoozed(alert) : stopped(alert);
     // The next one is built after this one is gone, out of any alarm's way.
     QMetaObject::invokeMethod(this, &AlertPresenter::prepare, Qt::QueuedConnection);
 }
 
-AlertDialog *AlertPresenter::newest() const
-{
-    return mOpen.empty() ? nullptr : mOpen.back().window;
-}
-
-void AlertPresenter::snoozeAll()
+void AlertPresenter::answerAll(bool snooze)
 {
     // Each answer takes its alert out of the list.
     for (const Open &open : std::vector<Open>(mOpen))
-        open.window->snooze();
-}
-
-void AlertPresenter::stopAll()
-{
-    for (const Open &open : std::vector<Open>(mOpen))
-        open.window->stop();
+        snooze ? open.window->snooze() : open.window->stop();
 }
 
 void AlertPresenter::followOwner()
@@ -154,21 +132,15 @@ void AlertPresenter::setSoundProblem(const QString &problem)
         return;
     for (const Open &open : mOpen) {
         open.window->setSoundProblem(problem);
-        if (open.notification != 0)
-            mPlatform.notifications.update(open.notification, notificationOf(open));
+        if (open.handle != 0)
+            mPlatform.notifications.update(open.handle, withSoundProblem(open));
     }
 }
 
-Notifications::Notification AlertPresenter::notificationOf(const Open &open) const
+Notifications::Notification AlertPresenter::withSoundProblem(const Open &open) const
 {
-    QString body = open.message;
-    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (const QString &line : {open.notice, mSoundProblem}) {
-        if (!line.isEmpty())
-            body += QLatin1Char('\n') + line;
-    }
-    return {QStringLiteral("Vantrel"),
-            body,
-            {ActionSnooze, QStringLiteral("Snooze"), ActionStop, QStringLiteral("Stop")},
-            true};
+    Notifications::Notification note = open.note;
+    if (!mSoundProblem.isEmpty())
+        note.body += QLatin1Char('\n') + mSoundProblem;
+    return note;
 }

@@ -3,7 +3,6 @@
 #include "platform/notifications.h"
 
 #include <QObject>
-#include <QString>
 
 #include <functional>
 #include <memory>
@@ -20,21 +19,18 @@ class AlertPresenter : public QObject
 {
     Q_OBJECT
 public:
-    AlertPresenter(Platform &platform, QWidget &owner, std::function<bool()> ownerShown, QObject *parent = nullptr);
+    AlertPresenter(Platform &platform, QWidget &owner, std::function<bool()> ownerShown);
     ~AlertPresenter() override;
 
-    // Opens the alert the alarm cycle calls `alert`, and returns at once.
+    // Opens the alert the alarm cycle numbers `alert`, and returns at once.
     void show(int alert, const QString &message, const QString &notice);
-    // Builds the next alert window ahead, so that when an alarm's second comes only showing it
-    // remains.
+    // Builds the next window ahead, so that when an alarm's second comes only showing it remains.
     void prepare();
-
     bool isOpen() const { return !mOpen.empty(); }
     // The alert opened last; null when none is open.
-    AlertDialog *newest() const;
+    AlertDialog *newest() const { return mOpen.empty() ? nullptr : mOpen.back().window; }
     // The tray's answers: every open alert at once.
-    void snoozeAll();
-    void stopAll();
+    void answerAll(bool snooze);
     // The owner was shown, hidden or minimised, or came forward: the alerts follow.
     void followOwner();
     void comeToFront();
@@ -51,17 +47,15 @@ private:
     struct Open
     {
         int alert = 0;
-        QString message;
-        QString notice;
         AlertDialog *window = nullptr;
+        Notifications::Notification note;
         // 0 until the desktop has it.
-        int notification = 0;
+        int handle = 0;
     };
     std::unique_ptr<AlertDialog> makeWindow();
     void answered(int alert, bool snooze);
-    void notificationAnswered(int handle, const QString &action);
-    Open *find(int alert);
-    Notifications::Notification notificationOf(const Open &open) const;
+    Open *find(const std::function<bool(const Open &)> &which);
+    Notifications::Notification withSoundProblem(const Open &open) const;
 
     Platform &mPlatform;
     QWidget &mOwner;

@@ -886,9 +886,9 @@ void MainWindow::trayCommand(const QString &key)
     if (key == TrayShow)
         bringToFront();
     else if (key == TraySnooze)
-        mAlerts->snoozeAll();
+        mAlerts->answerAll(true);
     else if (key == TrayStop)
-        mAlerts->stopAll();
+        mAlerts->answerAll(false);
     else if (key == TrayQuit)
         close();
 }

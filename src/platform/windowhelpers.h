@@ -14,7 +14,6 @@ namespace WindowHelpers {
 
 // Centres the window on the screen.
 void centerWindow(WindowPlacement &placement, QWidget &window);
-void makeTopmost(WindowPlacement &placement, QWidget &window);
 // Window, option buttons, check boxes, frames and labels take the button-face colour.
 void setButtonFaceColors(QWidget &window);
 // Window font Arial 9 pt bold; push buttons Arial 11.25 pt bold on white.

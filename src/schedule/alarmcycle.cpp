@@ -256,19 +256,11 @@ bool AlarmCycle::countingDown() const
     return mNextAlarm.isValid() && !mSelectionRung;
 }
 
-std::optional<qint64> AlarmCycle::snoozeSecondsLeft() const
-{
-    if (mSnoozes.empty())
-        return std::nullopt;
-    return qint64(snoozeInterval()) - mSnoozeCount;
-}
-
 qint64 AlarmCycle::shownSeconds(qint64 countdownSeconds) const
 {
-    qint64 shown = countdownSeconds;
-    if (const std::optional<qint64> snooze = snoozeSecondsLeft(); snooze && countdownSeconds >= 0)
-        shown = std::min(shown, *snooze);
-    return shown;
+    if (mSnoozes.empty() || countdownSeconds < 0)
+        return countdownSeconds;
+    return std::min(countdownSeconds, qint64(snoozeInterval()) - mSnoozeCount);
 }
 
 void AlarmCycle::showCountdown(qint64 seconds)
@@ -387,12 +379,10 @@ void AlarmCycle::raiseSnoozeCount()
 
 std::size_t AlarmCycle::leadingSnooze() const
 {
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < mSnoozes.size(); ++i) {
-        if (mSnoozes[i].count > mSnoozes[best].count)
-            best = i;
-    }
-    return best;
+    // The first of equal counts.
+    const auto leading = std::max_element(mSnoozes.begin(), mSnoozes.end(),
+                                          [](const Snooze &a, const Snooze &b) { return a.count < b.count; });
+    return std::size_t(leading - mSnoozes.begin());
 }
 
 void AlarmCycle::snoozeTick()
@@ -457,16 +447,6 @@ void AlarmCycle::ring(ErrorReport &report, int line, const WaitingAlarm &alarm, 
     mView.showAlert(alert, alarm.text, notice);
 }
 
-void AlarmCycle::alertSnoozed(int alert)
-{
-    answered(alert, true);
-}
-
-void AlarmCycle::alertStopped(int alert)
-{
-    answered(alert, false);
-}
-
 void AlarmCycle::answered(int alert, bool snooze)
 {
     const auto it =
@@ -486,7 +466,8 @@ void AlarmCycle::answered(int alert, bool snooze)
     if (snooze) {
         const WaitingAlarm &alarm = answered.alarm;
         mSnoozes.push_back(Snooze{alarm.text, mClock.now(), 0, alarm.due, alarm.id});
-        runSnoozeTimer();
+        mSnoozeTimer.setInterval(1000);
+        mSnoozeTimer.setEnabled(true);
     }
     keepWaiting();
     rearmWake();
@@ -494,19 +475,13 @@ void AlarmCycle::answered(int alert, bool snooze)
         QMetaObject::invokeMethod(this, &AlarmCycle::ringMissed, Qt::QueuedConnection);
 }
 
-void AlarmCycle::runSnoozeTimer()
-{
-    mSnoozeTimer.setInterval(1000);
-    mSnoozeTimer.setEnabled(true);
-}
-
 void AlarmCycle::start()
 {
     mCountdownTimer.setInterval(1000);
     mCountdownTimer.setEnabled(true);
     // Snoozes the last run left waiting count on to their ends.
-    if (!mSnoozes.empty())
-        runSnoozeTimer();
+    mSnoozeTimer.setInterval(1000);
+    mSnoozeTimer.setEnabled(!mSnoozes.empty());
     rearmWake();
     // After start-up: the window (or the tray) is up first.
     if (!mMissed.empty())

@@ -50,8 +50,8 @@ public:
 
     // The answers to an alert shown through AlarmView::showAlert(), by the number it was shown
     // with. "Snooze" brings it back after the interval; either ends the sound with the last alert.
-    void alertSnoozed(int alert);
-    void alertStopped(int alert);
+    void alertSnoozed(int alert) { answered(alert, true); }
+    void alertStopped(int alert) { answered(alert, false); }
 
     // A click on the snooze interval list: stores the row and restarts every running snooze count.
     void snoozeIntervalClicked();
@@ -123,7 +123,6 @@ private:
     SelectionCursor cursorForNewSelection() const;
     qint64 secondsLeft() const;
     bool countingDown() const;
-    std::optional<qint64> snoozeSecondsLeft() const;
     // The seconds the caption shows: whichever alarm comes first, the next reminder or a snooze.
     qint64 shownSeconds(qint64 countdownSeconds) const;
     // Shows "Next alarm will play in" and the seconds left, and the moment they count down to.
@@ -142,7 +141,6 @@ private:
     // Starts the sound (unless an alert already has it looping) and opens the alert.
     void ring(ErrorReport &report, int line, const WaitingAlarm &alarm, const QString &notice);
     void answered(int alert, bool snooze);
-    void runSnoozeTimer();
     // What the last run left waiting, and what fell due while the program was not running.
     void findMissed();
     void ringMissed();
