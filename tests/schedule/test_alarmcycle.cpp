@@ -274,6 +274,29 @@ private slots:
         QCOMPARE(f.view.notices.last(), QString());
     }
 
+    // A reminder due while another's alert is open rings at its moment in an alert of its own;
+    // the sound plays on until the last of them is answered, and each answer is its own.
+    void alertsOpenTogether()
+    {
+        CycleFixture f;
+        f.db.add(Repetition::Once, f.at(10, 0, 1, 0), QStringLiteral("first"));
+        f.db.add(Repetition::Once, f.at(10, 0, 6, 0), QStringLiteral("second"));
+        f.view.onAlert = [](const QString &) {};
+        f.startUp();
+        f.tickSeconds(5);
+        QCOMPARE(f.view.alerts, QStringList{QStringLiteral("first")});
+        f.tickSeconds(1);
+        QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        f.player.calls.clear();
+        f.view.answer(f.view.open.first(), true);
+        QVERIFY(f.player.calls.isEmpty());
+        f.view.answer(f.view.open.first(), false);
+        QCOMPARE(f.player.calls, QStringList{QStringLiteral("stop")});
+        f.tickSeconds(300);
+        QCOMPARE(f.view.alerts.last(), QStringLiteral("first"));
+        QCOMPARE(f.view.alerts.size(), 3);
+    }
+
     // The sound loops from before the alert opens until after it closes; the sound test plays
     // once, and the next alarm loops again.
     void soundAroundTheAlert()
