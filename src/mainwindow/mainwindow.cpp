@@ -430,13 +430,7 @@ bool MainWindow::load()
 void MainWindow::showAfterLoad()
 {
     // After the first paint: the first alert of a run is then no slower than the others.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!mUnloading)
-                mAlerts->prepare();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(mAlerts.get(), &AlertPresenter::prepare, Qt::QueuedConnection);
     if (mStartHidden) {
         hiddenInTray = true;
         return;

@@ -70,15 +70,9 @@ public:
     bool isDisplayed() const { return mDisplayed; }
     // Whether a second tick is armed.
     bool isTicking() const { return mCountdownTimer.isArmed() || mSnoozeTimer.isArmed(); }
-    // When the program wakes next while unseen; invalid when nothing is waited for.
-    QDateTime wakeMoment() const;
 
     // The sound, for the test and change buttons of the main window.
     AlarmSound &sound() { return mSound; }
-
-    // Lower bound of the next selection, and whether the last one could read the rows.
-    const SelectionCursor &cursor() const { return mCursor; }
-    bool selectionFailed() const { return mReadFailed; }
 
     // The text an alert shows for a reminder whose missed occurrences ring once.
     static QString alertText(const QString &message, int missed);
@@ -136,6 +130,8 @@ private:
     void wakeTick();
     void clockChanged();
     void rearmWake();
+    // When the program wakes next while unseen; invalid when nothing is waited for.
+    QDateTime wakeMoment() const;
     // The countdown as it stands now, without ringing.
     void refreshCountdown();
     // Starts the sound (unless an alert already has it looping) and opens the alert.
