@@ -166,8 +166,10 @@ void AlertDialog::exposureChanged(bool exposed)
 bool AlertDialog::needsRemap() const
 {
     // For the focus it tries once: a compositor that gave none on the last map (GNOME gives
-    // none without the user's input) would only place it elsewhere each time.
-    const bool focusWanted = !isActiveWindow() && mMapsUnfocused == 0;
+    // none without the user's input) would only place it elsewhere each time. Another alert
+    // with the focus keeps it: two would take it from each other for ever.
+    const bool focusWanted =
+        !isActiveWindow() && mMapsUnfocused == 0 && !qobject_cast<AlertDialog *>(QApplication::activeWindow());
     return isVisible() && !closeAllowed() && (!mExposed || focusWanted);
 }
 
