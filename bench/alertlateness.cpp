@@ -54,15 +54,15 @@ public:
     int selectedSnoozeRow() const override { return 1; }
     int selectedSnoozeSeconds() const override { return 300; }
     QString alarmFile() const override { return mSound; }
-    void showAlert(const QString &, const QString &) override
+    void showAlert(int alert, const QString &message, const QString &) override
     {
-        lateness.push_back(lateBy());
-        cycle->snoozeChosen = false;
+        lateness.push_back(lateBy(message));
+        cycle->alertStopped(alert);
     }
-    void processPendingEvents() override { QCoreApplication::processEvents(); }
 
     AlarmCycle *cycle = nullptr;
-    std::function<double()> lateBy;
+    // Milliseconds from the alarm's moment to now.
+    std::function<double(const QString &message)> lateBy;
     std::vector<double> lateness;
 
 private:
@@ -157,7 +157,10 @@ Figures onTime(QApplication &app, const QTemporaryDir &dir, int count, int spaci
     const std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
     AlarmCycle cycle(clock, *wake, b.messages, b.settings, b.files, b.player, b.dialog, store, view);
     view.cycle = &cycle;
-    view.lateBy = [&cycle] { return double(cycle.mNextAlarm.msecsTo(QDateTime::currentDateTime())); };
+    view.lateBy = [first, spacing](const QString &message) {
+        const qint64 index = message.section(QLatin1Char(' '), 1).toLongLong() - 1;
+        return double(first.addSecs(index * spacing).msecsTo(QDateTime::currentDateTime()));
+    };
 
     cycle.selectNextReminder();
     cycle.start();
@@ -205,7 +208,7 @@ Figures afterClockStep(QApplication &app, const QTemporaryDir &dir, int count)
     AlarmCycle cycle(clock, wake, b.messages, b.settings, b.files, b.player, b.dialog, store, view);
     QElapsedTimer sinceReport;
     view.cycle = &cycle;
-    view.lateBy = [&sinceReport] { return double(sinceReport.nsecsElapsed()) / 1e6; };
+    view.lateBy = [&sinceReport](const QString &) { return double(sinceReport.nsecsElapsed()) / 1e6; };
 
     cycle.selectNextReminder();
     cycle.start();

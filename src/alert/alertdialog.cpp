@@ -1,38 +1,36 @@
 #include "alert/alertdialog.h"
 
-#include "platform/errorlocations.h"
-#include "platform/errorreport.h"
 #include "platform/filesystem.h"
 #include "platform/focusring.h"
+#include "platform/formlayout.h"
 #include "platform/platform.h"
 #include "platform/windowhelpers.h"
 #include "platform/windowplacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWindow>
 
 using namespace WindowHelpers;
+using FormLayout::place;
 
-AlertDialog::AlertDialog(Platform &platform, bool &snoozeChosen, QWidget *parent)
+AlertDialog::AlertDialog(Platform &platform, QWidget *parent)
     // A title bar without a close box: the two buttons are the only ways out.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      mPlatform(platform),
-      mSnoozeActive(snoozeChosen)
+      mPlatform(platform)
 {
     setObjectName(QStringLiteral("AlertDialog"));
     setWindowTitle(QStringLiteral(" Reminder"));
     setAccessibleName(QStringLiteral("Reminder"));
-    fixClientTwips(*this, 8040, 3720);
+    FormLayout::fixSize(*this, 8040, 3720);
 
     messageView = new QPlainTextEdit(this);
     messageView->setObjectName(QStringLiteral("messageView"));
     messageView->setAccessibleName(QStringLiteral("Reminder message"));
-    placeTwips(*messageView, 120, 120, 7800, 2985);
+    place(*messageView, 120, 120, 7800, 2985);
     // Selectable and copyable, never changeable.
     messageView->setReadOnly(true);
     messageView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -52,14 +50,14 @@ AlertDialog::AlertDialog(Platform &platform, bool &snoozeChosen, QWidget *parent
     snoozeButton = new QPushButton(QStringLiteral("S&nooze"), this);
     snoozeButton->setObjectName(QStringLiteral("snoozeButton"));
     snoozeButton->setAccessibleName(QStringLiteral("Snooze"));
-    placeTwips(*snoozeButton, 120, 3210, 3840, 405);
+    place(*snoozeButton, 120, 3210, 3840, 405);
     // Enter snoozes: a stray keypress brings the alarm back rather than ending it.
     snoozeButton->setDefault(true);
 
     stopButton = new QPushButton(QStringLiteral("&Stop"), this);
     stopButton->setObjectName(QStringLiteral("stopButton"));
     stopButton->setAccessibleName(QStringLiteral("Stop"));
-    placeTwips(*stopButton, 4080, 3210, 3840, 405);
+    place(*stopButton, 4080, 3210, 3840, 405);
 
     setTabOrder(messageView, snoozeButton);
     setTabOrder(snoozeButton, stopButton);
@@ -86,17 +84,13 @@ void AlertDialog::lookAgain()
         comeToFront();
 }
 
-void AlertDialog::runUntilAnswered()
+void AlertDialog::present()
 {
-    QEventLoop loop;
-    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
     applyTies();
     ++mMapsUnfocused;
     show();
     if (mPlatform.placement.raisesByRemapping())
         mRemapEvery.start();
-    loop.exec(QEventLoop::DialogExec);
-    mRemapEvery.stop();
 }
 
 void AlertDialog::comeToFront()
@@ -172,8 +166,10 @@ void AlertDialog::exposureChanged(bool exposed)
 bool AlertDialog::needsRemap() const
 {
     // For the focus it tries once: a compositor that gave none on the last map (GNOME gives
-    // none without the user's input) would only place it elsewhere each time.
-    const bool focusWanted = !isActiveWindow() && mMapsUnfocused == 0;
+    // none without the user's input) would only place it elsewhere each time. Another alert
+    // with the focus keeps it: two would take it from each other for ever.
+    const bool focusWanted =
+        !isActiveWindow() && mMapsUnfocused == 0 && !qobject_cast<AlertDialog *>(QApplication::activeWindow());
     return isVisible() && !closeAllowed() && (!mExposed || focusWanted);
 }
 
@@ -217,8 +213,8 @@ void AlertDialog::showNotices()
     // The message gives up a line to each notice.
     const int lineTwips = 300;
     const int linesTwips = int(lines.size()) * lineTwips;
-    placeTwips(*messageView, 120, 120, 7800, lines.isEmpty() ? 2985 : 2985 - linesTwips - 45);
-    placeTwips(*noticeLabel, 120, 3120 - linesTwips, 7800, linesTwips);
+    place(*messageView, 120, 120, 7800, lines.isEmpty() ? 2985 : 2985 - linesTwips - 45);
+    place(*noticeLabel, 120, 3120 - linesTwips, 7800, linesTwips);
     noticeLabel->setText(lines.join(QLatin1Char('\n')));
     noticeLabel->setVisible(!lines.isEmpty());
     const QString message = messageView->toPlainText();
@@ -241,22 +237,25 @@ void AlertDialog::setUpWindow()
 
 void AlertDialog::snooze()
 {
-    ErrorReport report(mPlatform.messages, ErrorLocation::AlertSnooze);
-    report.step(100, [&] { mSnoozeActive = true; });
-    report.step(102, [&] { unload(); });
+    if (unload())
+        emit snoozed();
 }
 
 void AlertDialog::stop()
 {
-    ErrorReport report(mPlatform.messages, ErrorLocation::AlertStop);
-    report.step(100, [&] { mSnoozeActive = false; });
-    report.step(102, [&] { unload(); });
+    if (unload())
+        emit stopped();
 }
 
-void AlertDialog::unload()
+bool AlertDialog::unload()
 {
+    // Answered once: a second answer (the notification's, the tray's) finds it closed.
+    if (mUnloading)
+        return false;
     mUnloading = true;
+    mRemapEvery.stop();
     done(QDialog::Accepted);
+    return true;
 }
 
 bool AlertDialog::closeAllowed() const

@@ -12,15 +12,14 @@ class QPushButton;
 class QWindow;
 struct Platform;
 
-// The alert shown when a reminder falls due. Its only output is snoozeChosen, written by
-// its two buttons; the owner creates one for every alarm, sets its message, makes it topmost,
-// runs exec() and destroys it when exec() returns.
+// The alert shown when a reminder falls due. Its two buttons are its answers; AlertPresenter
+// creates one for every alarm, shows it with open() and destroys it once it is answered.
 class AlertDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    AlertDialog(Platform &platform, bool &snoozeChosen, QWidget *parent = nullptr);
+    explicit AlertDialog(Platform &platform, QWidget *parent = nullptr);
 
     // Where raising means remapping, an alert that has lost the focus or is no longer drawn comes
     // back this long after, not more often than every two seconds; one still neither focused nor
@@ -53,9 +52,8 @@ public:
     bool isTiedToOwner() const;
     // Whether the window system draws it; what the compositor tells through Qt's expose events.
     void exposureChanged(bool exposed);
-    // Shows the alert and returns once it is answered or the program ends. Unlike exec(), a
-    // remap (hidden and shown again, to come to the top on Wayland) does not end it.
-    void runUntilAnswered();
+    // Shows the alert, modal to its owner, and returns at once; snoozed() or stopped() follows.
+    void present();
     // Brings it to the top and gives it the focus, by remapping it where that is the only way.
     void comeToFront();
     // What it does every kRemapEveryMs while unanswered where raising means remapping: back on
@@ -67,6 +65,10 @@ public:
     // Escape and the window manager's close: ignored while the program runs.
     void reject() override;
 
+signals:
+    void snoozed();
+    void stopped();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -74,12 +76,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void unload();
+    bool unload();
     void comeBack();
     bool closeAllowed() const;
 
     Platform &mPlatform;
-    bool &mSnoozeActive;
     void showNotices();
     void remapIfCovered();
     bool needsRemap() const;

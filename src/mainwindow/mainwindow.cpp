@@ -61,9 +61,6 @@ using WindowHelpers::named;
 namespace {
 
 const QString HomePage = QStringLiteral("https://www.kestrum.com/");
-// The keys of the alarm notification's two buttons.
-const QString AlarmActionSnooze = QStringLiteral("snooze");
-const QString AlarmActionStop = QStringLiteral("stop");
 // The keys of the tray menu's commands.
 const QString TrayShow = QStringLiteral("show");
 const QString TraySnooze = QStringLiteral("snooze");
@@ -81,6 +78,10 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     buildControls();
     StartupTrace::mark("controls");
     mCycle = std::make_unique<AlarmCycle>(platform, mStore, *this);
+    mAlerts = std::make_unique<AlertPresenter>(platform, *this, [this] { return isShownOnScreen(); });
+    connect(mAlerts.get(), &AlertPresenter::snoozed, mCycle.get(), &AlarmCycle::alertSnoozed);
+    connect(mAlerts.get(), &AlertPresenter::stopped, mCycle.get(), &AlarmCycle::alertStopped);
+    connect(mAlerts.get(), &AlertPresenter::openChanged, this, &MainWindow::updateTrayMenu);
     // Not on screen yet: nothing ticks until it is.
     mCycle->setDisplayed(false);
     platform.player.setAudibilityHandler([this](const QString &problem) { soundAudibilityChanged(problem); });
@@ -319,14 +320,8 @@ void MainWindow::followVisibility()
     // until the next alarm.
     mCycle->setDisplayed(isShownOnScreen());
     // Once this change is over: bringing the window forward remaps the alert itself.
-    if (mAlert)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (mAlert)
-                    mAlert->followOwner();
-            },
-            Qt::QueuedConnection);
+    if (mAlerts->isOpen())
+        QMetaObject::invokeMethod(mAlerts.get(), &AlertPresenter::followOwner, Qt::QueuedConnection);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -424,7 +419,6 @@ bool MainWindow::load()
     mStartHidden = startAtLoginBox->isChecked() && startHiddenBox->isChecked() && trayAvailable();
     reloadReminders();
     StartupTrace::mark("list read");
-    mCycle->snoozeChosen = false;
     selectNextReminder();
     StartupTrace::mark("selection");
     mLoading = false;
@@ -436,7 +430,7 @@ bool MainWindow::load()
 void MainWindow::showAfterLoad()
 {
     // After the first paint: the first alert of a run is then no slower than the others.
-    QMetaObject::invokeMethod(this, &MainWindow::prepareAlert, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(mAlerts.get(), &AlertPresenter::prepare, Qt::QueuedConnection);
     if (mStartHidden) {
         hiddenInTray = true;
         return;
@@ -455,9 +449,9 @@ void MainWindow::bringToFront()
         hide();
     showNormal();
     raise();
-    // An open alert stays in front of the window it belongs to, and keeps the focus: it is modal.
-    if (mAlert) {
-        mAlert->comeToFront();
+    // Open alerts stay in front of the window they belong to, and keep the focus: they are modal.
+    if (mAlerts->isOpen()) {
+        mAlerts->comeToFront();
         return;
     }
     activateWindow();
@@ -495,8 +489,8 @@ void MainWindow::changeEvent(QEvent *event)
     }
     // The window takes no input while the alert is open, so the focus belongs there. The window
     // manager gives it to this window when it maps it, after bringToFront has already asked.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && mAlert)
-        mAlert->activateWindow();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && mAlerts->isOpen())
+        mAlerts->newest()->activateWindow();
 }
 
 void MainWindow::windowStateChanged()
@@ -844,78 +838,15 @@ QString MainWindow::alarmFile() const
     return soundFileEdit->text();
 }
 
-void MainWindow::prepareAlert()
+void MainWindow::showAlert(int alert, const QString &message, const QString &notice)
 {
-    if (mNextAlert || mUnloading)
-        return;
-    // A fresh window for every alarm, with its load-time look, whatever became of the last; built
-    // ahead, so that when the alarm's second comes only showing it remains.
-    auto alert = std::make_unique<AlertDialog>(mPlatform, mCycle->snoozeChosen);
-    WindowHelpers::makeTopmost(mPlatform.placement, *alert);
-    winId();
-    alert->setOwner(windowHandle(), [this] { return isShownOnScreen(); });
-    mNextAlert = std::move(alert);
-}
-
-void MainWindow::showAlert(const QString &message, const QString &notice)
-{
-    prepareAlert();
-    const std::unique_ptr<AlertDialog> alert = std::move(mNextAlert);
-    // Whatever the sound says from now on is about this alarm's sound.
-    mSoundProblem.clear();
-    mAlertMessage = message;
-    mAlertNotice = notice;
-    alert->setMessage(message);
-    alert->setNotice(notice);
-    WindowHelpers::centerWindow(mPlatform.placement, *alert);
-    mAlert = alert.get();
-    // The desktop's notification says the same with the same two answers; whichever is answered
-    // first closes the other. It is sent once the alert is up, so it never delays the alert.
-    Notifications &notifications = mPlatform.notifications;
-    QTimer::singleShot(0, alert.get(), [this] { mAlertNote = mPlatform.notifications.show(alarmNotification()); });
-    const QMetaObject::Connection answered =
-        connect(&notifications, &Notifications::actionInvoked, alert.get(), [&](int handle, const QString &action) {
-            if (handle != mAlertNote || !alert->isVisible())
-                return;
-            if (action == AlarmActionSnooze)
-                alert->snooze();
-            else if (action == AlarmActionStop)
-                alert->stop();
-        });
-    updateTrayMenu();
-    alert->runUntilAnswered();
-    disconnect(answered);
-    if (mAlertNote != 0)
-        notifications.close(std::exchange(mAlertNote, 0));
-    mAlert = nullptr;
-    updateTrayMenu();
-    // The next one is built after this one is gone, out of any alarm's way.
-    QMetaObject::invokeMethod(this, &MainWindow::prepareAlert, Qt::QueuedConnection);
-}
-
-Notifications::Notification MainWindow::alarmNotification() const
-{
-    QString body = mAlertMessage;
-    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (const QString &line : {mAlertNotice, mSoundProblem}) {
-        if (!line.isEmpty())
-            body += QLatin1Char('\n') + line;
-    }
-    return {QStringLiteral("Vantrel"),
-            body,
-            {AlarmActionSnooze, QStringLiteral("Snooze"), AlarmActionStop, QStringLiteral("Stop")},
-            true};
+    mAlerts->show(alert, message, notice);
 }
 
 void MainWindow::soundAudibilityChanged(const QString &problem)
 {
-    const bool changed = problem != std::exchange(mSoundProblem, problem);
-    if (mAlert) {
-        if (!changed)
-            return;
-        mAlert->setSoundProblem(problem);
-        if (mAlertNote != 0)
-            mPlatform.notifications.update(mAlertNote, alarmNotification());
+    if (mAlerts->isOpen()) {
+        mAlerts->setSoundProblem(problem);
         return;
     }
     // The first word after "Test Alarm Sound" is its answer.
@@ -923,24 +854,19 @@ void MainWindow::soundAudibilityChanged(const QString &problem)
         mPlatform.messages.tell(problem, MessageIcon::Warning, QStringLiteral("Vantrel"));
 }
 
-void MainWindow::processPendingEvents()
-{
-    QCoreApplication::processEvents();
-}
-
 void MainWindow::updateTrayMenu()
 {
     QList<TrayIcon::MenuEntry> entries{{TrayShow, QStringLiteral("Show Vantrel"), true, true}};
     const AlarmCycle &cycle = *mCycle;
-    if (cycle.mNextAlarm.isValid()) {
+    if (cycle.nextAlarm().isValid()) {
         // One short line, however long the message.
-        QString message = cycle.mNextReminder.section(QLatin1Char('\n'), 0, 0).trimmed();
+        QString message = cycle.nextMessage().section(QLatin1Char('\n'), 0, 0).trimmed();
         if (message.size() > 48)
             message = message.left(47) + QChar(0x2026);
-        entries.append({QString(), message + QStringLiteral(" \u2014 ") + mPlatform.dates.dateTime(cycle.mNextAlarm),
+        entries.append({QString(), message + QStringLiteral(" \u2014 ") + mPlatform.dates.dateTime(cycle.nextAlarm()),
                         false, false});
     }
-    if (mAlert) {
+    if (mAlerts->isOpen()) {
         entries.append({TraySnooze, QStringLiteral("Snooze all"), true, false});
         entries.append({TrayStop, QStringLiteral("Stop"), true, false});
     }
@@ -953,10 +879,10 @@ void MainWindow::trayCommand(const QString &key)
 {
     if (key == TrayShow)
         bringToFront();
-    else if (key == TraySnooze && mAlert)
-        mAlert->snooze();
-    else if (key == TrayStop && mAlert)
-        mAlert->stop();
+    else if (key == TraySnooze)
+        mAlerts->answerAll(true);
+    else if (key == TrayStop)
+        mAlerts->answerAll(false);
     else if (key == TrayQuit)
         close();
 }

@@ -3,13 +3,12 @@
 #include "mainwindow/countdownbox.h"
 #include "mainwindow/reminderlistmodel.h"
 #include "alert/alertdialog.h"
+#include "alert/alertpresenter.h"
 #include "calendar/icalendar.h"
-#include "platform/notifications.h"
 #include "platform/preferences.h"
 #include "schedule/alarmview.h"
 #include "store/reminderstore.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -87,8 +86,7 @@ public:
     int selectedSnoozeRow() const override;
     int selectedSnoozeSeconds() const override;
     QString alarmFile() const override;
-    void showAlert(const QString &message, const QString &notice) override;
-    void processPendingEvents() override;
+    void showAlert(int alert, const QString &message, const QString &notice) override;
 
     // What ends the program; quits the application unless a test replaces it.
     std::function<void()> endProgram;
@@ -124,7 +122,8 @@ public:
     ReminderListModel &reminderList() { return mList; }
     ReminderStore &store() { return mStore; }
     AlarmCycle &alarmCycle() { return *mCycle; }
-    AlertDialog *openAlert() const { return mAlert; }
+    // The alert opened last, while one is open.
+    AlertDialog *openAlert() const { return mAlerts->newest(); }
     SyncController &sync() { return *mSync; }
 
     bool mLoading = false;
@@ -144,11 +143,9 @@ private:
     void fitReminderColumns();
     // The window's size: the whole page where the screen has room, else what fits, scrolling.
     void fitToScreen();
-    void prepareAlert();
-    // The sound's audibility: shown on the open alert and its notification, or told once after
-    // "Test Alarm Sound".
+    // The sound's audibility: shown on the open alerts and their notifications, or told once
+    // after "Test Alarm Sound".
     void soundAudibilityChanged(const QString &problem);
-    Notifications::Notification alarmNotification() const;
     void followVisibility();
     // Visible, not minimised and drawn: someone can see the countdown.
     bool isShownOnScreen() const;
@@ -168,13 +165,7 @@ private:
     std::unique_ptr<StartAtLogin> mStartAtLogin;
     std::unique_ptr<SyncController> mSync;
     CalendarImportJob *mImport = nullptr; // the import under way
-    QPointer<AlertDialog> mAlert;
-    std::unique_ptr<AlertDialog> mNextAlert;
-    // The open alert's texts and its notification (0 while none has been sent).
-    QString mAlertMessage;
-    QString mAlertNotice;
-    int mAlertNote = 0;
-    QString mSoundProblem;
+    std::unique_ptr<AlertPresenter> mAlerts;
     bool mTestingSound = false;
     bool mStartHidden = false;
     bool mSnoozeIntervalPressCounted = false;

@@ -2,6 +2,7 @@
 
 #include "platform/filesystem.h"
 #include "platform/focusring.h"
+#include "platform/formlayout.h"
 #include "platform/platform.h"
 #include "platform/secretstore.h"
 #include "platform/settingsstore.h"
@@ -60,14 +61,14 @@ void SyncDialog::createControls()
     addressEdit = named(new QLineEdit(this), QStringLiteral("addressEdit"), QStringLiteral("Address"));
     addressEdit->setPlaceholderText(QStringLiteral("https://"));
     // Room for a whole collection address.
-    addressEdit->setMinimumWidth(twips(6000));
+    addressEdit->setMinimumWidth(FormLayout::pixels(6000));
     userEdit = named(new QLineEdit(this), QStringLiteral("userEdit"), QStringLiteral("User name"));
     passwordEdit = named(new QLineEdit(this), QStringLiteral("passwordEdit"), QStringLiteral("Password"));
     passwordEdit->setEchoMode(QLineEdit::Password);
     findButton = button(this, QStringLiteral("findButton"), QStringLiteral("&Find Calendars"));
     calendarList = named(new QListWidget(this), QStringLiteral("calendarList"), QStringLiteral("Calendars"));
     // Six rows or so: a server rarely holds more calendars than that for one user.
-    calendarList->setFixedHeight(twips(1500));
+    calendarList->setFixedHeight(FormLayout::pixels(1500));
     noteLabel = named(new QLabel(this), QStringLiteral("noteLabel"), QStringLiteral("Note"));
     noteLabel->setWordWrap(true);
     noteLabel->setTextFormat(Qt::PlainText);

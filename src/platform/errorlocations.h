@@ -17,7 +17,5 @@ inline const QString ChangeSound = QStringLiteral("Form1.PushButton5_Click");
 inline const QString LoadSample = QStringLiteral("Form1.PushButton6_Click");
 inline const QString CountdownTick = QStringLiteral("Form1.Timer1");
 inline const QString SnoozeTick = QStringLiteral("Form1.Timer2");
-inline const QString AlertSnooze = QStringLiteral("Form2.PushButton1_Click");
-inline const QString AlertStop = QStringLiteral("Form2.PushButton2_Click");
 inline const QString SaveReminder = QStringLiteral("Form3.PushButton1_Click");
 } // namespace ErrorLocation

@@ -11,6 +11,5 @@ QString ErrorReporting::text(const QString &description, const QString &location
 
 void ErrorReport::report(int line, const QString &description)
 {
-    ++mReports;
     mMessages.tell(ErrorReporting::text(description, mLocation, line), MessageIcon::Warning, ErrorReporting::Title);
 }

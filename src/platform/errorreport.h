@@ -19,8 +19,8 @@ inline const QString Title = QStringLiteral("Application Error");
 QString text(const QString &description, const QString &location, int line);
 } // namespace ErrorReporting
 
-// Numbered steps that resume with the next step after an error, the way the program's
-// handlers are written: each failing step shows the "Application Error" box with its number.
+// Numbered steps around what can fail, resuming with what follows after an error: each failing
+// step shows the "Application Error" box with its number.
 class ErrorReport
 {
 public:
@@ -42,36 +42,11 @@ public:
         return false;
     }
 
-    // The test of an If: an error goes on into the Then branch.
-    template <typename F>
-    bool test(int line, F &&f)
-    {
-        return evaluate(line, std::forward<F>(f), true);
-    }
-
-    // The test of a loop: an error at the head enters the loop; at a repeated test it
-    // leaves it, so a test that keeps failing cannot spin for ever.
-    template <typename F>
-    bool loopTest(int line, bool firstTime, F &&f)
-    {
-        return evaluate(line, std::forward<F>(f), firstTime);
-    }
-
     // Shows the report for a failure the caller detected itself.
     void report(int line, const QString &description);
-    int reportsShown() const { return mReports; }
     const QString &location() const { return mLocation; }
 
 private:
-    template <typename F>
-    bool evaluate(int line, F &&f, bool onError)
-    {
-        bool result = onError;
-        step(line, [&] { result = std::forward<F>(f)(); });
-        return result;
-    }
-
     MessageBoxes &mMessages;
     QString mLocation;
-    int mReports = 0;
 };

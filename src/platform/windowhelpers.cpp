@@ -27,11 +27,6 @@ void centerWindow(WindowPlacement &placement, QWidget &window)
     placement.move(window, (screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2);
 }
 
-void makeTopmost(WindowPlacement &placement, QWidget &window)
-{
-    placement.makeTopmost(window);
-}
-
 void setButtonFaceColors(QWidget &window)
 {
     const auto recolour = [](QWidget *w) {

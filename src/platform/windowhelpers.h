@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/formlayout.h"
-
 #include <QString>
 
 class FileSystem;
@@ -16,7 +14,6 @@ namespace WindowHelpers {
 
 // Centres the window on the screen.
 void centerWindow(WindowPlacement &placement, QWidget &window);
-void makeTopmost(WindowPlacement &placement, QWidget &window);
 // Window, option buttons, check boxes, frames and labels take the button-face colour.
 void setButtonFaceColors(QWidget &window);
 // Window font Arial 9 pt bold; push buttons Arial 11.25 pt bold on white.
@@ -48,14 +45,4 @@ QString plainAutoText(const QString &text);
 // The caption marks its Alt letter with "&"; what a screen reader says is the caption without it.
 QPushButton *button(QWidget *parent, const QString &name, const QString &caption);
 
-// The former names of FormLayout's, for the alert and the sync dialog until they move to it.
-constexpr auto twips = FormLayout::pixels;
-inline void placeTwips(QWidget &w, int left, int top, int width, int height)
-{
-    FormLayout::place(w, left, top, width, height);
-}
-inline void fixClientTwips(QWidget &w, int width, int height)
-{
-    FormLayout::fixSize(w, width, height);
-}
 } // namespace WindowHelpers

@@ -5,6 +5,7 @@
 #include "platform/errorlocations.h"
 #include "platform/errorreport.h"
 #include "platform/platform.h"
+#include "platform/preferences.h"
 #include "platform/settingsstore.h"
 #include "platform/wallclockalarm.h"
 #include "schedule/alarmview.h"
@@ -26,6 +27,17 @@ QString idList(const QList<qint64> &ids)
     return texts.join(QStringLiteral(", "));
 }
 
+// The steps users quote, and where a tick's alarm counts its own steps from.
+constexpr int kCountdownCaptionStep = 104;
+constexpr int kCountdownAlarmSteps = 116;
+constexpr int kSnoozeCountStep = 102;
+constexpr int kSnoozeCaptionStep = 110;
+constexpr int kSnoozeAlarmSteps = 120;
+// Within an alarm's steps: the sound closed, started, and closed after the last alert.
+constexpr int kSoundCloseStep = 2;
+constexpr int kSoundPlayStep = 4;
+constexpr int kSoundEndStep = 8;
+
 } // namespace
 
 const QString AlarmCycle::CaptionPrefix = QStringLiteral("Next alarm will play in ");
@@ -34,18 +46,18 @@ AlarmCycle::AlarmCycle(Clock &clock, WallClockAlarm &wake, MessageBoxes &message
                        FileSystem &files, MediaPlayer &player, FileDialog &fileDialog, ReminderStore &store,
                        AlarmView &view, QObject *parent)
     : QObject(parent),
-      countdownTimer(clock, this),
-      snoozeTimer(clock, this),
       mClock(clock),
       mWake(wake),
       mMessages(messages),
       mSettings(settings),
       mStore(store),
       mView(view),
-      mSound(player, files, fileDialog, messages, 1000, this)
+      mSound(player, files, fileDialog, messages, 1000, this),
+      mCountdownTimer(clock, this),
+      mSnoozeTimer(clock, this)
 {
-    countdownTimer.setHandler([this] { countdownTick(); });
-    snoozeTimer.setHandler([this] { snoozeTick(); });
+    mCountdownTimer.setHandler([this] { countdownTick(); });
+    mSnoozeTimer.setHandler([this] { snoozeTick(); });
     connect(&mWake, &WallClockAlarm::rang, this, &AlarmCycle::wakeTick);
     connect(&mWake, &WallClockAlarm::clockChanged, this, &AlarmCycle::clockChanged);
 }
@@ -70,9 +82,9 @@ void AlarmCycle::selectNextReminder()
 
 SelectionCursor AlarmCycle::cursorForNewSelection() const
 {
-    // An open alarm keeps the cursor on its own moment, so what fell due meanwhile still rings
-    // after it closes; so does a selection that could not read the rows.
-    if (mAlerting || mReadFailed)
+    // A selection that could not read the rows keeps its cursor, so what fell due meanwhile
+    // still rings once it reads.
+    if (mReadFailed)
         return mCursor;
     const QDateTime now = wholeSecond(mClock.now());
     if (mNextAlarm.isValid() && !mSelectionRung && mNextAlarm <= now) {
@@ -89,13 +101,11 @@ void AlarmCycle::select(bool reportFailure)
     ErrorReport report(mMessages, ErrorLocation::SelectNextReminder);
     mLastAttempt = mClock.now();
 
-    report.step(100, [&] {
-        mNextAlarm = QDateTime();
-        mNextReminder.clear();
-        mNextId = 0;
-        mNextRow = Reminder();
-        mSelectionRung = false;
-    });
+    mNextAlarm = QDateTime();
+    mNextMessage.clear();
+    mNextId = 0;
+    mNextRow = Reminder();
+    mSelectionRung = false;
 
     std::vector<Reminder> rows;
     bool read = false;
@@ -116,20 +126,18 @@ void AlarmCycle::select(bool reportFailure)
 
     QList<qint64> unreadable;
     std::optional<NextDue> next;
-    report.step(104, [&] { next = selectNextDue(rows, mCursor, &unreadable, &mHandled); });
+    next = selectNextDue(rows, mCursor, &unreadable, &mHandled);
     if (!unreadable.isEmpty()) {
         report.report(106, QStringLiteral("The start date or time of the reminder(s) with ID %1 "
                                           "cannot be read; they are passed over.")
                                .arg(idList(unreadable)));
     }
-    report.step(108, [&] {
-        if (!next)
-            return;
+    if (next) {
         mNextAlarm = next->due;
-        mNextReminder = next->message;
+        mNextMessage = next->message;
         mNextId = next->id;
         mNextRow = next->row;
-    });
+    }
     // Whatever the cursor has passed is over: rung, or fell before the selection.
     recordHandled(mCursor.moment);
 }
@@ -170,7 +178,7 @@ void AlarmCycle::findMissed()
             continue;
         }
         // Counted from where the interval chosen now ends at the snooze's end.
-        mAlarmSeconds = mView.selectedSnoozeSeconds();
+        mSnoozeSeconds = mView.selectedSnoozeSeconds();
         mSnoozes.push_back(Snooze{alarm.text, alarm.snoozeEnd.addSecs(-snoozeInterval()), 0, alarm.due, alarm.id});
     }
 
@@ -199,8 +207,8 @@ void AlarmCycle::findMissed()
 std::vector<WaitingAlarm> AlarmCycle::waitingAlarms() const
 {
     std::vector<WaitingAlarm> waiting;
-    if (mAlerting)
-        waiting.push_back(mAlert);
+    for (const Ringing &ringing : mRinging)
+        waiting.push_back(ringing.alarm);
     waiting.insert(waiting.end(), mMissed.begin(), mMissed.end());
     for (const Snooze &snooze : mSnoozes)
         waiting.push_back(WaitingAlarm{snooze.id, snooze.due, snooze.text, 1, snoozeEnd(snooze)});
@@ -226,14 +234,14 @@ void AlarmCycle::keepWaiting()
 
 void AlarmCycle::ringMissed()
 {
-    // One alert at a time: an alarm that is up calls this again when it closes.
-    if (mAlerting || mMissed.empty())
+    // Already late, they ring one after another; the last alert's answer calls this again.
+    if (!mRinging.empty() || mMissed.empty() || mShutDown)
         return;
     const WaitingAlarm missed = mMissed.front();
     mMissed.erase(mMissed.begin());
     ErrorReport report(mMessages, ErrorLocation::CountdownTick);
     const QString notice = missed.due.isValid() ? lateNotice(missed.due, mClock.now(), missed.count) : QString();
-    alarmSequence(report, 116, missed, notice);
+    ring(report, kCountdownAlarmSteps, missed, notice);
 }
 
 // ---- countdown ----------------------------------------------------------------------------
@@ -248,19 +256,11 @@ bool AlarmCycle::countingDown() const
     return mNextAlarm.isValid() && !mSelectionRung;
 }
 
-std::optional<qint64> AlarmCycle::snoozeSecondsLeft() const
-{
-    if (mSnoozes.empty())
-        return std::nullopt;
-    return qint64(snoozeInterval()) - mAlarmCount;
-}
-
 qint64 AlarmCycle::shownSeconds(qint64 countdownSeconds) const
 {
-    qint64 shown = countdownSeconds;
-    if (const std::optional<qint64> snooze = snoozeSecondsLeft(); snooze && countdownSeconds >= 0)
-        shown = std::min(shown, *snooze);
-    return shown;
+    if (mSnoozes.empty() || countdownSeconds < 0)
+        return countdownSeconds;
+    return std::min(countdownSeconds, qint64(snoozeInterval()) - mSnoozeCount);
 }
 
 void AlarmCycle::showCountdown(qint64 seconds)
@@ -275,21 +275,19 @@ void AlarmCycle::countdownTick()
     if (mReadFailed && mLastAttempt.secsTo(mClock.now()) >= kRetrySeconds)
         select(false);
 
-    if (report.test(100, [&] { return !mNextAlarm.isValid(); }))
+    if (!mNextAlarm.isValid())
         return;
-    qint64 count = 0;
-    report.step(102, [&] { count = secondsLeft(); });
-    report.step(104, [&] { showCountdown(shownSeconds(count)); });
-    report.step(106, [&] { mView.processPendingEvents(); });
-    // A fresh reading: a late tick, or the first after the computer wakes, still rings.
-    const bool due = report.test(108, [&] { return countingDown() && secondsLeft() <= 0; });
-    if (!due)
+    const qint64 count = secondsLeft();
+    report.step(kCountdownCaptionStep, [&] { showCountdown(shownSeconds(count)); });
+    // A late tick, or the first after the computer wakes, still rings.
+    if (!countingDown() || secondsLeft() > 0)
         return;
-    report.step(110, [&] { countdownTimer.setEnabled(false); });
-    report.step(112, [&] { countdownTimer.setInterval(0); });
-    WaitingAlarm alarm{.id = mNextId, .due = mNextAlarm};
-    report.step(114, [&] { alarm = recordRing(); });
-    alarmSequence(report, 116, alarm, mRingNotice);
+    const QDateTime now = wholeSecond(mClock.now());
+    const WaitingAlarm alarm = recordRing();
+    const QString notice = alarm.due.secsTo(now) >= kLateSeconds ? lateNotice(alarm.due, now, 1) : QString();
+    // The countdown goes on to the next reminder while the alert is open.
+    select(true);
+    ring(report, kCountdownAlarmSteps, alarm, notice);
 }
 
 WaitingAlarm AlarmCycle::recordRing()
@@ -305,8 +303,7 @@ WaitingAlarm AlarmCycle::recordRing()
     const MissedOccurrences missed = missedUpTo(mNextRow, mNextAlarm, now);
     const QDateTime rungAs = missed.count > 0 ? missed.latest : mNextAlarm;
     mHandled.raise(mNextRow, rungAs);
-    mRingNotice = rungAs.secsTo(now) >= kLateSeconds ? lateNotice(rungAs, now, 1) : QString();
-    return WaitingAlarm{.id = mNextId, .due = rungAs, .text = alertText(mNextReminder, missed.count)};
+    return WaitingAlarm{.id = mNextId, .due = rungAs, .text = alertText(mNextMessage, missed.count)};
 }
 
 QString AlarmCycle::lateNotice(const QDateTime &due, const QDateTime &now, int missed)
@@ -343,7 +340,7 @@ QString AlarmCycle::alertText(const QString &message, int missed)
 
 int AlarmCycle::snoozeInterval() const
 {
-    const int seconds = mAlarmSeconds.value_or(0);
+    const int seconds = mSnoozeSeconds.value_or(0);
     return seconds > 0 ? seconds : kUnselectedSnoozeSeconds;
 }
 
@@ -355,7 +352,7 @@ QDateTime AlarmCycle::snoozeEnd(const Snooze &snooze) const
 
 void AlarmCycle::restartSnoozeCount()
 {
-    mAlarmCount = 0;
+    mSnoozeCount = 0;
     const QDateTime now = mClock.now();
     for (Snooze &snooze : mSnoozes) {
         snooze.start = now;
@@ -363,7 +360,7 @@ void AlarmCycle::restartSnoozeCount()
     }
 }
 
-void AlarmCycle::raiseAlarmCount()
+void AlarmCycle::raiseSnoozeCount()
 {
     // The count follows the clock: a tick that comes late, or after a sleep, raises it by the
     // whole seconds gone, so a snooze is never stretched; any tick raises it by one at least.
@@ -375,53 +372,49 @@ void AlarmCycle::raiseAlarmCount()
         overflow = overflow || raised > std::numeric_limits<qint32>::max();
         snooze.count = qint32(std::min<qint64>(raised, std::numeric_limits<qint32>::max()));
     }
-    mAlarmCount = mSnoozes.empty() ? 0 : mSnoozes[leadingSnooze()].count;
+    mSnoozeCount = mSnoozes.empty() ? 0 : mSnoozes[leadingSnooze()].count;
     if (overflow)
         throw AppError(QStringLiteral("Overflow"));
 }
 
 std::size_t AlarmCycle::leadingSnooze() const
 {
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < mSnoozes.size(); ++i) {
-        if (mSnoozes[i].count > mSnoozes[best].count)
-            best = i;
-    }
-    return best;
+    // The first of equal counts.
+    const auto leading = std::max_element(mSnoozes.begin(), mSnoozes.end(),
+                                          [](const Snooze &a, const Snooze &b) { return a.count < b.count; });
+    return std::size_t(leading - mSnoozes.begin());
 }
 
 void AlarmCycle::snoozeTick()
 {
     ErrorReport report(mMessages, ErrorLocation::SnoozeTick);
     if (mSnoozes.empty()) {
-        snoozeTimer.setEnabled(false);
+        mSnoozeTimer.setEnabled(false);
         return;
     }
 
-    report.step(100, [&] { mAlarmSeconds = mView.selectedSnoozeSeconds(); });
-    report.step(102, [&] { raiseAlarmCount(); });
-    report.step(104, [&] { mView.setSnoozeProgressMaximum(snoozeInterval()); });
-    if (report.test(106, [&] { return mAlarmCount <= snoozeInterval(); }))
-        report.step(108, [&] { mView.setSnoozeProgressValue(mAlarmCount); });
-    report.step(110, [&] {
-        const bool counting = countdownTimer.isEnabled() && countingDown();
-        const qint64 snoozeLeft = qint64(snoozeInterval()) - mAlarmCount;
-        showCountdown(counting ? shownSeconds(secondsLeft()) : snoozeLeft);
+    mSnoozeSeconds = mView.selectedSnoozeSeconds();
+    report.step(kSnoozeCountStep, [&] { raiseSnoozeCount(); });
+    mView.setSnoozeProgressMaximum(snoozeInterval());
+    if (mSnoozeCount <= snoozeInterval())
+        mView.setSnoozeProgressValue(mSnoozeCount);
+    report.step(kSnoozeCaptionStep, [&] {
+        const qint64 snoozeLeft = qint64(snoozeInterval()) - mSnoozeCount;
+        showCountdown(countingDown() ? shownSeconds(secondsLeft()) : snoozeLeft);
     });
-    report.step(112, [&] { mView.processPendingEvents(); });
-    if (!report.test(114, [&] { return !mSnoozes.empty() && mAlarmCount >= snoozeInterval(); }))
+    if (mSnoozeCount < snoozeInterval())
         return;
-    report.step(116, [&] { snoozeTimer.setInterval(0); });
-    report.step(118, [&] { snoozeTimer.setEnabled(false); });
     // The one that comes back first; the others keep their counts.
     const std::size_t due = leadingSnooze();
     const Snooze snooze = mSnoozes[due];
     mSnoozes.erase(mSnoozes.begin() + std::ptrdiff_t(due));
-    // Late when an alert left open held it up, or the program was not running at its end.
+    if (mSnoozes.empty())
+        mSnoozeTimer.setEnabled(false);
+    // Late when the program was asleep or not running at its end.
     const QDateTime end = snoozeEnd(snooze);
     const QDateTime now = wholeSecond(mClock.now());
-    mRingNotice = end.secsTo(now) >= kLateSeconds ? lateNotice(end, now, 1) : QString();
-    alarmSequence(report, 120, WaitingAlarm{.id = snooze.id, .due = snooze.due, .text = snooze.text}, mRingNotice);
+    const QString notice = end.secsTo(now) >= kLateSeconds ? lateNotice(end, now, 1) : QString();
+    ring(report, kSnoozeAlarmSteps, WaitingAlarm{.id = snooze.id, .due = snooze.due, .text = snooze.text}, notice);
 }
 
 void AlarmCycle::snoozeIntervalClicked()
@@ -429,8 +422,8 @@ void AlarmCycle::snoozeIntervalClicked()
     const int row = mView.selectedSnoozeRow();
     if (row <= 0)
         return;
-    mSettings.write(SettingsKeys::OftenIndex, QString::number(row));
-    mAlarmSeconds = mView.selectedSnoozeSeconds();
+    Preferences(mSettings).setSnoozeRow(row);
+    mSnoozeSeconds = mView.selectedSnoozeSeconds();
     restartSnoozeCount();
     keepWaiting();
     rearmWake();
@@ -438,60 +431,57 @@ void AlarmCycle::snoozeIntervalClicked()
 
 // ---- the alarm ----------------------------------------------------------------------------
 
-void AlarmCycle::alarmSequence(ErrorReport &report, int line, const WaitingAlarm &alarm, const QString &notice)
+void AlarmCycle::ring(ErrorReport &report, int line, const WaitingAlarm &alarm, const QString &notice)
 {
-    mAlerting = true;
-    mAlert = alarm;
-    // No tick runs while the alert is open: what falls due meanwhile rings after it.
-    countdownTimer.setEnabled(false);
-    snoozeTimer.setEnabled(false);
-    report.step(line, [&] { mSound.setLoop(true); });
-    report.step(line + 2, [&] { mSound.close(); });
-    report.step(line + 4, [&] { mSound.play(mView.alarmFile()); });
-    // The alert loads with the message, goes topmost and is modal; its buttons set snoozeChosen.
-    report.step(line + 6, [&] { mView.showAlert(mAlert.text, notice); });
-    report.step(line + 8, [&] { mSound.close(); });
-    mAlerting = false;
-    const WaitingAlarm answered = std::exchange(mAlert, WaitingAlarm());
-    report.step(line + 10, [&] {
-        if (mSnoozes.empty())
-            mAlarmCount = 0;
-    });
-    report.step(line + 12, [&] {
-        if (mSnoozes.empty())
-            mView.setSnoozeProgressValue(0);
-    });
-    if (report.test(line + 14, [&] { return snoozeChosen; })) {
-        report.step(line + 16, [&] {
-            mSnoozes.push_back(Snooze{answered.text, mClock.now(), 0, answered.due, answered.id});
-        });
-        report.step(line + 18, [&] { snoozeTimer.setInterval(1000); });
+    // One sound for all: it starts with the first alert and loops until the last is answered.
+    if (mRinging.empty()) {
+        mSound.setLoop(true);
+        report.step(line + kSoundCloseStep, [&] { mSound.close(); });
+        report.step(line + kSoundPlayStep, [&] { mSound.play(mView.alarmFile()); });
     }
-    // The countdown goes on beside any snooze. The cursor stands on the last alarm's moment:
-    // what fell due meanwhile rings next.
-    report.step(line + 20, [&] { select(true); });
-    report.step(line + 22, [&] { countdownTimer.setEnabled(true); });
-    report.step(line + 24, [&] { countdownTimer.setInterval(1000); });
-    if (!mSnoozes.empty()) {
-        snoozeTimer.setInterval(1000);
-        snoozeTimer.setEnabled(true);
+    const int alert = ++mLastAlert;
+    mRinging.push_back(Ringing{alert, alarm, report.location(), line});
+    keepWaiting();
+    rearmWake();
+    // Last: the answer may come back from inside it.
+    mView.showAlert(alert, alarm.text, notice);
+}
+
+void AlarmCycle::answered(int alert, bool snooze)
+{
+    const auto it =
+        std::find_if(mRinging.begin(), mRinging.end(), [alert](const Ringing &r) { return r.alert == alert; });
+    if (it == mRinging.end() || mShutDown)
+        return;
+    const Ringing answered = *it;
+    mRinging.erase(it);
+    if (mRinging.empty()) {
+        ErrorReport report(mMessages, answered.location);
+        report.step(answered.line + kSoundEndStep, [&] { mSound.close(); });
+    }
+    if (mSnoozes.empty()) {
+        mSnoozeCount = 0;
+        mView.setSnoozeProgressValue(0);
+    }
+    if (snooze) {
+        const WaitingAlarm &alarm = answered.alarm;
+        mSnoozes.push_back(Snooze{alarm.text, mClock.now(), 0, alarm.due, alarm.id});
+        mSnoozeTimer.setInterval(1000);
+        mSnoozeTimer.setEnabled(true);
     }
     keepWaiting();
-    // The window may have gone out of sight while the alert was open.
     rearmWake();
-    if (!mMissed.empty())
+    if (mRinging.empty() && !mMissed.empty())
         QMetaObject::invokeMethod(this, &AlarmCycle::ringMissed, Qt::QueuedConnection);
 }
 
 void AlarmCycle::start()
 {
-    countdownTimer.setInterval(1000);
-    countdownTimer.setEnabled(true);
+    mCountdownTimer.setInterval(1000);
+    mCountdownTimer.setEnabled(true);
     // Snoozes the last run left waiting count on to their ends.
-    if (!mSnoozes.empty()) {
-        snoozeTimer.setInterval(1000);
-        snoozeTimer.setEnabled(true);
-    }
+    mSnoozeTimer.setInterval(1000);
+    mSnoozeTimer.setEnabled(!mSnoozes.empty());
     rearmWake();
     // After start-up: the window (or the tray) is up first.
     if (!mMissed.empty())
@@ -505,9 +495,9 @@ void AlarmCycle::setDisplayed(bool displayed)
     if (displayed == mDisplayed)
         return;
     mDisplayed = displayed;
-    countdownTimer.setPaused(!displayed);
-    snoozeTimer.setPaused(!displayed);
-    if (displayed && !mAlerting)
+    mCountdownTimer.setPaused(!displayed);
+    mSnoozeTimer.setPaused(!displayed);
+    if (displayed)
         refreshCountdown();
     rearmWake();
 }
@@ -519,14 +509,14 @@ QDateTime AlarmCycle::wakeMoment() const
         if (moment.isValid() && (!at.isValid() || moment < at))
             at = moment;
     };
-    if (countdownTimer.isEnabled()) {
+    if (mCountdownTimer.isEnabled()) {
         if (countingDown())
             earliest(mNextAlarm);
         if (mReadFailed)
             earliest(mLastAttempt.addSecs(kRetrySeconds));
     }
     // A snooze's count follows the clock: it is full a whole interval after its start.
-    if (snoozeTimer.isEnabled()) {
+    if (mSnoozeTimer.isEnabled()) {
         for (const Snooze &snooze : mSnoozes)
             earliest(snoozeEnd(snooze));
     }
@@ -536,8 +526,8 @@ QDateTime AlarmCycle::wakeMoment() const
 
 void AlarmCycle::rearmWake()
 {
-    // Seen, the second timers tick; during an alert nothing ticks and its close selects again.
-    const QDateTime at = mDisplayed || mAlerting ? QDateTime() : wakeMoment();
+    // Seen, the second timers tick.
+    const QDateTime at = mDisplayed ? QDateTime() : wakeMoment();
     if (!at.isValid())
         mWake.disarm();
     else if (at != mWake.armedFor())
@@ -546,22 +536,20 @@ void AlarmCycle::rearmWake()
 
 void AlarmCycle::wakeTick()
 {
-    if (mDisplayed || mAlerting)
+    if (mDisplayed)
         return;
-    if (countdownTimer.isEnabled())
+    if (mCountdownTimer.isEnabled())
         countdownTick();
-    if (snoozeTimer.isEnabled())
+    if (mSnoozeTimer.isEnabled())
         snoozeTick();
     rearmWake();
 }
 
 void AlarmCycle::clockChanged()
 {
-    if (mAlerting)
-        return;
     // Every local moment may have moved (a zone change) and the present surely has: the next
     // reminder is selected again, and what became due rings now rather than a second later.
-    if (countdownTimer.isEnabled())
+    if (mCountdownTimer.isEnabled())
         selectNextReminder();
     if (!mDisplayed)
         wakeTick();
@@ -591,8 +579,8 @@ void AlarmCycle::shutdown()
     recordHandled(wholeSecond(mClock.now()));
     mShutDown = true;
     mWake.disarm();
-    countdownTimer.setEnabled(false);
-    snoozeTimer.setEnabled(false);
+    mCountdownTimer.setEnabled(false);
+    mSnoozeTimer.setEnabled(false);
 }
 
 // ---- helpers ------------------------------------------------------------------------------

@@ -37,15 +37,23 @@ public:
                QObject *parent = nullptr);
     AlarmCycle(Platform &platform, ReminderStore &store, AlarmView &view, QObject *parent = nullptr);
 
-    // Selects the reminder that rings next into mNextAlarm and mNextReminder. Called at start-up
-    // and after add, edit and delete; the cycle calls it itself after "Stop".
+    // Selects the reminder that rings next. Called at start-up and after add, edit and delete;
+    // the cycle calls it itself when an alarm rings.
     void selectNextReminder();
+    // The reminder counted down to; invalid and empty when nothing is due.
+    QDateTime nextAlarm() const { return mNextAlarm; }
+    QString nextMessage() const { return mNextMessage; }
 
     // The tick handlers of the countdown and the snooze timer.
     void countdownTick();
     void snoozeTick();
 
-    // A click on the alarm-frequency list: stores the row and restarts every running snooze count.
+    // The answers to an alert shown through AlarmView::showAlert(), by the number it was shown
+    // with. "Snooze" brings it back after the interval; either ends the sound with the last alert.
+    void alertSnoozed(int alert) { answered(alert, true); }
+    void alertStopped(int alert) { answered(alert, false); }
+
+    // A click on the snooze interval list: stores the row and restarts every running snooze count.
     void snoozeIntervalClicked();
 
     // "hh:mm:ss" of the magnitude; a day or more shows the whole days first ("3 days 05:00:00").
@@ -60,16 +68,30 @@ public:
     // countdown shows the right time at once.
     void setDisplayed(bool displayed);
     bool isDisplayed() const { return mDisplayed; }
-    // When the program wakes next while unseen; invalid when nothing is waited for.
-    QDateTime wakeMoment() const;
+    // Whether a second tick is armed.
+    bool isTicking() const { return mCountdownTimer.isArmed() || mSnoozeTimer.isArmed(); }
 
     // The sound, for the test and change buttons of the main window.
     AlarmSound &sound() { return mSound; }
 
-    // Lower bound of the next selection, and whether the last one could read the rows.
-    const SelectionCursor &cursor() const { return mCursor; }
-    bool selectionFailed() const { return mReadFailed; }
+    // The text an alert shows for a reminder whose missed occurrences ring once.
+    static QString alertText(const QString &message, int missed);
+    // The line an alert adds when it rings at least kLateSeconds after its moment:
+    // "Due 08:30, 2 h 10 min ago", with "Missed 5 times, last due …" for several occurrences.
+    static QString lateNotice(const QDateTime &due, const QDateTime &now, int missed);
+    static constexpr int kLateSeconds = 60;
 
+    // What rings again after a restart: the alerts open, the alarms still to ring after
+    // start-up and every waiting snooze with its end. Kept in the WaitingAlarms setting.
+    std::vector<WaitingAlarm> waitingAlarms() const;
+
+    static const QString CaptionPrefix;
+    // With no row selected a snooze would never ring again; the first row's interval is used.
+    static constexpr int kUnselectedSnoozeSeconds = SnoozeIntervals[0].seconds;
+    // How often a selection that could not read the rows is tried again, quietly.
+    static constexpr int kRetrySeconds = 15;
+
+private:
     // An alarm answered with "Snooze": it comes back with its own text after the interval,
     // counted from the moment of the answer, while the countdown goes on to other reminders.
     struct Snooze
@@ -81,49 +103,26 @@ public:
         QDateTime due;
         qint64 id = 0;
     };
+    // An alert that is open, and the tick that rang it: its sound's error steps are counted on
+    // from that tick's.
+    struct Ringing
+    {
+        int alert = 0;
+        WaitingAlarm alarm;
+        QString location;
+        int line = 0;
+    };
 
-    // The text an alert shows for a reminder whose missed occurrences ring once.
-    static QString alertText(const QString &message, int missed);
-    // The line an alert adds when it rings at least kLateSeconds after its moment:
-    // "Due 08:30, 2 h 10 min ago", with "Missed 5 times, last due …" for several occurrences.
-    static QString lateNotice(const QDateTime &due, const QDateTime &now, int missed);
-    static constexpr int kLateSeconds = 60;
-
-    // What rings again after a restart: the alert being shown, the alarms still to ring after
-    // start-up and every waiting snooze with its end. Kept in the WaitingAlarms setting.
-    std::vector<WaitingAlarm> waitingAlarms() const;
-
-    // The scheduler state. mNextAlarm is invalid when nothing is due.
-    QDateTime mNextAlarm;
-    QString mNextReminder;
-    std::optional<int> mAlarmSeconds;
-    // The count of the snooze that comes back first (the one the bar shows).
-    qint32 mAlarmCount = 0;
-    // Waiting snoozes, oldest first.
-    std::vector<Snooze> mSnoozes;
-    // How the last alert was closed; the alert window's buttons write it.
-    bool snoozeChosen = false;
-    SecondTimer countdownTimer;
-    SecondTimer snoozeTimer;
-
-    static const QString CaptionPrefix;
-    // With no row selected a snooze would never ring again; the first row's interval is used.
-    static constexpr int kUnselectedSnoozeSeconds = SnoozeIntervals[0].seconds;
-    // How often a selection that could not read the rows is tried again, quietly.
-    static constexpr int kRetrySeconds = 15;
-
-private:
     void select(bool reportFailure);
     SelectionCursor cursorForNewSelection() const;
     qint64 secondsLeft() const;
     bool countingDown() const;
-    std::optional<qint64> snoozeSecondsLeft() const;
     // The seconds the caption shows: whichever alarm comes first, the next reminder or a snooze.
     qint64 shownSeconds(qint64 countdownSeconds) const;
     // Shows "Next alarm will play in" and the seconds left, and the moment they count down to.
     void showCountdown(qint64 seconds);
     int snoozeInterval() const;
-    void raiseAlarmCount();
+    void raiseSnoozeCount();
     std::size_t leadingSnooze() const;
     void restartSnoozeCount();
     WaitingAlarm recordRing();
@@ -131,9 +130,13 @@ private:
     void wakeTick();
     void clockChanged();
     void rearmWake();
+    // When the program wakes next while unseen; invalid when nothing is waited for.
+    QDateTime wakeMoment() const;
     // The countdown as it stands now, without ringing.
     void refreshCountdown();
-    void alarmSequence(ErrorReport &report, int line, const WaitingAlarm &alarm, const QString &notice = {});
+    // Starts the sound (unless an alert already has it looping) and opens the alert.
+    void ring(ErrorReport &report, int line, const WaitingAlarm &alarm, const QString &notice);
+    void answered(int alert, bool snooze);
     // What the last run left waiting, and what fell due while the program was not running.
     void findMissed();
     void ringMissed();
@@ -155,19 +158,27 @@ private:
     HandledMoments mHandled;
     qint64 mNextId = 0;
     Reminder mNextRow;
+    // The reminder counted down to; mNextAlarm is invalid when nothing is due.
+    QDateTime mNextAlarm;
+    QString mNextMessage;
     // The current selection has rung; a selection rings once.
     bool mSelectionRung = false;
-    // Between the start of an alarm and the close of its alert.
-    bool mAlerting = false;
-    // The alert being shown: "Snooze" brings its text back; until answered it rings again
-    // after a restart.
-    WaitingAlarm mAlert;
+    // The interval row's seconds as last read; 0 or none when no row is selected.
+    std::optional<int> mSnoozeSeconds;
+    // The count of the snooze that comes back first (the one the bar shows).
+    qint32 mSnoozeCount = 0;
+    // Waiting snoozes, oldest first.
+    std::vector<Snooze> mSnoozes;
+    SecondTimer mCountdownTimer;
+    SecondTimer mSnoozeTimer;
+    // The alerts open, oldest first: "Snooze" brings each one's text back; until answered they
+    // ring again after a restart. The sound loops while there is one.
+    std::vector<Ringing> mRinging;
+    int mLastAlert = 0;
     // After shutdown nothing more is recorded.
     bool mShutDown = false;
     bool mReadFailed = false;
     QDateTime mLastAttempt;
-    // The late line of the alarm that rings now; empty when it is on time.
-    QString mRingNotice;
     // Alarms that ring one after another after start-up, oldest first: reminders that fell due
     // while the program was not running, and alerts left unanswered by the last run.
     std::vector<WaitingAlarm> mMissed;

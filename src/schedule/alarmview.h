@@ -20,10 +20,8 @@ public:
     virtual int selectedSnoozeSeconds() const = 0;
     // The alarm sound file's path.
     virtual QString alarmFile() const = 0;
-    // Loads a fresh AlertDialog with the message, makes it topmost and shows it modally;
-    // returns when it has closed. Its buttons set snoozeChosen. The notice, one line or empty,
-    // says when an alarm rings late.
-    virtual void showAlert(const QString &message, const QString &notice) = 0;
-    // Lets pending window events run once.
-    virtual void processPendingEvents() = 0;
+    // Opens the alert for a ringing alarm and returns at once; its answer comes back through
+    // AlarmCycle::alertSnoozed() or alertStopped() with the same number. The notice, one line
+    // or empty, says when an alarm rings late.
+    virtual void showAlert(int alert, const QString &message, const QString &notice) = 0;
 };

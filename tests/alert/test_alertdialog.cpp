@@ -32,7 +32,7 @@ static int runModal(AlertDialog &form, const std::function<void()> &during)
     return form.exec();
 }
 
-// The buttons, and Enter: their effect on snoozeChosen and on the window.
+// The buttons, and Enter: the answer each gives, and the window closed.
 class AlertButtons : public QObject
 {
     Q_OBJECT
@@ -40,33 +40,27 @@ class AlertButtons : public QObject
 private slots:
     void buttonSetsFlagAndCloses_data()
     {
-        QTest::addColumn<bool>("before");
         QTest::addColumn<QString>("press"); // a button, or Enter where the focus starts
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("after");
-        QTest::newRow("snooze from false") << false << "Snooze"
-                                           << "Take the pills" << true;
-        QTest::newRow("snooze from true") << true << "Snooze"
-                                          << "Take the pills" << true;
-        QTest::newRow("stop from false") << false << "Stop"
-                                         << "Take the pills" << false;
-        QTest::newRow("stop from true") << true << "Stop"
-                                        << "Take the pills" << false;
-        QTest::newRow("empty message") << true << "Stop"
+        QTest::addColumn<bool>("snoozed");
+        QTest::newRow("snooze") << "Snooze"
+                                << "Take the pills" << true;
+        QTest::newRow("stop") << "Stop"
+                              << "Take the pills" << false;
+        QTest::newRow("empty message") << "Stop"
                                        << "" << false;
-        QTest::newRow("enter snoozes") << false << "Enter"
+        QTest::newRow("enter snoozes") << "Enter"
                                        << "Call back" << true;
     }
 
     void buttonSetsFlagAndCloses()
     {
-        QFETCH(bool, before);
         QFETCH(QString, press);
         QFETCH(QString, message);
-        QFETCH(bool, after);
+        QFETCH(bool, snoozed);
         TestPlatform t;
-        bool snoozeChosen = before;
-        AlertDialog form(t.platform, snoozeChosen);
+        AlertDialog form(t.platform);
+        QSignalSpy snoozes(&form, &AlertDialog::snoozed), stops(&form, &AlertDialog::stopped);
         form.messageView->setPlainText(message);
         bool active = false;
         const int result = runModal(form, [&] {
@@ -80,7 +74,11 @@ private slots:
         QVERIFY(active);
         QCOMPARE(result, int(QDialog::Accepted));
         QVERIFY(!form.isVisible());
-        QCOMPARE(snoozeChosen, after);
+        QCOMPARE(snoozes.size(), snoozed ? 1 : 0);
+        QCOMPARE(stops.size(), snoozed ? 0 : 1);
+        // Answered once, whatever comes after.
+        form.stop();
+        QCOMPARE(snoozes.size() + stops.size(), 1);
         QVERIFY(t.messages.boxes.isEmpty());
     }
 };
@@ -91,32 +89,24 @@ class AlertClosing : public QObject
     Q_OBJECT
 
 private slots:
-    void outsideCloseIgnored_data()
-    {
-        QTest::addColumn<bool>("before");
-        QTest::newRow("flag false") << false;
-        QTest::newRow("flag true") << true;
-    }
-
     void outsideCloseIgnored()
     {
-        QFETCH(bool, before);
         TestPlatform t;
-        bool snoozeChosen = before;
-        AlertDialog form(t.platform, snoozeChosen);
-        bool refused = false, stillOpen = false, flagKept = false;
+        AlertDialog form(t.platform);
+        QSignalSpy snoozes(&form, &AlertDialog::snoozed), stops(&form, &AlertDialog::stopped);
+        bool refused = false, stillOpen = false, unanswered = false;
         const int result = runModal(form, [&] {
             refused = !form.close();
             QTest::keyClick(&form, Qt::Key_Escape);
             QCloseEvent windowManagerClose; // Alt+F4, or a close from the task bar
             QCoreApplication::sendEvent(form.windowHandle(), &windowManagerClose);
             stillOpen = form.isVisible();
-            flagKept = snoozeChosen == before;
+            unanswered = snoozes.isEmpty() && stops.isEmpty();
             QTest::mouseClick(form.stopButton, Qt::LeftButton);
         });
         QVERIFY(refused);
         QVERIFY(stillOpen);
-        QVERIFY(flagKept);
+        QVERIFY(unanswered);
         QCOMPARE(result, int(QDialog::Accepted));
     }
 
@@ -124,8 +114,7 @@ private slots:
     void minimisedComesBack()
     {
         TestPlatform t;
-        bool snoozeChosen = false;
-        AlertDialog form(t.platform, snoozeChosen);
+        AlertDialog form(t.platform);
         bool minimised = false, back = false;
         runModal(form, [&] {
             form.setWindowState(Qt::WindowMinimized);
@@ -138,18 +127,18 @@ private slots:
     }
 
     // Must run last: the application's quit leaves the thread's event loops told to stop.
-    void sessionEndClosesAndKeepsFlag()
+    void sessionEndClosesUnanswered()
     {
         TestPlatform t;
-        bool snoozeChosen = true;
-        AlertDialog form(t.platform, snoozeChosen);
+        AlertDialog form(t.platform);
+        QSignalSpy snoozes(&form, &AlertDialog::snoozed), stops(&form, &AlertDialog::stopped);
         const int result = runModal(form, [] {
             QEvent quit(QEvent::Quit);
             QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
         });
         QCOMPARE(result, int(QDialog::Rejected)); // closed by the quit, not by the guard
         QVERIFY(!form.isVisible());
-        QVERIFY(snoozeChosen);
+        QVERIFY(snoozes.isEmpty() && stops.isEmpty());
     }
 };
 
@@ -162,8 +151,7 @@ private slots:
     void captionAndPlace()
     {
         TestPlatform t;
-        bool snoozeChosen = false;
-        AlertDialog form(t.platform, snoozeChosen);
+        AlertDialog form(t.platform);
         QCOMPARE(form.windowTitle(), QStringLiteral(" Reminder"));
         QCOMPARE(form.pos(), QPoint((1280 - form.width()) / 2, (1024 - form.height()) / 2));
         QVERIFY(!form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
@@ -181,8 +169,7 @@ private slots:
     void longMessageScrollsAndIsReadOnly()
     {
         TestPlatform t;
-        bool snoozeChosen = false;
-        AlertDialog form(t.platform, snoozeChosen);
+        AlertDialog form(t.platform);
         QStringList lines;
         for (int i = 1; i <= 80; ++i)
             lines << QStringLiteral("Line %1 of a reminder that goes on and on").arg(i);
@@ -206,8 +193,7 @@ private slots:
     void textIsPureRed()
     {
         TestPlatform t;
-        bool snoozeChosen = false;
-        AlertDialog form(t.platform, snoozeChosen);
+        AlertDialog form(t.platform);
         form.messageView->setPlainText(QStringLiteral("MMMMMMMM WWWWWWWW"));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -242,8 +228,7 @@ private slots:
         TestPlatform t;
         if (cursorFile)
             t.writeCursorFile(cursorFile == 1);
-        bool snoozeChosen = false;
-        AlertDialog form(t.platform, snoozeChosen); // an unreadable file must not stop the alert
+        AlertDialog form(t.platform); // an unreadable file must not stop the alert
         const Qt::CursorShape expected = hand ? Qt::BitmapCursor : Qt::ArrowCursor;
         QCOMPARE(form.snoozeButton->cursor().shape(), expected);
         QCOMPARE(form.stopButton->cursor().shape(), expected);
@@ -275,7 +260,8 @@ class AlertOnWayland : public QObject
                 during();
             form.stop();
         });
-        form.runUntilAnswered();
+        form.present();
+        QVERIFY(QTest::qWaitFor([&form] { return !form.isVisible(); }, 5000));
     }
 
 private slots:
@@ -292,8 +278,7 @@ private slots:
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
         bool ownerShown = false;
-        bool snoozeChosen = false;
-        AlertDialog form(t.platform, snoozeChosen);
+        AlertDialog form(t.platform);
         form.setOwner(owner.windowHandle(), [&] { return ownerShown; });
         MapCounter maps;
         form.installEventFilter(&maps);
@@ -323,7 +308,7 @@ private slots:
         // Where raising is no remap (X11), it stays tied whatever becomes of the owner.
         t.placement.remaps = false;
         ownerShown = false;
-        AlertDialog x11(t.platform, snoozeChosen);
+        AlertDialog x11(t.platform);
         x11.setOwner(owner.windowHandle(), [&] { return ownerShown; });
         QWindow *x11Parent = nullptr;
         runAlert(x11, [&] { x11Parent = x11.windowHandle()->transientParent(); });
@@ -336,8 +321,7 @@ private slots:
     {
         TestPlatform t;
         t.placement.remaps = true;
-        bool snoozeChosen = false;
-        AlertDialog form(t.platform, snoozeChosen);
+        AlertDialog form(t.platform);
         MapCounter maps;
         form.installEventFilter(&maps);
         int whileSeen = -1;
@@ -363,7 +347,7 @@ int main(int argc, char **argv)
     failures += QTest::qExec(&look, argc, argv);
     AlertOnWayland wayland;
     failures += QTest::qExec(&wayland, argc, argv);
-    AlertClosing closing; // last: see sessionEndClosesAndKeepsFlag
+    AlertClosing closing; // last: see sessionEndClosesUnanswered
     failures += QTest::qExec(&closing, argc, argv);
     return failures;
 }

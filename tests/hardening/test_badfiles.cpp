@@ -437,7 +437,7 @@ private slots:
         QCOMPARE(f.addButton->cursor().shape(), Qt::ArrowCursor);
         ReminderEditor editor(*h.platform, f.store(), {});
         QCOMPARE(editor.saveButton->cursor().shape(), Qt::ArrowCursor);
-        AlertDialog alert(*h.platform, f.alarmCycle().snoozeChosen);
+        AlertDialog alert(*h.platform);
         QCOMPARE(alert.findChild<QPushButton *>()->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(cursor.openedForReading(), 0);
 

@@ -402,7 +402,7 @@ private slots:
             QVERIFY(h.loaded);
             QVERIFY(h.messages.boxes.isEmpty());
             QCOMPARE(h.listMessages(), QStringList{QStringLiteral("Dentist")});
-            QCOMPARE(f.alarmCycle().mNextReminder, QStringLiteral("Dentist"));
+            QCOMPARE(f.alarmCycle().nextMessage(), QStringLiteral("Dentist"));
         } else {
             QVERIFY(!h.loaded);
             QCOMPARE(h.messages.boxes.size(), 1);

@@ -146,8 +146,9 @@ private slots:
     void alertReadsItsMessageAndStopHasAKey()
     {
         TestPlatform t;
-        bool snoozeChosen = true;
-        AlertDialog alert(t.platform, snoozeChosen);
+        AlertDialog alert(t.platform);
+        bool stopped = false;
+        QObject::connect(&alert, &AlertDialog::stopped, [&] { stopped = true; });
         alert.setMessage(QStringLiteral("Take the cake out"));
         QCOMPARE(QAccessible::queryAccessibleInterface(&alert)->text(QAccessible::Description),
                  QStringLiteral("Take the cake out"));
@@ -158,7 +159,7 @@ private slots:
         });
         QTimer::singleShot(5000, &alert, [&] { alert.done(QDialog::Rejected); });
         QCOMPARE(alert.exec(), int(QDialog::Accepted));
-        QVERIFY(!snoozeChosen);
+        QVERIFY(stopped);
     }
 
     // A ring of two pixels around the focused control, at least 3:1 against white.

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QCryptographicHash>
+#include <QProgressBar>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -87,8 +88,6 @@ private slots:
         QCOMPARE(h.tp.settings.values.value(QStringLiteral("Alarm")), defaultSound);
         QCOMPARE(f.selectedSnoozeRow(), 1);
         QVERIFY(!h.tp.settings.values.contains(QStringLiteral("OftenIndex")));
-        QVERIFY(f.alarmCycle().countdownTimer.isEnabled());
-        QVERIFY(!f.alarmCycle().snoozeChosen);
         QVERIFY(h.tp.tray.visible);
         QCOMPARE(h.tp.tray.toolTip, QStringLiteral("Vantrel"));
         QCOMPARE(h.tp.tray.icon.pixmap(16).toImage(), WindowHelpers::programIcon().pixmap(16).toImage());
@@ -198,7 +197,6 @@ private slots:
         QCOMPARE(f.selectedSnoozeRow(), row);
         // Choosing the row from code is no click: nothing written back.
         QVERIFY(!h.tp.settings.writtenKeys.contains(QStringLiteral("OftenIndex")));
-        QVERIFY(!f.alarmCycle().mAlarmSeconds.has_value());
     }
 
     // A click on the interval row already selected restarts the waiting snoozes, as a click on
@@ -206,18 +204,26 @@ private slots:
     void clickOnTheSelectedIntervalRestartsTheSnooze()
     {
         Harness h;
+        const QDateTime due = h.tp.clock.now().addSecs(1);
+        h.addReminder(1, due.date(), due.time(), QStringLiteral("tea"));
         MainWindow &f = h.load();
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         AlarmCycle &cycle = f.alarmCycle();
-        cycle.mSnoozes.push_back({QStringLiteral("tea"), h.tp.clock.now().addSecs(-100), 100, {}});
-        cycle.mAlarmCount = 100;
+        h.tp.clock.advanceSecs(1);
+        cycle.countdownTick();
+        QVERIFY(f.openAlert());
+        f.openAlert()->snooze();
+        h.tp.clock.advanceSecs(100);
+        cycle.snoozeTick();
+        QVERIFY(f.snoozeProgress->value() >= 100);
         QTreeWidgetItem *row = f.snoozeIntervalList->currentItem();
         QVERIFY(row && row->isSelected());
         QTest::mouseClick(f.snoozeIntervalList->viewport(), Qt::LeftButton, {},
                           f.snoozeIntervalList->visualItemRect(row).center());
-        QCOMPARE(cycle.mSnoozes.front().count, 0);
-        QCOMPARE(cycle.mAlarmCount, 0);
+        h.tp.clock.advanceSecs(1);
+        cycle.snoozeTick();
+        QCOMPARE(f.snoozeProgress->value(), 1);
         QCOMPARE(h.tp.settings.values.value(QStringLiteral("OftenIndex")), QStringLiteral("1"));
     }
 
@@ -249,7 +255,7 @@ private slots:
         QCOMPARE(h.ended, 1);
         QVERIFY(!f.store().isOpen());
         QVERIFY(!h.tp.tray.visible);
-        QVERIFY(!f.alarmCycle().countdownTimer.isEnabled());
+        QVERIFY(!f.alarmCycle().isTicking());
     }
 
     void layoutAndCaptions()
@@ -334,17 +340,16 @@ private slots:
         QVERIFY(!f.openAlert());
         h.tp.clock.advanceSecs(1);
         f.alarmCycle().countdownTick();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.openAlert(), 5000);
         QCOMPARE(shown, QStringLiteral("Take the cake out"));
         QCOMPARE(shownIn, QColor(0xFF, 0x00, 0x00));
         QVERIFY(stayedOpen);
         QVERIFY(f.isVisible());
-        QVERIFY(!f.openAlert());
-        QVERIFY(!f.alarmCycle().snoozeChosen);
+        QVERIFY(f.alarmCycle().waitingAlarms().empty());
         const QString sound = h.tp.files.besideProgram(QStringLiteral("alarm.wav"));
         QCOMPARE(h.tp.player.calls, (QStringList{QStringLiteral("stop"), QStringLiteral("play %1 repeat").arg(sound),
                                                  QStringLiteral("stop")}));
         QVERIFY(h.tp.placement.topmost.contains(QStringLiteral("AlertDialog")));
-        QVERIFY(f.alarmCycle().countdownTimer.isEnabled());
     }
 
     // Every alarm also goes to the desktop's notifications, whose buttons answer the alert; an
@@ -373,12 +378,12 @@ private slots:
                 notes.invoke(note, QStringLiteral("snooze"));
             } else
                 QTest::mouseClick(alert->stopButton, Qt::LeftButton);
-            snoozed << f.alarmCycle().snoozeChosen;
+            snoozed << !f.alarmCycle().waitingAlarms().empty();
         });
         user.start(5);
         h.tp.clock.advanceSecs(1);
         f.alarmCycle().countdownTick();
-        QCOMPARE(snoozed, QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(snoozed, QList<bool>{true}, 5000);
         QVERIFY(muteShown);
         QVERIFY(!f.openAlert());
         const Notifications::Notification &first = notes.shown.value(0);
@@ -392,7 +397,7 @@ private slots:
         // The snooze comes back with a fresh notification; Stop on the alert closes it.
         h.tp.clock.advanceSecs(f.snoozeIntervalList->currentItem()->data(0, Qt::UserRole).toInt());
         f.alarmCycle().snoozeTick();
-        QCOMPARE(snoozed, (QList<bool>{true, false}));
+        QTRY_COMPARE_WITH_TIMEOUT(snoozed, (QList<bool>{true, false}), 5000);
         QCOMPARE(notes.shown.size(), 2);
         QVERIFY(notes.open.isEmpty());
 
@@ -452,6 +457,7 @@ private slots:
         user.start(5);
         h.tp.clock.advanceSecs(1);
         f.alarmCycle().countdownTick();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.openAlert(), 8000);
         QVERIFY(!timedOut);
         QCOMPARE(atFirst, nullptr);
         QCOMPARE(shown, f.windowHandle());
@@ -459,8 +465,7 @@ private slots:
         QCOMPARE(minimised, nullptr);
         QVERIFY(f.hiddenInTray);
         QVERIFY(menu.contains(QStringLiteral("Snooze all")) && menu.contains(QStringLiteral("Stop")));
-        QVERIFY(!f.openAlert());
-        QVERIFY(!f.alarmCycle().snoozeChosen);
+        QVERIFY(f.alarmCycle().waitingAlarms().empty());
     }
 
     // Wayland never says a window is minimised: one no longer drawn sleeps and goes to the tray.
@@ -527,9 +532,9 @@ private slots:
         user.start(5);
         h.tp.clock.advanceSecs(1);
         f.alarmCycle().countdownTick();
-        QCOMPARE(duringAlert.mid(2, 2), (QStringList{"Snooze all", "Stop"}));
-        QVERIFY(!f.openAlert());
-        QVERIFY(f.alarmCycle().snoozeChosen);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.openAlert(), 5000);
+        QCOMPARE(duringAlert.mid(1, 2), (QStringList{"Snooze all", "Stop"}));
+        QVERIFY(!f.alarmCycle().waitingAlarms().empty());
         // Rung once, nothing comes next; the answers go with the alert.
         QCOMPARE(h.tp.tray.menuTexts(), (QStringList{"Show Vantrel", "", "Quit"}));
         QVERIFY(!h.tp.tray.choose(QStringLiteral("Stop")));

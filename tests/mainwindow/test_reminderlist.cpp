@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(h.rows(), 1);
         QCOMPARE(h.cell(0, Column::Message), QStringLiteral("Keep me"));
         // The next due reminder follows the change.
-        QCOMPARE(f.alarmCycle().mNextReminder, QStringLiteral("Keep me"));
+        QCOMPARE(f.alarmCycle().nextMessage(), QStringLiteral("Keep me"));
     }
 
     void aFailedDeleteIsReportedAndTheListStillRefills()
@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(h.cell(0, Column::Time), QStringLiteral("3:03:00 PM"));
         // Loading the sample lists again but does not look for the next reminder.
         QCOMPARE(h.rows(), 3);
-        QVERIFY(!f.alarmCycle().mNextAlarm.isValid());
+        QVERIFY(!f.alarmCycle().nextAlarm().isValid());
     }
 
     void selectionSurvivesRefill()
@@ -275,7 +275,7 @@ private slots:
     {
         Harness h;
         MainWindow &f = h.load();
-        QVERIFY(!f.alarmCycle().mNextAlarm.isValid());
+        QVERIFY(!f.alarmCycle().nextAlarm().isValid());
         f.showModal = [&](QWidget &w) {
             ReminderEditor &e = asEditor(w);
             e.dateEdit->setDate(h.tp.clock.now().date());
@@ -284,8 +284,8 @@ private slots:
             QTest::mouseClick(e.saveButton, Qt::LeftButton);
         };
         f.addReminder();
-        QCOMPARE(f.alarmCycle().mNextReminder, QStringLiteral("Stand-up"));
-        QCOMPARE(f.alarmCycle().mNextAlarm, QDateTime(h.tp.clock.now().date(), QTime(10, 30, 0)));
+        QCOMPARE(f.alarmCycle().nextMessage(), QStringLiteral("Stand-up"));
+        QCOMPARE(f.alarmCycle().nextAlarm(), QDateTime(h.tp.clock.now().date(), QTime(10, 30, 0)));
         // Closing the editor without saving still looks again, and changes nothing.
         f.showModal = [](QWidget &) {};
         f.addReminder();

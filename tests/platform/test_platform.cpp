@@ -57,22 +57,9 @@ private slots:
             throw std::runtime_error("first");
         });
         report.step(102, [&] { ran << "102"; });
-        // A failing If test goes into the Then branch.
-        if (report.test(104, []() -> bool { throw AppError(QStringLiteral("bad test")); }))
-            ran << "then";
-        QVERIFY(!report.test(106, [] { return false; }));
-        // A failing loop head enters the loop; a failing repeated test leaves it.
-        int rounds = 0;
-        bool first = true;
-        while (report.loopTest(108, first, []() -> bool { throw AppError(QStringLiteral("eof")); })) {
-            first = false;
-            ++rounds;
-        }
-        QCOMPARE(ran, (QStringList{"100", "102", "then"}));
-        QCOMPARE(rounds, 1);
-        QCOMPARE(boxes.boxes.size(), 4);
-        QVERIFY(boxes.boxes[3].text.contains(QStringLiteral("Form1.Timer1 at line 108")));
-        QCOMPARE(report.reportsShown(), 4);
+        QCOMPARE(ran, (QStringList{"100", "102"}));
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(boxes.boxes[0].text.contains(QStringLiteral("Form1.Timer1 at line 100")));
     }
 
     void datesFollowTheLocaleWithFourDigitYears_data()

@@ -21,9 +21,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
-// Records what the main window would show; the alert answers through onAlert (Stop unless told).
+// Records what the main window would show, and answers each alert as the user would: onAlert
+// sets reply (true for Snooze); an alert left without one stays open until answer().
 class FakeAlarmView final : public AlarmView
 {
 public:
@@ -38,20 +41,23 @@ public:
     int selectedSnoozeRow() const override { return row; }
     int selectedSnoozeSeconds() const override { return rowSeconds; }
     QString alarmFile() const override { return file; }
-    void showAlert(const QString &message, const QString &notice) override
+    void showAlert(int alert, const QString &message, const QString &notice) override
     {
         alerts << message;
         notices << notice;
+        open << alert;
         if (journal)
             *journal << QStringLiteral("alert %1").arg(message);
+        reply.reset();
         if (onAlert)
             onAlert(message);
+        if (reply)
+            answer(alert, *std::exchange(reply, std::nullopt));
     }
-    void processPendingEvents() override
+    void answer(int alert, bool snooze)
     {
-        ++eventRuns;
-        if (onEvents)
-            onEvents();
+        open.removeOne(alert);
+        answered(alert, snooze);
     }
 
     QString caption;
@@ -62,11 +68,12 @@ public:
     int rowSeconds = 300;
     QString file;
     QStringList alerts;
-    int eventRuns = 0;
+    QList<int> open;
+    std::optional<bool> reply;
     bool failCaption = false;
     QStringList *journal = nullptr;
     std::function<void(const QString &)> onAlert;
-    std::function<void()> onEvents;
+    std::function<void(int, bool)> answered;
 };
 
 // A reminder file made afresh in a temporary folder, reached the way the program does.
@@ -115,29 +122,30 @@ struct CycleFixture
         view.file = files.besideProgram(QStringLiteral("chosen.wav"));
         view.journal = &player.calls;
         cycle = std::make_unique<AlarmCycle>(clock, wake, messages, settings, files, player, dialog, db.store, view);
-        view.onAlert = [this](const QString &) {
-            cycle->snoozeChosen = answers.isEmpty() ? false : answers.takeFirst();
+        view.onAlert = [this](const QString &) { view.reply = answers.isEmpty() ? false : answers.takeFirst(); };
+        view.answered = [this](int alert, bool snooze) {
+            if (snooze)
+                cycle->alertSnoozed(alert);
+            else
+                cycle->alertStopped(alert);
         };
     }
 
     // Start-up's selection and timer.
     void startUp()
     {
-        cycle->snoozeChosen = false;
         cycle->selectNextReminder();
         cycle->start();
     }
 
-    // One tick of each timer that runs, at the given moment. A timer started again during the
-    // other's alert is armed for the next second.
+    // One tick of each timer, at the given moment. A snooze begun by an answer in the
+    // countdown's tick counts from the next second.
     void tickAt(const QDateTime &moment)
     {
         clock.set(moment);
-        const bool snoozing = cycle->snoozeTimer.isEnabled();
         const qsizetype rung = view.alerts.size();
-        if (cycle->countdownTimer.isEnabled())
-            cycle->countdownTick();
-        if (snoozing && cycle->snoozeTimer.isEnabled() && view.alerts.size() == rung)
+        cycle->countdownTick();
+        if (view.alerts.size() == rung)
             cycle->snoozeTick();
     }
     // Ticks just after each whole second, n times.

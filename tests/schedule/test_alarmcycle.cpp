@@ -11,8 +11,6 @@
 #include <QFile>
 #include <QTest>
 
-#include <limits>
-
 namespace {
 
 QString caption(const QString &left)
@@ -53,7 +51,7 @@ private slots:
         f.db.add(Repetition::Once, f.at(9, 0, 0, 0), QStringLiteral("gone"));
         f.view.caption = QStringLiteral("Next alarm will play in");
         f.startUp();
-        QVERIFY(!f.cycle->mNextAlarm.isValid());
+        QVERIFY(!f.cycle->nextAlarm().isValid());
         f.tickSeconds(5);
         QCOMPARE(f.view.caption, QStringLiteral("Next alarm will play in"));
         QVERIFY(f.view.alerts.isEmpty());
@@ -68,7 +66,7 @@ private slots:
         f.db.add(Repetition::Once, f.at(10, 0, 5, 0), QStringLiteral("tea"));
         f.db.add(Repetition::Once, QDateTime(f.clock.now().date().addDays(3), QTime(15, 0)), QStringLiteral("later"));
         f.startUp();
-        QCOMPARE(f.cycle->mNextAlarm, f.at(10, 0, 5, 0));
+        QCOMPARE(f.cycle->nextAlarm(), f.at(10, 0, 5, 0));
         f.tickAt(f.at(10, 0, 1));
         QCOMPARE(f.view.caption, caption(QStringLiteral("00:00:04")));
         f.tickAt(f.at(10, 0, 4, 999));
@@ -77,7 +75,7 @@ private slots:
         f.tickAt(f.at(10, 0, 5, 1));
         QCOMPARE(f.view.alerts, QStringList{QStringLiteral("tea")});
         // After "Stop" the next one is selected and the countdown goes on.
-        QVERIFY(f.cycle->countdownTimer.isEnabled());
+        QVERIFY(f.cycle->isTicking());
         f.tickAt(f.at(10, 0, 6));
         QCOMPARE(f.view.caption, caption(QStringLiteral("3 days 04:59:54")));
     }
@@ -101,29 +99,23 @@ private slots:
         QCOMPARE(f.view.alerts, QStringList{QStringLiteral("tea")});
         f.tickSeconds(3);
         QCOMPARE(f.view.alerts.size(), 1);
-        QVERIFY(!f.cycle->mNextAlarm.isValid());
+        QVERIFY(!f.cycle->nextAlarm().isValid());
     }
 
-    // A selection made by the user while a tick is between its clock reading and its test does
-    // not pass over the alarm that is due in that very tick.
-    void selectionInsideTheTickKeepsTheDueAlarm()
+    // A selection made once the due second has begun, before its tick, does not pass over the
+    // alarm due in that very second.
+    void selectionBeforeTheTickKeepsTheDueAlarm()
     {
         CycleFixture f;
         f.db.add(Repetition::Once, f.at(10, 0, 5, 0), QStringLiteral("due"));
         f.startUp();
         f.tickAt(f.at(10, 0, 4, 990));
-        bool added = false;
-        f.view.onEvents = [&] {
-            if (added)
-                return;
-            added = true;
-            f.clock.set(f.at(10, 0, 5, 3));
-            f.db.add(Repetition::Once, f.at(11, 0, 0, 0), QStringLiteral("added"));
-            f.cycle->selectNextReminder();
-        };
-        f.tickAt(f.at(10, 0, 4, 995));
+        f.clock.set(f.at(10, 0, 5, 1));
+        f.db.add(Repetition::Once, f.at(11, 0, 0, 0), QStringLiteral("added"));
+        f.cycle->selectNextReminder();
+        f.tickAt(f.at(10, 0, 5, 2));
         QCOMPARE(f.view.alerts, QStringList{QStringLiteral("due")});
-        QCOMPARE(f.cycle->mNextReminder, QStringLiteral("added"));
+        QCOMPARE(f.cycle->nextMessage(), QStringLiteral("added"));
     }
 
     // Two reminders at the same second each ring once, in listing order.
@@ -135,7 +127,7 @@ private slots:
         f.startUp();
         f.tickSeconds(6);
         QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("daily"), QStringLiteral("once")}));
-        QCOMPARE(f.cycle->mNextAlarm, f.at(10, 0, 3, 0).addDays(1));
+        QCOMPARE(f.cycle->nextAlarm(), f.at(10, 0, 3, 0).addDays(1));
     }
 
     // The clock set back an hour replays moments that already rang: nothing rings twice, not
@@ -156,7 +148,7 @@ private slots:
         f.tickSeconds(60 * 31);
         QCOMPARE(f.view.alerts,
                  (QStringList{QStringLiteral("daily"), QStringLiteral("once"), QStringLiteral("added")}));
-        QCOMPARE(f.cycle->mNextAlarm, f.at(10, 0, 3, 0).addDays(1));
+        QCOMPARE(f.cycle->nextAlarm(), f.at(10, 0, 3, 0).addDays(1));
     }
 
     // Three days asleep: the daily reminder rings once, saying how often it was missed.
@@ -171,7 +163,7 @@ private slots:
         QCOMPARE(f.view.alerts,
                  (QStringList{QStringLiteral("daily"), QStringLiteral("daily\r\n\r\n(missed 3 times)")}));
         QCOMPARE(f.view.notices, (QStringList{QString(), QStringLiteral("Due 10:00, 29 min ago")}));
-        QCOMPARE(f.cycle->mNextAlarm, f.at(10, 0, 3, 0).addDays(1));
+        QCOMPARE(f.cycle->nextAlarm(), f.at(10, 0, 3, 0).addDays(1));
     }
 
     // Due while the program was not running: each reminder rings once after start-up, oldest
@@ -233,7 +225,7 @@ private slots:
         f.db.add(Repetition::Once, f.at(10, 0, 2, 0), QStringLiteral("unanswered"));
         f.startUp();
         f.view.onAlert = [&f, snoozed](const QString &) {
-            f.cycle->snoozeChosen = snoozed;
+            f.view.reply = snoozed;
             if (!snoozed)
                 f.cycle->shutdown();
         };
@@ -282,6 +274,29 @@ private slots:
         QCOMPARE(f.view.notices.last(), QString());
     }
 
+    // A reminder due while another's alert is open rings at its moment in an alert of its own;
+    // the sound plays on until the last of them is answered, and each answer is its own.
+    void alertsOpenTogether()
+    {
+        CycleFixture f;
+        f.db.add(Repetition::Once, f.at(10, 0, 1, 0), QStringLiteral("first"));
+        f.db.add(Repetition::Once, f.at(10, 0, 6, 0), QStringLiteral("second"));
+        f.view.onAlert = [](const QString &) {};
+        f.startUp();
+        f.tickSeconds(5);
+        QCOMPARE(f.view.alerts, QStringList{QStringLiteral("first")});
+        f.tickSeconds(1);
+        QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        f.player.calls.clear();
+        f.view.answer(f.view.open.first(), true);
+        QVERIFY(f.player.calls.isEmpty());
+        f.view.answer(f.view.open.first(), false);
+        QCOMPARE(f.player.calls, QStringList{QStringLiteral("stop")});
+        f.tickSeconds(300);
+        QCOMPARE(f.view.alerts.last(), QStringLiteral("first"));
+        QCOMPARE(f.view.alerts.size(), 3);
+    }
+
     // The sound loops from before the alert opens until after it closes; the sound test plays
     // once, and the next alarm loops again.
     void soundAroundTheAlert()
@@ -310,7 +325,7 @@ private slots:
         const QString reason = errorOf([&] { f.db.store.all(); });
         QVERIFY2(reason.contains(QLatin1String("locked")), qPrintable(reason));
         f.startUp();
-        QVERIFY(!f.cycle->mNextAlarm.isValid());
+        QVERIFY(!f.cycle->nextAlarm().isValid());
         QCOMPARE(f.messages.boxes.size(), 1);
         QCOMPARE(f.messages.boxes[0].text, ErrorReporting::text(reason, ErrorLocation::SelectNextReminder, 102));
         QCOMPARE(f.messages.boxes[0].icon, MessageIcon::Warning);
@@ -329,16 +344,14 @@ private slots:
         f.db.add(Repetition::Once, f.at(10, 0, 9, 0), QStringLiteral("later"));
         f.startUp();
         f.view.failCaption = true;
-        f.view.onAlert = [&](const QString &) {
-            f.cycle->snoozeChosen = false;
-            f.db.refuseReads();
-        };
-        f.tickSeconds(2);
+        f.tickSeconds(1);
+        f.db.refuseReads();
+        f.tickSeconds(1);
         QCOMPARE(f.view.alerts, QStringList{QStringLiteral("tea")});
         QCOMPARE(f.messages.boxes.size(), 3);
         QVERIFY(f.messages.boxes[0].text.contains(QStringLiteral("Form1.Timer1 at line 104")));
         QVERIFY(f.messages.boxes[2].text.contains(QStringLiteral("Form1.GetLatestReminder at line 102")));
-        QVERIFY(f.cycle->countdownTimer.isEnabled());
+        QVERIFY(f.cycle->isTicking());
         f.view.failCaption = false;
         f.db.allowReads();
         f.tickSeconds(AlarmCycle::kRetrySeconds);
@@ -378,8 +391,7 @@ private slots:
         f.startUp();
         f.tickSeconds(1);
         QCOMPARE(f.view.alerts.size(), 1);
-        QVERIFY(f.cycle->snoozeTimer.isEnabled());
-        QVERIFY(f.cycle->countdownTimer.isEnabled());
+        QVERIFY(f.cycle->isTicking());
         f.tickSeconds(1);
         QCOMPARE(f.view.caption, caption(QStringLiteral("00:04:59")));
         QCOMPARE(f.view.barMaximum, 300);
@@ -390,8 +402,7 @@ private slots:
         f.tickSeconds(1);
         QCOMPARE(f.view.alerts, (QStringList{QStringLiteral("tea"), QStringLiteral("tea")}));
         QCOMPARE(f.view.barValue, 0);
-        QCOMPARE(f.cycle->mAlarmCount, 0);
-        QVERIFY(f.cycle->countdownTimer.isEnabled());
+        QVERIFY(f.cycle->isTicking());
     }
 
     void frequencyClickRestartsTheCount()
@@ -401,13 +412,11 @@ private slots:
         f.answers = {true};
         f.startUp();
         f.tickSeconds(201);
-        QCOMPARE(f.cycle->mAlarmCount, 200);
+        QCOMPARE(f.view.barValue, 200);
         f.view.row = 4;
         f.view.rowSeconds = 3600;
         f.cycle->snoozeIntervalClicked();
         QCOMPARE(f.settings.values.value(SettingsKeys::OftenIndex), QStringLiteral("4"));
-        QCOMPARE(f.cycle->mAlarmSeconds, std::optional<int>(3600));
-        QCOMPARE(f.cycle->mAlarmCount, 0);
         f.tickSeconds(1);
         QCOMPARE(f.view.caption, caption(QStringLiteral("00:59:59")));
         QCOMPARE(f.view.barMaximum, 3600);
@@ -422,7 +431,6 @@ private slots:
         f.settings.writes = 0;
         f.cycle->snoozeIntervalClicked();
         QCOMPARE(f.settings.writes, 0);
-        QCOMPARE(f.cycle->mAlarmSeconds, std::optional<int>(3600));
     }
 
     // With no interval selected the snooze still brings the alarm back.
@@ -436,7 +444,6 @@ private slots:
         f.startUp();
         f.tickSeconds(1 + AlarmCycle::kUnselectedSnoozeSeconds);
         QCOMPARE(f.view.alerts.size(), 2);
-        QCOMPARE(f.cycle->mAlarmSeconds, std::optional<int>(0));
     }
 
     // The snooze count goes with the clock: a sleep during the snooze does not stretch it.
@@ -447,7 +454,7 @@ private slots:
         f.answers = {true};
         f.startUp();
         f.tickSeconds(11);
-        QCOMPARE(f.cycle->mAlarmCount, 10);
+        QCOMPARE(f.view.barValue, 10);
         f.tickAt(f.at(11, 30, 0));
         QCOMPARE(f.view.alerts.size(), 2);
     }
@@ -465,7 +472,7 @@ private slots:
         QStringList ringTimes;
         f.view.onAlert = [&](const QString &message) {
             ringTimes << message + f.clock.now().toString(QStringLiteral(" hh:mm:ss"));
-            f.cycle->snoozeChosen = f.answers.isEmpty() ? false : f.answers.takeFirst();
+            f.view.reply = f.answers.isEmpty() ? false : f.answers.takeFirst();
         };
         f.startUp();
         f.tickSeconds(30);
@@ -475,9 +482,8 @@ private slots:
         QCOMPARE(ringTimes, (QStringList{QStringLiteral("first 10:00:01"), QStringLiteral("second 10:01:00"),
                                          QStringLiteral("third 10:02:00"), QStringLiteral("first 10:05:01"),
                                          QStringLiteral("second 10:06:00")}));
-        QVERIFY(f.cycle->mSnoozes.empty());
-        QVERIFY(!f.cycle->snoozeTimer.isEnabled());
-        QVERIFY(f.cycle->countdownTimer.isEnabled());
+        QVERIFY(f.cycle->waitingAlarms().empty());
+        QVERIFY(f.cycle->isTicking());
     }
 
     // A snooze held up by an alert left open for an hour says how late it comes, from its end.
@@ -490,7 +496,7 @@ private slots:
         f.view.onAlert = [&](const QString &message) {
             if (message == QLatin1String("call"))
                 f.clock.set(f.at(11, 2, 1));
-            f.cycle->snoozeChosen = f.answers.isEmpty() ? false : f.answers.takeFirst();
+            f.view.reply = f.answers.isEmpty() ? false : f.answers.takeFirst();
         };
         f.startUp();
         f.tickSeconds(241);
@@ -506,16 +512,14 @@ private slots:
         f.answers = {true};
         f.startUp();
         f.tickSeconds(2);
-        f.cycle->mSnoozes.front().count = std::numeric_limits<qint32>::max();
-        qint32 countAtAlert = 0;
-        f.view.onAlert = [&](const QString &) { countAtAlert = f.cycle->mAlarmCount; };
+        // Beyond the count's range: seventy years on.
+        f.clock.set(f.clock.now().addYears(70));
         f.tickSeconds(1);
         QCOMPARE(f.messages.boxes.size(), 1);
         QCOMPARE(f.messages.boxes[0].text,
                  ErrorReporting::text(QStringLiteral("Overflow"), ErrorLocation::SnoozeTick, 102));
         // The count stays, past the interval, so the alarm comes back in the same tick.
         QCOMPARE(f.view.alerts.size(), 2);
-        QCOMPARE(countAtAlert, std::numeric_limits<qint32>::max());
     }
 };
 
@@ -532,14 +536,14 @@ private slots:
         f.answers = {true};
         f.startUp();
         f.cycle->setDisplayed(false);
-        QVERIFY(!f.cycle->countdownTimer.isArmed());
+        QVERIFY(!f.cycle->isTicking());
         QCOMPARE(f.wake.armedFor(), f.at(10, 5, 0));
 
         f.clock.set(f.at(10, 5, 0));
         f.wake.ring();
         QCOMPARE(f.view.alerts, QStringList{QStringLiteral("tea")});
         // Snoozed: the next wake is the snooze's end, and nothing ticks in between.
-        QVERIFY(!f.cycle->snoozeTimer.isArmed());
+        QVERIFY(!f.cycle->isTicking());
         const QDateTime snoozeEnd = wholeSecond(f.clock.now()).addSecs(300).addMSecs(SecondTimer::kPastBoundaryMs);
         QCOMPARE(f.wake.armedFor(), snoozeEnd);
         f.clock.set(snoozeEnd);
@@ -559,7 +563,7 @@ private slots:
         f.clock.set(f.at(11, 0, 0, 500));
         f.cycle->setDisplayed(true);
         QCOMPARE(f.view.caption, caption(QStringLiteral("01:00:00")));
-        QVERIFY(f.cycle->countdownTimer.isArmed());
+        QVERIFY(f.cycle->isTicking());
         QVERIFY(!f.wake.armedFor().isValid());
     }
 

@@ -189,12 +189,17 @@ private slots:
         // Snoozes waiting once the last alert was answered: an alert that finds one fewer is a
         // snooze coming back, whatever its row (a new occurrence of the same row may ring first).
         std::size_t snoozesWaiting = 0;
+        const auto snoozes = [&f] {
+            const std::vector<WaitingAlarm> waiting = f.cycle->waitingAlarms();
+            return std::size_t(std::count_if(waiting.begin(), waiting.end(),
+                                             [](const WaitingAlarm &a) { return a.snoozeEnd.isValid(); }));
+        };
         f.view.onAlert = [&](const QString &message) {
             int row = 0, missed = 1;
             parseAlert(message, row, missed);
             const QDateTime now = f.clock.now();
             auto &pending = snoozed[row];
-            const bool repeat = f.cycle->mSnoozes.size() < snoozesWaiting;
+            const bool repeat = snoozes() < snoozesWaiting;
             QVERIFY2(!repeat || !pending.empty(), "a snooze came back for a row that has none waiting");
             if (repeat) {
                 // Not early; and not late unless the computer slept, another alert was open
@@ -219,17 +224,18 @@ private slots:
             const bool finishing = now > end;
             f.clock.advanceMs(finishing ? uniform(200, 3000) : uniform(500, 90000));
             open.push_back({now, f.clock.now()});
-            f.cycle->snoozeChosen = !finishing && snoozesInEpisode[row] < kMaxSnoozes && chance(0.25);
-            if (f.cycle->snoozeChosen) {
+            const bool snooze = !finishing && snoozesInEpisode[row] < kMaxSnoozes && chance(0.25);
+            f.view.reply = snooze;
+            if (snooze) {
                 ++snoozesInEpisode[row];
                 pending.push_back(f.clock.now());
             }
-            snoozesWaiting = f.cycle->mSnoozes.size() + (f.cycle->snoozeChosen ? 1 : 0);
+            snoozesWaiting = snoozes() + (snooze ? 1 : 0);
         };
         // Now and then the user adds a reminder while the program runs.
         int added = 0;
-        f.view.onEvents = [&] {
-            if (f.clock.now() > end || !chance(1.0 / 40000))
+        const auto userMayAdd = [&] {
+            if (f.clock.now() > end || !chance(1.0 / 20000))
                 return;
             const QDateTime when = f.clock.now().addSecs(uniform(2, 3 * 3600));
             Planned s;
@@ -260,7 +266,7 @@ private slots:
                     f.clock.set(QDateTime::fromMSecsSinceEpoch(target));
                     f.wake.jump();
                 }
-                QVERIFY2(!f.cycle->countdownTimer.isArmed() && !f.cycle->snoozeTimer.isArmed(), "ticks while unseen");
+                QVERIFY2(!f.cycle->isTicking(), "ticks while unseen");
                 const qint64 last = f.clock.now().toMSecsSinceEpoch();
                 const qint64 hideEnd = hidden[nextHidden].to.toMSecsSinceEpoch();
                 const QDateTime wakeAt = f.wake.armedFor();
@@ -302,9 +308,8 @@ private slots:
             const qint64 last = f.clock.now().toMSecsSinceEpoch();
             const qint64 at = std::max(target + uniform(-kJitterMs, kJitterMs), last + 1);
             f.clock.set(QDateTime::fromMSecsSinceEpoch(at));
-            QVERIFY2(f.cycle->countdownTimer.isEnabled(), "the countdown runs between alerts");
-            QVERIFY2(f.cycle->snoozeTimer.isEnabled() == !f.cycle->mSnoozes.empty(),
-                     "the snooze timer runs while a snooze waits");
+            QVERIFY2(f.cycle->isTicking(), "the countdown runs between alerts");
+            userMayAdd();
             f.tickAt(f.clock.now());
             ++ticks;
             QVERIFY2(alerts.size() < 20000, "alarms ring without end");
@@ -324,8 +329,8 @@ private slots:
                 target -= back;
                 ++nextStepBack;
             }
-            const bool settled = f.cycle->countdownTimer.isEnabled() && f.cycle->mSnoozes.empty()
-                                 && (!f.cycle->mNextAlarm.isValid() || f.cycle->mNextAlarm > f.clock.now());
+            const bool settled =
+                snoozes() == 0 && (!f.cycle->nextAlarm().isValid() || f.cycle->nextAlarm() > f.clock.now());
             if (f.clock.now() > end && settled)
                 break;
         }
