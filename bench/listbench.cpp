@@ -13,6 +13,7 @@
 #include "platform/mediaplayer.h"
 #include "platform/notifications.h"
 #include "platform/messageboxes.h"
+#include "platform/computerwake.h"
 #include "platform/platform.h"
 #include "platform/randomsource.h"
 #include "platform/secretstore.h"
@@ -135,8 +136,9 @@ struct Program
     std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
     NoNotifications notifications;
     NoSecrets secrets;
-    Platform platform{clock,  dates,  settings, messages, shell,     placement, skin,          files,
-                      random, player, dialog,   tray,     autostart, *wake,     notifications, secrets};
+    std::unique_ptr<ComputerWake> computerWake = ComputerWake::create(QStringLiteral("/nonexistent"));
+    Platform platform{clock,  dates,  settings, messages,  shell, placement,     skin,    files,        random,
+                      player, dialog, tray,     autostart, *wake, notifications, secrets, *computerWake};
 };
 
 double medianMs(std::vector<double> v)

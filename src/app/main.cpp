@@ -24,7 +24,6 @@
 #include "platform/windowhelpers.h"
 #include "platform/windowplacement.h"
 #include "schedule/alarmcycle.h"
-#include "schedule/ringreadiness.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -74,8 +73,9 @@ int main(int argc, char *argv[])
     const std::unique_ptr<WallClockAlarm> wake = WallClockAlarm::create();
     DBusNotifications notifications;
     QtKeychainSecretStore secrets;
-    Platform platform{clock,  dates,  settings,   messages, shell,     placement, skin,          files,
-                      random, player, fileDialog, tray,     autostart, *wake,     notifications, secrets};
+    const std::unique_ptr<ComputerWake> computerWake = ComputerWake::create();
+    Platform platform{clock,  dates,      settings, messages,  shell, placement,     skin,    files,        random,
+                      player, fileDialog, tray,     autostart, *wake, notifications, secrets, *computerWake};
 
     StartupTrace::mark("services");
     MainWindow form(platform);
@@ -88,12 +88,9 @@ int main(int argc, char *argv[])
     QObject::connect(&termination, &TerminationRequests::requested, &form, &QWidget::close);
     QObject::connect(&guard, &InstanceGuard::anotherStartRequested, &form, &MainWindow::bringToFront);
     // Commands from the command line are answered here, so the list and countdown follow at once.
-    const std::unique_ptr<ComputerWake> computerWake = ComputerWake::create();
-    RingReadiness readiness({true, autostart, player, *computerWake,
-                             [&tray, &notifications] { return tray.isAvailable() || notifications.isServed(); }});
-    guard.commandHandler = [&form, &clock, &readiness](const QByteArray &request, const InstanceGuard::Reply &reply) {
-        CommandRunner::answerLater(form.store(), request, clock.now(), form.alarmCycle().waitingAlarms(), &readiness,
-                                   &form, [&form, reply](const QByteArray &answer, bool changed) {
+    guard.commandHandler = [&form, &clock](const QByteArray &request, const InstanceGuard::Reply &reply) {
+        CommandRunner::answerLater(form.store(), request, clock.now(), form.alarmCycle().waitingAlarms(),
+                                   &form.readiness(), &form, [&form, reply](const QByteArray &answer, bool changed) {
                                        if (changed) {
                                            form.changedHere();
                                            form.reloadReminders();

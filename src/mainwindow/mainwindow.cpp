@@ -8,6 +8,7 @@
 #include "mainwindow/synccontroller.h"
 #include "mainwindow/syncdialog.h"
 #include "platform/clock.h"
+#include "platform/computerwake.h"
 #include "platform/datetext.h"
 #include "platform/errorlocations.h"
 #include "platform/errorreport.h"
@@ -27,6 +28,7 @@
 #include "platform/windowhelpers.h"
 #include "platform/windowplacement.h"
 #include "schedule/alarmcycle.h"
+#include "schedule/ringreadiness.h"
 #include "splash/splash.h"
 
 #include <QApplication>
@@ -82,6 +84,13 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     connect(mAlerts.get(), &AlertPresenter::snoozed, mCycle.get(), &AlarmCycle::alertSnoozed);
     connect(mAlerts.get(), &AlertPresenter::stopped, mCycle.get(), &AlarmCycle::alertStopped);
     connect(mAlerts.get(), &AlertPresenter::openChanged, this, &MainWindow::updateTrayMenu);
+    mReadiness = std::make_unique<RingReadiness>(
+        RingReadiness::Sources{true, platform.autostart, platform.player, platform.computerWake, [&platform] {
+                                   return platform.tray.isAvailable() || platform.notifications.isServed();
+                               }});
+    connect(mCycle.get(), &AlarmCycle::wakeMomentChanged, this,
+            [&platform](const QDateTime &at) { platform.computerWake.arm(at); });
+    connect(&platform.computerWake, &ComputerWake::problemChanged, this, &MainWindow::refreshRingStatus);
     // Not on screen yet: nothing ticks until it is.
     mCycle->setDisplayed(false);
     platform.player.setAudibilityHandler([this](const QString &problem) { soundAudibilityChanged(problem); });
@@ -257,6 +266,12 @@ void MainWindow::buildControls()
     syncStatusLine->setTextFormat(Qt::PlainText);
     syncStatusLine->setVisible(false);
 
+    ringStatusLine = named(new QLabel(mPage), QStringLiteral("ringStatusLine"), QStringLiteral("Will it ring"));
+    place(*ringStatusLine, 120, 8550, 7800, 285);
+    ringStatusLine->setFocusPolicy(Qt::TabFocus);
+    ringStatusLine->setTextFormat(Qt::PlainText);
+    ringStatusLine->setVisible(false);
+
     for (QGroupBox *frame : std::initializer_list<QGroupBox *>{countdownBox, soundBox, startupBox}) {
         QPalette p = frame->palette();
         p.setColor(QPalette::Window, Qt::white);
@@ -318,7 +333,11 @@ void MainWindow::followVisibility()
 {
     // The countdown ticks every second only while it can be seen; otherwise the program sleeps
     // until the next alarm.
+    const bool wasShown = mCycle->isDisplayed();
     mCycle->setDisplayed(isShownOnScreen());
+    // Seen again: whether alarms will ring is asked anew (nobody reads the line unseen).
+    if (!wasShown && mCycle->isDisplayed())
+        refreshRingStatus();
     // Once this change is over: bringing the window forward remaps the alert itself.
     if (mAlerts->isOpen())
         QMetaObject::invokeMethod(mAlerts.get(), &AlertPresenter::followOwner, Qt::QueuedConnection);
@@ -757,9 +776,38 @@ void MainWindow::showSyncStatus(const QString &line, const QString &toolTip)
     if (shown == syncStatusLine->isVisibleTo(mPage))
         return;
     syncStatusLine->setVisible(shown);
-    // The page grows by the line while it shows.
-    FormLayout::fixSize(*mPage, 8040, shown ? 8910 : 8610);
+    placeStatusLines();
+}
+
+void MainWindow::placeStatusLines()
+{
+    // The page grows by each line that shows, the sync line below the other.
+    int top = 8550;
+    for (QLabel *line : {ringStatusLine, syncStatusLine}) {
+        if (!line->isVisibleTo(mPage))
+            continue;
+        place(*line, 120, top, 7800, 285);
+        top += 300;
+    }
+    FormLayout::fixSize(*mPage, 8040, top + 60);
     fitToScreen();
+}
+
+void MainWindow::refreshRingStatus()
+{
+    mReadiness->check([this](const std::vector<RingCheck> &checks) {
+        const bool shown = !RingReadiness::allHold(checks);
+        const QString line = RingReadiness::line(checks);
+        ringStatusLine->setText(
+            ringStatusLine->fontMetrics().elidedText(line, Qt::ElideRight, ringStatusLine->width()));
+        ringStatusLine->setToolTip(
+            WindowHelpers::plainAutoText(QString::fromUtf8(RingReadiness::text(checks)).trimmed()));
+        ringStatusLine->setAccessibleName(shown ? line : QStringLiteral("Will it ring"));
+        if (shown == ringStatusLine->isVisibleTo(mPage))
+            return;
+        ringStatusLine->setVisible(shown);
+        placeStatusLines();
+    });
 }
 
 void MainWindow::testSound()
@@ -792,6 +840,7 @@ void MainWindow::startAtLoginToggled()
         mStartAtLogin->enable();
     else
         mStartAtLogin->disable();
+    refreshRingStatus();
 }
 
 void MainWindow::startHiddenToggled()
@@ -852,6 +901,8 @@ void MainWindow::soundAudibilityChanged(const QString &problem)
     // The first word after "Test Alarm Sound" is its answer.
     if (std::exchange(mTestingSound, false) && !problem.isEmpty())
         mPlatform.messages.tell(problem, MessageIcon::Warning, QStringLiteral("Vantrel"));
+    if (isShownOnScreen())
+        refreshRingStatus();
 }
 
 void MainWindow::updateTrayMenu()

@@ -15,6 +15,7 @@
 #include <memory>
 
 class AlarmCycle;
+class RingReadiness;
 class CalendarImportJob;
 class QCheckBox;
 class QGroupBox;
@@ -112,6 +113,8 @@ public:
     QPushButton *syncButton = nullptr;
     // One line under the countdown while an account is set.
     QLabel *syncStatusLine = nullptr;
+    // Shown while an alarm due now would not ring or reach the user: the first item that fails.
+    QLabel *ringStatusLine = nullptr;
     QTreeView *reminderView = nullptr;
     QTreeWidget *snoozeIntervalList = nullptr;
     QCheckBox *startAtLoginBox = nullptr;
@@ -122,6 +125,8 @@ public:
     ReminderListModel &reminderList() { return mList; }
     ReminderStore &store() { return mStore; }
     AlarmCycle &alarmCycle() { return *mCycle; }
+    // "Will it ring?", as this window sees it (also for vantrel --status).
+    RingReadiness &readiness() { return *mReadiness; }
     // The alert opened last, while one is open.
     AlertDialog *openAlert() const { return mAlerts->newest(); }
     SyncController &sync() { return *mSync; }
@@ -146,6 +151,10 @@ private:
     // The sound's audibility: shown on the open alerts and their notifications, or told once
     // after "Test Alarm Sound".
     void soundAudibilityChanged(const QString &problem);
+    // Asks again whether alarms will ring, and shows the answer when one item fails.
+    void refreshRingStatus();
+    // The status lines under the countdown, each only while it has something to say.
+    void placeStatusLines();
     void followVisibility();
     // Visible, not minimised and drawn: someone can see the countdown.
     bool isShownOnScreen() const;
@@ -162,6 +171,7 @@ private:
     ReminderStore mStore;
     ReminderListModel mList;
     std::unique_ptr<AlarmCycle> mCycle;
+    std::unique_ptr<RingReadiness> mReadiness;
     std::unique_ptr<StartAtLogin> mStartAtLogin;
     std::unique_ptr<SyncController> mSync;
     CalendarImportJob *mImport = nullptr; // the import under way

@@ -16,6 +16,7 @@ class Autostart;
 class WallClockAlarm;
 class Notifications;
 class SecretStore;
+class ComputerWake;
 
 // Every OS service the windows reach, built by main() or by a test; never global.
 struct Platform
@@ -36,4 +37,5 @@ struct Platform
     WallClockAlarm &wake;
     Notifications &notifications;
     SecretStore &secrets;
+    ComputerWake &computerWake;
 };

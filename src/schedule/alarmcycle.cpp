@@ -526,8 +526,11 @@ QDateTime AlarmCycle::wakeMoment() const
 
 void AlarmCycle::rearmWake()
 {
+    const QDateTime due = wakeMoment();
+    if (due != mToldWakeMoment)
+        emit wakeMomentChanged(mToldWakeMoment = due);
     // Seen, the second timers tick.
-    const QDateTime at = mDisplayed ? QDateTime() : wakeMoment();
+    const QDateTime at = mDisplayed ? QDateTime() : due;
     if (!at.isValid())
         mWake.disarm();
     else if (at != mWake.armedFor())
@@ -579,6 +582,7 @@ void AlarmCycle::shutdown()
     recordHandled(wholeSecond(mClock.now()));
     mShutDown = true;
     mWake.disarm();
+    emit wakeMomentChanged(mToldWakeMoment = QDateTime());
     mCountdownTimer.setEnabled(false);
     mSnoozeTimer.setEnabled(false);
 }

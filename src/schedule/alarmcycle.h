@@ -86,6 +86,13 @@ public:
     std::vector<WaitingAlarm> waitingAlarms() const;
 
     static const QString CaptionPrefix;
+
+signals:
+    // The moment the next alarm or snooze comes due, seen or not (invalid: none, or shut down):
+    // a suspended computer is to wake for it.
+    void wakeMomentChanged(const QDateTime &at);
+
+public:
     // With no row selected a snooze would never ring again; the first row's interval is used.
     static constexpr int kUnselectedSnoozeSeconds = SnoozeIntervals[0].seconds;
     // How often a selection that could not read the rows is tried again, quietly.
@@ -177,6 +184,7 @@ private:
     int mLastAlert = 0;
     // After shutdown nothing more is recorded.
     bool mShutDown = false;
+    QDateTime mToldWakeMoment;
     bool mReadFailed = false;
     QDateTime mLastAttempt;
     // Alarms that ring one after another after start-up, oldest first: reminders that fell due

@@ -4,6 +4,8 @@
 #include "platform/computerwake.h"
 #include "platform/mediaplayer.h"
 
+#include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,25 +33,32 @@ void RingReadiness::check(std::function<void(const std::vector<RingCheck> &)> do
     mWaiting.push_back(std::move(done));
     if (mWaiting.size() > 1)
         return;
-    mSources.player.checkHeard([this](const QString &problem) {
-        if (mSources.wake.isKnown()) {
-            finish(problem);
-            return;
-        }
-        // A helper just started has not said yet: its word, or the time it was given.
-        auto *waited = new QTimer(this);
-        waited->setSingleShot(true);
-        const auto settled = std::make_shared<bool>(false);
-        const auto settle = [this, waited, settled, problem] {
-            if (std::exchange(*settled, true))
-                return;
-            waited->deleteLater();
-            finish(problem);
-        };
-        connect(&mSources.wake, &ComputerWake::problemChanged, waited, settle);
-        connect(waited, &QTimer::timeout, this, settle);
-        waited->start(kWakeAnswerMs);
+    // The player may answer after this is gone (the window closing meanwhile).
+    mSources.player.checkHeard([self = QPointer<RingReadiness>(this)](const QString &problem) {
+        if (self)
+            self->heard(problem);
     });
+}
+
+void RingReadiness::heard(const QString &problem)
+{
+    if (mSources.wake.isKnown()) {
+        finish(problem);
+        return;
+    }
+    // A helper just started has not said yet: its word, or the time it was given.
+    auto *waited = new QTimer(this);
+    waited->setSingleShot(true);
+    const auto settled = std::make_shared<bool>(false);
+    const auto settle = [this, waited, settled, problem] {
+        if (std::exchange(*settled, true))
+            return;
+        waited->deleteLater();
+        finish(problem);
+    };
+    connect(&mSources.wake, &ComputerWake::problemChanged, waited, settle);
+    connect(waited, &QTimer::timeout, this, settle);
+    waited->start(kWakeAnswerMs);
 }
 
 void RingReadiness::finish(const QString &soundProblem)
@@ -87,11 +96,23 @@ QByteArray RingReadiness::text(const std::vector<RingCheck> &checks)
 
 QString RingReadiness::line(const std::vector<RingCheck> &checks)
 {
-    const auto failing =
-        std::find_if(checks.begin(), checks.end(), [](const RingCheck &c) { return !c.problem.isEmpty(); });
-    if (failing == checks.end())
+    // The window has room for one: the one that costs most when it fails, then how many more.
+    static const QStringList worstFirst{QStringLiteral("Running"), QStringLiteral("Heard"),
+                                        QStringLiteral("Reachable when hidden"), QStringLiteral("Runs at login"),
+                                        QStringLiteral("Wakes the computer")};
+    std::vector<const RingCheck *> failing;
+    for (const RingCheck &check : checks)
+        if (!check.problem.isEmpty())
+            failing.push_back(&check);
+    if (failing.empty())
         return QStringLiteral("Alarms will ring and be heard.");
-    return QStringLiteral("%1: no: %2").arg(failing->item, failing->problem);
+    const auto rank = [](const RingCheck *c) { return worstFirst.indexOf(c->item); };
+    const RingCheck *worst = *std::min_element(
+        failing.begin(), failing.end(), [&](const RingCheck *a, const RingCheck *b) { return rank(a) < rank(b); });
+    QString line = QStringLiteral("%1: no: %2").arg(worst->item, worst->problem);
+    if (failing.size() > 1)
+        line += QStringLiteral(" (%1 more)").arg(failing.size() - 1);
+    return line;
 }
 
 bool RingReadiness::allHold(const std::vector<RingCheck> &checks)

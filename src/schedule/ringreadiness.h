@@ -46,6 +46,7 @@ public:
     static bool allHold(const std::vector<RingCheck> &checks);
 
 private:
+    void heard(const QString &soundProblem);
     void finish(const QString &soundProblem);
 
     Sources mSources;

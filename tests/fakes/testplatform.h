@@ -3,6 +3,7 @@
 #include "fakes/fakeautostart.h"
 #include "fakes/fakewallclockalarm.h"
 #include "fakes/fakeclock.h"
+#include "fakes/fakecomputerwake.h"
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
 #include "fakes/fakemessageboxes.h"
@@ -70,6 +71,7 @@ struct TestPlatform
     FakeWallClockAlarm wake;
     FakeNotifications notifications;
     FakeSecretStore secrets;
-    Platform platform{clock,  dates,  settings,   messages, shell,     placement, skin,          files,
-                      random, player, fileDialog, tray,     autostart, wake,      notifications, secrets};
+    FakeComputerWake computerWake;
+    Platform platform{clock,  dates,      settings, messages,  shell, placement,     skin,    files,       random,
+                      player, fileDialog, tray,     autostart, wake,  notifications, secrets, computerWake};
 };

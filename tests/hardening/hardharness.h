@@ -3,6 +3,7 @@
 #include "fakes/fakeautostart.h"
 #include "fakes/fakewallclockalarm.h"
 #include "fakes/fakeclock.h"
+#include "fakes/fakecomputerwake.h"
 #include "fakes/fakefiledialog.h"
 #include "fakes/fakemediaplayer.h"
 #include "fakes/fakemessageboxes.h"
@@ -93,7 +94,7 @@ struct HardHarness
     {
         platform.emplace(Platform{clock, dates, settings(), messages, shell, placement,
                                   realSkin ? static_cast<SkinEngine &>(styleSheetSkin) : fakeSkin, files, random,
-                                  player, fileDialog, tray, autostart, wake, notifications, secrets});
+                                  player, fileDialog, tray, autostart, wake, notifications, secrets, computerWake});
         form = std::make_unique<MainWindow>(*platform);
         form->store().setBusyTimeout(BusyTimeoutMs);
         form->endProgram = [this] { ++ended; };
@@ -163,6 +164,7 @@ struct HardHarness
     FakeWallClockAlarm wake;
     FakeNotifications notifications;
     FakeSecretStore secrets;
+    FakeComputerWake computerWake;
     std::optional<Platform> platform;
     std::shared_ptr<LeapingClock> splashClock = std::make_shared<LeapingClock>();
     std::unique_ptr<MainWindow> form;

@@ -74,6 +74,23 @@ private slots:
         QCOMPARE(told.size(), 2);
     }
 
+    // "Will it ring?": the first item that fails shows under the countdown, read as it stands,
+    // and goes once it holds; the wake-up helper is armed at the next alarm.
+    void ringStatusSaysWhatToDo()
+    {
+        Harness h;
+        const QDateTime now = h.tp.clock.now();
+        h.addReminder(1, now.date().addDays(1), QTime(9, 0), QStringLiteral("Dentist"));
+        MainWindow &f = shown(h);
+        QTRY_VERIFY(f.ringStatusLine->isVisibleTo(&f));
+        QCOMPARE(nameOf(f.ringStatusLine),
+                 QStringLiteral("Runs at login: no: tick \"Load this software on Windows startup\"."));
+        const QDateTime next = f.alarmCycle().nextAlarm();
+        QVERIFY(h.tp.computerWake.armed >= next && h.tp.computerWake.armed < next.addSecs(1));
+        f.startAtLoginBox->click();
+        QTRY_VERIFY(!f.ringStatusLine->isVisibleTo(&f));
+    }
+
     // Alt with the underlined letter, Enter and Delete on a row, and the desktop's New key.
     void keysReachTheirCommands()
     {
@@ -127,6 +144,8 @@ private slots:
         const QSize page(FormLayout::pixels(8040), FormLayout::pixels(8610));
         {
             Harness h;
+            // Every "will it ring?" item holds: no status line under the countdown.
+            h.tp.autostart.enabled = true;
             MainWindow &f = shown(h);
             QCOMPARE(f.size(), page);
             QCOMPARE(f.findChild<QScrollArea *>()->verticalScrollBar()->maximum(), 0);

@@ -29,9 +29,9 @@ private slots:
         h.addReminder(1, QDate(2030, 1, 1), QTime(9, 0, 0), Message);
         TestPlatform &t = h.tp;
         QtMessageBoxes boxes;
-        Platform platform{t.clock,     t.dates, t.settings,      boxes,    t.shell,      t.placement,
-                          t.skin,      t.files, t.random,        t.player, t.fileDialog, t.tray,
-                          t.autostart, t.wake,  t.notifications, t.secrets};
+        Platform platform{t.clock,     t.dates, t.settings,      boxes,     t.shell,       t.placement,
+                          t.skin,      t.files, t.random,        t.player,  t.fileDialog,  t.tray,
+                          t.autostart, t.wake,  t.notifications, t.secrets, t.computerWake};
         MainWindow form(platform);
         QVERIFY(form.load());
 

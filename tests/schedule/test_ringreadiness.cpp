@@ -2,34 +2,12 @@
 // helper's word.
 
 #include "fakes/fakeautostart.h"
+#include "fakes/fakecomputerwake.h"
 #include "fakes/fakemediaplayer.h"
-#include "platform/computerwake.h"
 #include "schedule/ringreadiness.h"
 
 #include <QSignalSpy>
 #include <QTest>
-
-namespace {
-
-class FakeWake final : public ComputerWake
-{
-public:
-    void arm(const QDateTime &) override {}
-    QString problem() const override { return mProblem; }
-    bool isKnown() const override { return mKnown; }
-    void tell(const QString &problem)
-    {
-        mKnown = true;
-        mProblem = problem;
-        emit problemChanged();
-    }
-
-private:
-    QString mProblem;
-    bool mKnown = false;
-};
-
-} // namespace
 
 class TestRingReadiness : public QObject
 {
@@ -48,7 +26,8 @@ private slots:
     {
         FakeAutostart autostart;
         FakeMediaPlayer player;
-        FakeWake wake;
+        FakeComputerWake wake;
+        wake.known = false;
         bool reachable = false;
         RingReadiness readiness({true, autostart, player, wake, [&] { return reachable; }});
         player.heardProblem = QStringLiteral("The alarm sound cannot be heard: the output is muted.");
@@ -66,8 +45,8 @@ private slots:
                             "Heard: no: the output is muted.\n"
                             "Wakes the computer: no: it has no real-time clock that can wake it.\n"));
         QVERIFY(!RingReadiness::allHold(checks));
-        QCOMPARE(RingReadiness::line(checks), QStringLiteral("Runs at login: no: tick \"Load this software on "
-                                                             "Windows startup\"."));
+        // The window's one line: the worst first, then how many more.
+        QCOMPARE(RingReadiness::line(checks), QStringLiteral("Heard: no: the output is muted. (3 more)"));
 
         autostart.enabled = true;
         reachable = true;
