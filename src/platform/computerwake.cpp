@@ -17,8 +17,11 @@ public:
     {
         connect(&mProcess, &QProcess::readyReadStandardOutput, this, &HelperWake::readAnswers);
         connect(&mProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
+            if (error == QProcess::FailedToStart) {
+                // Not there, or not runnable: it is not tried again.
+                mUnable = true;
                 setProblem(Cannot + QStringLiteral("%1 is missing beside the program.").arg(Helper));
+            }
         });
         connect(&mProcess, &QProcess::finished, this, [this] {
             readAnswers();
@@ -38,12 +41,14 @@ public:
 
     void arm(const QDateTime &at) override
     {
-        if (at == mAt && mProcess.state() != QProcess::NotRunning)
+        const bool running = mProcess.state() != QProcess::NotRunning;
+        if (at == mAt && running)
             return;
         mAt = at;
-        if (mProcess.state() == QProcess::NotRunning && !mUnable)
+        if (running)
+            send();
+        else if (!mUnable)
             start();
-        send();
     }
     QString problem() const override { return mProblem; }
     bool isKnown() const override { return mKnown; }
@@ -94,7 +99,7 @@ private:
     QDateTime mAt;
     QString mProblem;
     bool mKnown = false;
-    // The helper said it can never wake this computer: it is not started again.
+    // The helper is missing or said it can never wake this computer: it is not started again.
     bool mUnable = false;
 };
 
