@@ -78,6 +78,27 @@ class TestQtMediaPlayer : public QObject
     Q_OBJECT
 
 private slots:
+    // No sound server anywhere (none named, none to start): libpulse waits for one in silence,
+    // the player says so.
+    void noSoundServerIsSaid()
+    {
+        QTemporaryDir folder;
+        QFile config(folder.filePath(QStringLiteral("client.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("autospawn = no\n");
+        config.close();
+        qunsetenv("PULSE_SERVER");
+        qputenv("PULSE_CLIENTCONFIG", config.fileName().toUtf8());
+        qputenv("PULSE_RUNTIME_PATH", folder.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", folder.path().toUtf8());
+        QtMediaPlayer player;
+        QStringList heard;
+        player.setAudibilityHandler([&](const QString &problem) { heard << problem; });
+        player.play(QStringLiteral(VANTREL_RESOURCES "/alarm.wav"), MediaPlayer::Loop::Repeat);
+        QTRY_COMPARE_WITH_TIMEOUT(heard, QStringList{SinkWatch::NoServer}, 6000);
+        player.stop();
+    }
+
     // A server that dies while the alarm loops and comes back only after Qt has given up on
     // it: the loop is heard again, stops when told, and the next alarm is heard too. Meanwhile
     // the player says when it cannot be heard: muted, and without a server.

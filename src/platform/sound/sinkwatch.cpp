@@ -15,6 +15,9 @@ const QString SinkWatch::ZeroVolume = QStringLiteral("The alarm sound cannot be 
 namespace {
 // How long a lost server is given before the watch connects again.
 constexpr pa_usec_t kReconnectUsec = 1000 * 1000;
+// How long a connection may wait for a server before the sound counts as unheard. Without any
+// server libpulse waits for one to appear (PA_CONTEXT_NOFAIL) and says nothing.
+constexpr pa_usec_t kSilentUsec = 2000 * 1000;
 } // namespace
 
 // Everything below runs on the libpulse thread, except start() and the destructor.
@@ -48,6 +51,17 @@ struct SinkWatch::State
         // Waits for a server that is not there yet instead of failing at once.
         if (pa_context_connect(context, nullptr, PA_CONTEXT_NOFAIL, nullptr) < 0)
             onState(context, this);
+        pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop);
+        timeval at{};
+        api->time_new(api, pa_timeval_add(pa_gettimeofday(&at), kSilentUsec), &State::onSilent, this);
+    }
+
+    static void onSilent(pa_mainloop_api *api, pa_time_event *event, const timeval *, void *data)
+    {
+        api->time_free(event);
+        auto *self = static_cast<State *>(data);
+        if (pa_context_get_state(self->context) != PA_CONTEXT_READY)
+            self->report(NoServer);
     }
 
     void query()
