@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -30,6 +31,20 @@ constexpr const char *kUidTableExists = "select 1 from sqlite_master where type=
 constexpr const char *kUidListing = "select u.ReminderID,u.Uid from tblCalendarUids u "
                                     "join tblReminders r on r.ID=u.ReminderID";
 constexpr const char *kUidInsert = "insert or replace into tblCalendarUids (ReminderID,Uid) values (?1,?2)";
+// So do the details beyond the five repetitions. Option is the repetition the row had when its
+// details were written: an older version that changes the row's repetition leaves the details
+// behind, and the row then says how the reminder repeats.
+constexpr const char *kDetailsTable = "create table if not exists tblReminderDetails "
+                                      "(ReminderID integer primary key, [Option] integer, [Rule] text, Skipped text, "
+                                      "Moved text, Warnings text, Sound text, Swell integer)";
+constexpr const char *kDetailsTableExists =
+    "select 1 from sqlite_master where type='table' and name='tblReminderDetails'";
+constexpr const char *kDetailsListing =
+    "select ReminderID,[Option],[Rule],Skipped,Moved,Warnings,Sound,Swell from tblReminderDetails";
+constexpr const char *kDetailsInsert = "insert or replace into tblReminderDetails "
+                                       "(ReminderID,[Option],[Rule],Skipped,Moved,Warnings,Sound,Swell) "
+                                       "values (?1,?2,?3,?4,?5,?6,?7,?8)";
+constexpr const char *kDetailsDelete = "delete from tblReminderDetails where ReminderID=?1";
 
 QString nativePath(const QString &file)
 {
@@ -234,6 +249,135 @@ qint64 ReminderStore::dataVersion()
     return sqlite3_column_int64(st.handle, 0);
 }
 
+namespace {
+
+// The details' lists as text: ISO dates and times, blank-separated, readable by anyone.
+QString datesText(const QList<QDate> &dates)
+{
+    QStringList parts;
+    for (const QDate &date : dates)
+        parts.append(date.toString(Qt::ISODate));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString movedText(const QList<ReminderDetails::Moved> &moved)
+{
+    QStringList parts;
+    for (const ReminderDetails::Moved &m : moved)
+        parts.append(m.from.toString(Qt::ISODate) + QLatin1Char('=') + m.date.toString(Qt::ISODate) + QLatin1Char('T')
+                     + m.time.toString(Qt::ISODate));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString warningsText(const QList<int> &warnings)
+{
+    QStringList parts;
+    for (const int seconds : warnings)
+        parts.append(QString::number(seconds));
+    return parts.join(QLatin1Char(' '));
+}
+
+// Parts that cannot be read are left out one by one; the rest of the details still hold.
+ReminderDetails detailsOf(sqlite3_stmt *st)
+{
+    ReminderDetails d;
+    d.rule = textOf(st, 2);
+    const QStringList skipped = textOf(st, 3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &part : skipped) {
+        const QDate date = QDate::fromString(part, Qt::ISODate);
+        if (date.isValid() && !d.skipped.contains(date))
+            d.skipped.append(date);
+    }
+    std::sort(d.skipped.begin(), d.skipped.end());
+    const QStringList moved = textOf(st, 4).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &part : moved) {
+        const QStringList halves = part.split(QLatin1Char('='));
+        const QDateTime to = halves.size() == 2 ? QDateTime::fromString(halves[1], Qt::ISODate) : QDateTime();
+        const ReminderDetails::Moved m{QDate::fromString(halves.value(0), Qt::ISODate), to.date(), to.time()};
+        if (m.from.isValid() && m.date.isValid() && m.time.isValid())
+            d.moved.append(m);
+    }
+    const QStringList warnings = textOf(st, 5).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &part : warnings) {
+        bool ok = false;
+        const int seconds = part.toInt(&ok);
+        if (ok && seconds > 0 && !d.warnings.contains(seconds))
+            d.warnings.append(seconds);
+    }
+    std::sort(d.warnings.begin(), d.warnings.end());
+    d.sound = textOf(st, 6);
+    d.swellSeconds = std::max(0, sqlite3_column_int(st, 7));
+    return d;
+}
+
+} // namespace
+
+void ReminderStore::readDetails(std::vector<Reminder> &reminders)
+{
+    {
+        Statement st = prepare(kDetailsTableExists, "read the reminders' details");
+        const int rc = sqlite3_step(st.handle);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
+            fail(rc, st.sql);
+    }
+    QHash<qint64, std::size_t> byId;
+    for (std::size_t i = 0; i < reminders.size(); ++i)
+        byId.insert(reminders[i].id, i);
+    Statement st = prepare(kDetailsListing, "read the reminders' details");
+    int rc;
+    while ((rc = sqlite3_step(st.handle)) == SQLITE_ROW) {
+        const auto it = byId.constFind(sqlite3_column_int64(st.handle, 0));
+        if (it == byId.constEnd())
+            continue; // of a reminder an older version deleted
+        Reminder &r = reminders[it.value()];
+        r.details = detailsOf(st.handle);
+        if (int(r.repetition) != sqlite3_column_int(st.handle, 1)) {
+            // An older version changed how the row repeats: the row says it now.
+            r.details.rule.clear();
+            r.details.skipped.clear();
+            r.details.moved.clear();
+        }
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc, st.sql);
+}
+
+void ReminderStore::writeDetails(qint64 id, const ReminderDetails &details, Repetition repetition)
+{
+    if (details.isEmpty()) {
+        Statement exists = prepare(kDetailsTableExists, "save the reminder's details");
+        const int rc = sqlite3_step(exists.handle);
+        if (rc == SQLITE_DONE)
+            return; // no table, nothing to take out: the file stays as an older version made it
+        if (rc != SQLITE_ROW)
+            fail(rc, exists.sql);
+        Statement st = prepare(kDetailsDelete, "save the reminder's details");
+        if (const int bound = sqlite3_bind_int64(st.handle, 1, id); bound != SQLITE_OK)
+            fail(bound, st.sql);
+        write(st);
+        return;
+    }
+    Statement create = prepare(kDetailsTable, "save the reminder's details");
+    write(create);
+    Statement st = prepare(kDetailsInsert, "save the reminder's details");
+    const QByteArray texts[] = {details.rule.toUtf8(), datesText(details.skipped).toUtf8(),
+                                movedText(details.moved).toUtf8(), warningsText(details.warnings).toUtf8(),
+                                details.sound.toUtf8()};
+    int rc = sqlite3_bind_int64(st.handle, 1, id);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_int64(st.handle, 2, int(repetition));
+    for (int i = 0; i < 5 && rc == SQLITE_OK; ++i)
+        rc = sqlite3_bind_text64(st.handle, 3 + i, texts[i].isEmpty() ? "" : texts[i].constData(),
+                                 sqlite3_uint64(texts[i].size()), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_int(st.handle, 8, details.swellSeconds);
+    if (rc != SQLITE_OK)
+        fail(rc, st.sql);
+    write(st);
+}
+
 std::vector<Reminder> ReminderStore::all()
 {
     // The list and the next-due selection read the same rows moments apart; a table nobody
@@ -268,6 +412,7 @@ std::vector<Reminder> ReminderStore::all()
     }
     if (rc != SQLITE_DONE)
         fail(rc, st.sql);
+    readDetails(reminders);
     mListed = reminders;
     mListedVersion = version;
     return reminders;
@@ -310,7 +455,7 @@ void ReminderStore::write(Statement &st)
         fail(rc, st.sql);
 }
 
-void ReminderStore::insert(Statement &st, const Reminder &reminder)
+qint64 ReminderStore::insert(Statement &st, const Reminder &reminder)
 {
     const QByteArray date = StoredDateTime::fromDate(reminder.date), time = StoredDateTime::fromTime(reminder.time);
     const QByteArray message = reminder.message.toUtf8(), weekdays = reminder.weekdays.toUtf8();
@@ -319,13 +464,24 @@ void ReminderStore::insert(Statement &st, const Reminder &reminder)
         fail(rc, st.sql);
     write(st);
     sqlite3_reset(st.handle);
+    // Read before the details' own insert changes it.
+    const qint64 id = sqlite3_last_insert_rowid(mDb);
+    if (!reminder.details.isEmpty())
+        writeDetails(id, reminder.details, reminder.repetition);
+    return id;
 }
 
 qint64 ReminderStore::add(const Reminder &reminder)
 {
     Statement st = prepare(kInsert, "save the reminder");
-    insert(st, reminder);
-    return sqlite3_last_insert_rowid(mDb);
+    qint64 id = 0;
+    // The row and its details together, or neither.
+    const auto work = [&] { id = insert(st, reminder); };
+    if (reminder.details.isEmpty())
+        work();
+    else
+        inTransaction(work);
+    return id;
 }
 
 template <typename Work>
@@ -415,8 +571,7 @@ void ReminderStore::addWithCalendarUids(const std::vector<std::pair<Reminder, QS
     inTransaction([&] {
         std::map<qint64, QString> uids;
         for (const auto &[reminder, uid] : reminders) {
-            insert(st, reminder);
-            uids.emplace(sqlite3_last_insert_rowid(mDb), uid);
+            uids.emplace(insert(st, reminder), uid);
         }
         writeUids(uids);
     });
@@ -432,7 +587,11 @@ void ReminderStore::update(const Reminder &reminder)
         rc = sqlite3_bind_int64(st.handle, 6, reminder.id);
     if (rc != SQLITE_OK)
         fail(rc, st.sql);
-    write(st);
+    inTransaction([&] {
+        write(st);
+        if (sqlite3_changes(mDb) > 0)
+            writeDetails(reminder.id, reminder.details, reminder.repetition);
+    });
 }
 
 void ReminderStore::remove(qint64 id)
@@ -441,7 +600,10 @@ void ReminderStore::remove(qint64 id)
     const int rc = sqlite3_bind_int64(st.handle, 1, id);
     if (rc != SQLITE_OK)
         fail(rc, st.sql);
-    write(st);
+    inTransaction([&] {
+        write(st);
+        writeDetails(id, ReminderDetails(), Repetition::Once);
+    });
 }
 
 void ReminderStore::addSample()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -18,6 +19,40 @@ struct sqlite3;
 // program wrote that has no name here is kept as read.
 enum class Repetition : int { Once = 1, EveryDay = 2, Weekly = 3, EveryMonth = 4, EveryYear = 5 };
 
+// What a reminder says beyond the reminder table's five repetitions, kept in a table of its own
+// keyed by the reminder's ID (the reminder table never changes shape, so older versions still
+// read the file). Empty for a reminder that says no more than the table does.
+struct ReminderDetails
+{
+    // How the reminder repeats, as an RFC 5545 RRULE value in the form Recurrence::Rule writes
+    // (e.g. "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;UNTIL=20270131"); empty: the row's repetition
+    // alone says it. The first occurrence is the row's start date and time, on the local clock.
+    QString rule;
+    // Occurrences taken out, by their date: every occurrence rings at the row's time of day, so
+    // a date names one.
+    QList<QDate> skipped;
+    // A single occurrence, named by its date, that rings at another date and time instead.
+    struct Moved
+    {
+        QDate from;
+        QDate date;
+        QTime time;
+        bool operator==(const Moved &) const = default;
+    };
+    QList<Moved> moved;
+    // Warnings ahead, in seconds before each occurrence: each above 0, ascending, no repeats.
+    QList<int> warnings;
+    // The reminder's own alarm sound file; empty: the one chosen on the main window.
+    QString sound;
+    // Seconds over which the alarm swells to full volume; 0: at full volume from the start.
+    int swellSeconds = 0;
+
+    // True when the occurrences differ from those of the row's repetition alone.
+    bool changesOccurrences() const { return !rule.isEmpty() || !skipped.isEmpty() || !moved.isEmpty(); }
+    bool isEmpty() const { return *this == ReminderDetails(); }
+    bool operator==(const ReminderDetails &) const = default;
+};
+
 // One row of the reminder table.
 struct Reminder
 {
@@ -29,6 +64,9 @@ struct Reminder
     QString message;
     // The ticked days as the editor writes them, e.g. "Mon,Tue, Wed".
     QString weekdays;
+    // With a rule, repetition and weekdays hold the closest of the five repetitions, which is
+    // what an older version rings.
+    ReminderDetails details;
 };
 
 // The reminder table of one database file, through SQLite with bound values. Every failure
@@ -49,14 +87,15 @@ public:
     bool isOpen() const { return mDb != nullptr; }
     void setBusyTimeout(int ms);
 
-    // Every reminder, by start date, then start time. Read again only when the table may have
+    // Every reminder with its details, by start date, then start time. Read again only when the table may have
     // changed: a write through this store, or a commit by any other connection.
     std::vector<Reminder> all();
     // Returns the new reminder's ID; its id field is not used.
     qint64 add(const Reminder &reminder);
     // Many at once, in one transaction: all of them or, on a failure, none.
     void addAll(const std::vector<Reminder> &reminders);
-    // The row with the reminder's ID takes its values; without such a row nothing changes.
+    // The row with the reminder's ID takes its values and details; without such a row nothing
+    // changes.
     void update(const Reminder &reminder);
     void remove(qint64 id);
     // "Sample Reminder", once, on 23 October 2012 at 15:03.
@@ -82,13 +121,18 @@ private:
     class Statement;
     Statement prepare(const char *sql, const char *what);
     void write(Statement &statement);
-    void insert(Statement &statement, const Reminder &reminder);
+    // Returns the new row's ID.
+    qint64 insert(Statement &statement, const Reminder &reminder);
     // SQLite's count of commits by other connections; throws when the file cannot be read.
     qint64 dataVersion();
     // Runs work inside "begin immediate" ... "commit", rolling back when it throws.
     template <typename Work>
     void inTransaction(Work work);
     void writeUids(const std::map<qint64, QString> &uids);
+    // The details table is made when the first reminder that has details is written.
+    // Empty details take out the reminder's row of the table, if there is one.
+    void writeDetails(qint64 id, const ReminderDetails &details, Repetition repetition);
+    void readDetails(std::vector<Reminder> &reminders);
 
     sqlite3 *mDb = nullptr;
     QString mFile;

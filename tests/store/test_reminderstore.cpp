@@ -170,6 +170,47 @@ private slots:
         QCOMPARE(all[0].message, QStringLiteral("theirs"));
     }
 
+    // Details live in their own table, made only when needed; an older version that changes the
+    // row's repetition makes the row say how it repeats again.
+    void detailsBesideTheRow()
+    {
+        Fresh f;
+        Reminder plain{0, Repetition::Once, QDate(2026, 1, 2), QTime(8, 0), QStringLiteral("plain"), QString()};
+        f.store.add(plain);
+        const auto tableCount = [&] {
+            return RawDatabase(f.file).value(
+                QStringLiteral("select count(*) from sqlite_master where name='tblReminderDetails'"));
+        };
+        QCOMPARE(tableCount(), QStringLiteral("0"));
+
+        Reminder rich = plain;
+        rich.repetition = Repetition::Weekly;
+        rich.weekdays = QStringLiteral("Mon,Thu");
+        rich.details.rule = QStringLiteral("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH");
+        rich.details.skipped = {QDate(2026, 1, 12)};
+        rich.details.moved = {{QDate(2026, 1, 15), QDate(2026, 1, 16), QTime(9, 30)}};
+        rich.details.warnings = {900, 86400};
+        rich.details.sound = QStringLiteral("/home/u/bell é.wav");
+        rich.details.swellSeconds = 30;
+        rich.id = f.store.add(rich);
+        std::vector<Reminder> all = f.store.all();
+        QCOMPARE(all.size(), std::size_t(2));
+        QVERIFY(all[0].details.isEmpty());
+        QCOMPARE(all[1].details, rich.details);
+
+        RawDatabase(f.file).exec(QStringLiteral("update tblReminders set [Option]=2 where ID=%1").arg(rich.id));
+        all = f.store.all();
+        QVERIFY(!all[1].details.changesOccurrences());
+        QCOMPARE(all[1].details.warnings, rich.details.warnings);
+
+        rich.details = ReminderDetails();
+        f.store.update(rich);
+        QVERIFY(f.store.all()[1].details.isEmpty());
+        f.store.remove(rich.id);
+        QCOMPARE(RawDatabase(f.file).value(QStringLiteral("select count(*) from tblReminderDetails")),
+                 QStringLiteral("0"));
+    }
+
     // Many at once: all of them, or none when one cannot be saved.
     void addAllIsAllOrNothing()
     {
