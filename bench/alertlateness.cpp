@@ -149,8 +149,8 @@ Figures onTime(QApplication &app, const QTemporaryDir &dir, int count, int spaci
     const QDateTime first = now.addMSecs(-now.time().msec()).addSecs(3);
     for (int i = 0; i < count; ++i) {
         const QDateTime due = first.addSecs(qint64(i) * spacing);
-        store.add(
-            Reminder{0, Repetition::Once, due.date(), due.time(), QStringLiteral("Reminder %1").arg(i + 1), QString()});
+        store.add(Reminder{
+            0, Repetition::Once, due.date(), due.time(), QStringLiteral("Reminder %1").arg(i + 1), QString(), {}});
     }
 
     SystemClock clock;
@@ -190,16 +190,21 @@ Figures afterClockStep(QApplication &app, const QTemporaryDir &dir, int count)
     std::vector<Reminder> rows;
     for (int i = 0; i < count; ++i) {
         const QDateTime due = first.addSecs(qint64(i) * 60);
-        rows.push_back(
-            Reminder{0, Repetition::Once, due.date(), due.time(), QStringLiteral("Reminder %1").arg(i + 1), QString()});
+        rows.push_back(Reminder{
+            0, Repetition::Once, due.date(), due.time(), QStringLiteral("Reminder %1").arg(i + 1), QString(), {}});
     }
     // The others fall due hours after the last step, whatever their repetition.
     for (int i = 0; i < 1000; ++i) {
         const QDateTime at = now.addSecs(6 * 3600 + i * 13);
         std::array<bool, 7> days{};
         days[std::size_t(i % 7)] = true;
-        rows.push_back(Reminder{0, Repetition(i % 3 + 1), at.date().addDays(i % 3 == 0 ? 0 : -(i % 365)), at.time(),
-                                QStringLiteral("Other %1").arg(i), i % 3 == 2 ? Weekdays::Text(days) : QString()});
+        rows.push_back(Reminder{0,
+                                Repetition(i % 3 + 1),
+                                at.date().addDays(i % 3 == 0 ? 0 : -(i % 365)),
+                                at.time(),
+                                QStringLiteral("Other %1").arg(i),
+                                i % 3 == 2 ? Weekdays::Text(days) : QString(),
+                                {}});
     }
     store.addAll(rows);
 

@@ -107,9 +107,13 @@ void fill(const QString &file, int count)
             day = rng() % 3 == 0;
         const auto repetition = Repetition(int(rng() % 3) + 1);
         const QTime time(int(rng() % 24), int(rng() % 60), 0);
-        reminders.push_back(Reminder{0, repetition, date, time,
+        reminders.push_back(Reminder{0,
+                                     repetition,
+                                     date,
+                                     time,
                                      QStringLiteral("Reminder %1: water the plants, call Anna").arg(i),
-                                     Weekdays::Text(days)});
+                                     Weekdays::Text(days),
+                                     {}});
     }
     store.addAll(reminders);
 }

@@ -68,3 +68,11 @@ std::optional<QDateTime> nextOccurrence(const Reminder &reminder, const QDateTim
 std::vector<QDateTime> nextOccurrences(const Reminder &reminder, const QDateTime &from, int n);
 
 } // namespace Recurrence
+
+namespace Recurrence {
+
+// A warning's lead in the user's words: "in 15 minutes", "in 1 hour", "in 1 day", "in 1 week",
+// "in 1 hour 30 minutes". The alert and the notification of a warning say "in 15 minutes: <message>".
+QString leadText(int seconds);
+
+} // namespace Recurrence

@@ -608,8 +608,13 @@ void ReminderStore::remove(qint64 id)
 
 void ReminderStore::addSample()
 {
-    add(Reminder{0, Repetition::Once, QDate(2012, 10, 23), QTime(15, 3, 0), QStringLiteral("Sample Reminder"),
-                 QStringLiteral("")});
+    add(Reminder{0,
+                 Repetition::Once,
+                 QDate(2012, 10, 23),
+                 QTime(15, 3, 0),
+                 QStringLiteral("Sample Reminder"),
+                 QStringLiteral(""),
+                 {}});
 }
 
 namespace Weekdays {

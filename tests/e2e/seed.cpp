@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
         store.open(file);
         const auto insert = [&](Repetition repetition, const QDateTime &due, const QString &message,
                                 const QString &weekdays) {
-            store.add(Reminder{0, repetition, due.date(), due.time(), message, weekdays});
+            store.add(Reminder{0, repetition, due.date(), due.time(), message, weekdays, {}});
             QTextStream(stdout) << due.toString(Qt::ISODate) << '\n';
         };
         const auto fromNow = [&] { return QDateTime::currentDateTime().addSecs(args[3].toLongLong()); };
@@ -71,9 +71,13 @@ int main(int argc, char *argv[])
                 std::array<bool, 7> days{};
                 for (bool &day : days)
                     day = rng() % 3 == 0;
-                reminders.push_back(Reminder{0, Repetition(option), date, time,
+                reminders.push_back(Reminder{0,
+                                             Repetition(option),
+                                             date,
+                                             time,
                                              QStringLiteral("Reminder %1: water the plants, call Anna").arg(i),
-                                             Weekdays::Text(days)});
+                                             Weekdays::Text(days),
+                                             {}});
             }
             store.addAll(reminders);
         } else {

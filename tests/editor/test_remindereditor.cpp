@@ -77,7 +77,7 @@ void type(QWidget *widget, const QString &text)
 qint64 insertRow(ReminderStore &store, int code, QDate date, QTime time, const QString &message,
                  const QString &weekdays)
 {
-    return store.add(Reminder{0, Repetition(code), date, time, message, weekdays});
+    return store.add(Reminder{0, Repetition(code), date, time, message, weekdays, {}});
 }
 
 } // namespace
@@ -139,7 +139,8 @@ private slots:
     {
         for (const Repetition repetition : {Repetition::EveryMonth, Repetition::EveryYear}) {
             Editor e;
-            const qint64 id = e.store.add(Reminder{0, repetition, QDate(2024, 2, 29), QTime(8, 0), "Rent", QString()});
+            const qint64 id =
+                e.store.add(Reminder{0, repetition, QDate(2024, 2, 29), QTime(8, 0), "Rent", QString(), {}});
             e.form->setReminder(e.rows()[0]);
             QCOMPARE(e.form->everyMonthOption->isChecked(), repetition == Repetition::EveryMonth);
             QCOMPARE(e.form->everyYearOption->isChecked(), repetition == Repetition::EveryYear);

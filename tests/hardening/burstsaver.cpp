@@ -30,8 +30,13 @@ int main(int argc, char **argv)
     }
     for (long n = first; n < first + count; ++n) {
         try {
-            store.add(Reminder{0, Repetition::Once, QDate(2030, 1, 1).addDays(n % 365), QTime(9, 0, 0),
-                               QStringLiteral("Burst %1").arg(n), QString()});
+            store.add(Reminder{0,
+                               Repetition::Once,
+                               QDate(2030, 1, 1).addDays(n % 365),
+                               QTime(9, 0, 0),
+                               QStringLiteral("Burst %1").arg(n),
+                               QString(),
+                               {}});
         } catch (const AppError &e) {
             std::fprintf(stderr, "save %ld failed: %s\n", n, qPrintable(e.description()));
             return 1;

@@ -117,7 +117,7 @@ struct HardHarness
     {
         ReminderStore store;
         store.open(databasePath());
-        store.add(Reminder{0, Repetition(option), date, time, message, weekdays});
+        store.add(Reminder{0, Repetition(option), date, time, message, weekdays, {}});
     }
     // Every row as stored, in key order, read by a connection of its own.
     QStringList table()

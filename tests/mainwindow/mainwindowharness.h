@@ -31,7 +31,7 @@ struct Harness
     {
         ReminderStore store;
         store.open(tp.databasePath());
-        return store.add(Reminder{0, Repetition(option), date, time, message, weekdays});
+        return store.add(Reminder{0, Repetition(option), date, time, message, weekdays, {}});
     }
     // A row written behind the program's back, e.g. with a repetition code it never writes.
     void execRaw(const QString &sql) { RawDatabase(tp.databasePath()).exec(sql); }

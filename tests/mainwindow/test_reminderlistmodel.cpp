@@ -133,8 +133,13 @@ private slots:
         {
             ReminderStore store;
             store.open(tp.databasePath());
-            store.add(Reminder{0, Repetition::Weekly, QDate(2012, 10, 23), QTime(15, 3, 0), QStringLiteral("Plain"),
-                               QStringLiteral("Mon, Wed")});
+            store.add(Reminder{0,
+                               Repetition::Weekly,
+                               QDate(2012, 10, 23),
+                               QTime(15, 3, 0),
+                               QStringLiteral("Plain"),
+                               QStringLiteral("Mon, Wed"),
+                               {}});
         }
         RawDatabase(tp.databasePath())
             .exec(QStringLiteral("insert into tblReminders ([Option],StartDate,StartTime,Reminder,Weekdays) values "

@@ -93,7 +93,7 @@ public:
     }
     void addCode(int code, const QDateTime &start, const QString &message, const QString &weekdays = QString())
     {
-        store.add(Reminder{0, Repetition(code), start.date(), start.time(), message, weekdays});
+        store.add(Reminder{0, Repetition(code), start.date(), start.time(), message, weekdays, {}});
     }
 
     // Another process holds the file locked, so every reading fails, until allowReads().

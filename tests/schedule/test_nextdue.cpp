@@ -15,7 +15,7 @@ const QDateTime kNow(kMonday, QTime(8, 0, 0, 400));
 
 Reminder row(qint64 id, Repetition repetition, const QDateTime &start, const QString &weekdays = QString())
 {
-    return Reminder{id, repetition, start.date(), start.time(), QStringLiteral("R%1").arg(id), weekdays};
+    return Reminder{id, repetition, start.date(), start.time(), QStringLiteral("R%1").arg(id), weekdays, {}};
 }
 
 QDateTime at(int dayOffset, int h, int m, int s = 0)

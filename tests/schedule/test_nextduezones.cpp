@@ -237,7 +237,7 @@ private slots:
         QFETCH(QDate, start);
         QFETCH(QList<QDate>, expected);
         ZoneGuard guard("Europe/Berlin");
-        const Reminder row{1, Repetition(option), start, QTime(2, 30), QStringLiteral("r"), QString()};
+        const Reminder row{1, Repetition(option), start, QTime(2, 30), QStringLiteral("r"), QString(), {}};
         QDateTime at = localMoment(expected.first(), QTime(0, 0));
         for (const QDate &day : expected) {
             const auto next = nextOccurrence(row, SelectionCursor::after(at));
@@ -246,7 +246,7 @@ private slots:
             at = *next;
         }
         // Every month on the 29th at 02:30 meets the spring gap: the alarm rings at 03:30.
-        const Reminder gap{2, Repetition::EveryMonth, QDate(2026, 1, 29), QTime(2, 30), QString(), QString()};
+        const Reminder gap{2, Repetition::EveryMonth, QDate(2026, 1, 29), QTime(2, 30), QString(), QString(), {}};
         const auto inGap = nextOccurrence(gap, SelectionCursor::after(localMoment(QDate(2026, 3, 1), QTime(0, 0))));
         QVERIFY(inGap);
         QCOMPARE(inGap->time(), QTime(3, 30));

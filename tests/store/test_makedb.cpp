@@ -60,7 +60,7 @@ private slots:
             ReminderStore store;
             store.open(file);
             store.addSample();
-            store.add(Reminder{0, Repetition::Weekly, QDate(2026, 3, 4), QTime(5, 6, 7), "mine", " Wed"});
+            store.add(Reminder{0, Repetition::Weekly, QDate(2026, 3, 4), QTime(5, 6, 7), "mine", " Wed", {}});
         }
         const QByteArray before = contents(file);
         const Run run = makedb({dir.path()});

@@ -34,7 +34,7 @@ struct Fresh
 
 Reminder reminderOf(const Fixture::Row &row)
 {
-    return Reminder{0, Repetition(row.code), row.date, row.time, row.message, row.weekdays};
+    return Reminder{0, Repetition(row.code), row.date, row.time, row.message, row.weekdays, {}};
 }
 
 // The IDs in the order version 1.0 listed them, as its dump recorded.
@@ -132,7 +132,7 @@ private slots:
         Fresh f;
         const QString message =
             QStringLiteral("?1 :a @b $c ') ; drop table tblReminders; --") + QChar(0) + QStringLiteral("after a NUL");
-        Reminder r{0, Repetition::Weekly, QDate(2026, 1, 2), QTime(8, 0, 0, 900), message, QStringLiteral(" Wed")};
+        Reminder r{0, Repetition::Weekly, QDate(2026, 1, 2), QTime(8, 0, 0, 900), message, QStringLiteral(" Wed"), {}};
         r.id = f.store.add(r);
         std::vector<Reminder> all = f.store.all();
         QCOMPARE(all.size(), std::size_t(1));
@@ -156,7 +156,7 @@ private slots:
     {
         Fresh f;
         const qint64 id = f.store.add(
-            Reminder{0, Repetition::Once, QDate(2026, 1, 2), QTime(8, 0), QStringLiteral("mine"), QString()});
+            Reminder{0, Repetition::Once, QDate(2026, 1, 2), QTime(8, 0), QStringLiteral("mine"), QString(), {}});
         QCOMPARE(f.store.all().size(), std::size_t(1));
         RawDatabase(f.file).exec(QStringLiteral("insert into tblReminders ([Option],StartDate,StartTime,Reminder,"
                                                 "Weekdays) values (1,'2026-01-01 00:00:00','1899-12-30 07:00:00',"
@@ -175,7 +175,7 @@ private slots:
     void detailsBesideTheRow()
     {
         Fresh f;
-        Reminder plain{0, Repetition::Once, QDate(2026, 1, 2), QTime(8, 0), QStringLiteral("plain"), QString()};
+        Reminder plain{0, Repetition::Once, QDate(2026, 1, 2), QTime(8, 0), QStringLiteral("plain"), QString(), {}};
         f.store.add(plain);
         const auto tableCount = [&] {
             return RawDatabase(f.file).value(
@@ -216,7 +216,7 @@ private slots:
     {
         Fresh f;
         std::vector<Reminder> many(
-            3, Reminder{0, Repetition::Once, QDate(2026, 1, 2), QTime(8, 0), QStringLiteral("m"), QString()});
+            3, Reminder{0, Repetition::Once, QDate(2026, 1, 2), QTime(8, 0), QStringLiteral("m"), QString(), {}});
         many[2].date = QDate();
         QVERIFY(errorOf([&] { f.store.addAll(many); }).contains(QLatin1String("no valid start date")));
         QVERIFY(f.store.all().empty());

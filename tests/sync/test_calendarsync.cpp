@@ -153,7 +153,8 @@ private slots:
         QFile::remove(mFile);
         QVERIFY(CreateReminderDatabase(mFile));
         mStore.open(mFile);
-        mStore.add(Reminder{0, Repetition::Once, QDate(2026, 12, 24), QTime(18, 0), QStringLiteral("Presents"), {}});
+        mStore.add(
+            Reminder{0, Repetition::Once, QDate(2026, 12, 24), QTime(18, 0), QStringLiteral("Presents"), {}, {}});
     }
     void cleanup() { mStore.close(); }
 

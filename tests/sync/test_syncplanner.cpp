@@ -9,7 +9,7 @@ const QString kHref = QStringLiteral("/cal/u1.ics");
 
 Reminder lunch(const QString &message = QStringLiteral("Lunch"))
 {
-    return Reminder{1, Repetition::Weekly, QDate(2026, 1, 5), QTime(12, 0), message, QStringLiteral("Mon")};
+    return Reminder{1, Repetition::Weekly, QDate(2026, 1, 5), QTime(12, 0), message, QStringLiteral("Mon"), {}};
 }
 
 ServerResource onServer(const QByteArray &text, const QString &etag)

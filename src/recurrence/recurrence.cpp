@@ -1,0 +1,3 @@
+#include "recurrence/recurrence.h"
+
+// Occurrences, words and the closest of the five repetitions: being written.

@@ -1,0 +1,3 @@
+#include "recurrence/recurrence.h"
+
+// Rule::text and Rule::fromText: being written.
