@@ -1,5 +1,7 @@
 #include "schedule/nextdue.h"
 
+#include "recurrence/occurrences.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -74,6 +76,18 @@ bool firstOccurrence(const Reminder &row, Scan &scan, const qint64 *bound, qint6
     const auto admits = [&](qint64 candidate) {
         return scan.admits(candidate, row.id) && (!hasFloor || candidate > floor);
     };
+    if (row.details.changesOccurrences()) {
+        // A rule beyond the five, or skipped or moved dates: libical's engine. Two candidates, as
+        // the first may sit on an inclusive cursor where this row already rang.
+        const qint64 until = bound ? *bound : std::numeric_limits<qint64>::max();
+        for (const qint64 candidate : Recurrence::occurrencesFrom(row, fromMs, true, 2, scan.moments, until)) {
+            if (admits(candidate)) {
+                ms = candidate;
+                return true;
+            }
+        }
+        return false;
+    }
     const int seconds = row.time.msecsSinceStartOfDay() / 1000;
     const bool weekly = row.repetition == Repetition::Weekly;
     if (weekly || row.repetition == Repetition::EveryDay) {
@@ -177,8 +191,22 @@ bool isUnreadable(const Reminder &row)
 
 HandledMoments::Key HandledMoments::keyOf(const Reminder &row)
 {
-    return Key{row.id, int(row.repetition), row.date.isValid() ? row.date.toJulianDay() : 0,
-               row.time.isValid() ? row.time.msecsSinceStartOfDay() : -1, row.weekdays};
+    QString changes;
+    if (row.details.changesOccurrences()) {
+        changes = row.details.rule;
+        for (const QDate &date : row.details.skipped)
+            changes += QLatin1Char('-') + date.toString(Qt::ISODate);
+        for (const ReminderDetails::Moved &moved : row.details.moved)
+            changes += QStringLiteral("+%1>%2T%3")
+                           .arg(moved.from.toString(Qt::ISODate), moved.date.toString(Qt::ISODate),
+                                moved.time.toString(Qt::ISODate));
+    }
+    return Key{row.id,
+               int(row.repetition),
+               row.date.isValid() ? row.date.toJulianDay() : 0,
+               row.time.isValid() ? row.time.msecsSinceStartOfDay() : -1,
+               row.weekdays,
+               changes};
 }
 
 void HandledMoments::raise(const Reminder &row, const QDateTime &moment)
@@ -208,6 +236,14 @@ MissedOccurrences missedUpTo(const Reminder &row, const QDateTime &first, const 
     if (!first.isValid() || first > now)
         return missed;
     missed = {first, 1};
+    if (row.details.changesOccurrences()) {
+        Recurrence::LocalMoments moments;
+        const std::vector<qint64> later = Recurrence::occurrencesFrom(row, first.toMSecsSinceEpoch(), false, limit - 1,
+                                                                      moments, now.toMSecsSinceEpoch());
+        if (!later.empty())
+            missed = {QDateTime::fromMSecsSinceEpoch(later.back(), Qt::LocalTime), 1 + int(later.size())};
+        return missed;
+    }
     while (missed.count < limit) {
         const std::optional<QDateTime> next = nextOccurrence(row, SelectionCursor::after(missed.latest));
         if (!next || *next > now)
