@@ -2,6 +2,7 @@
 
 #include "recurrence/recurrence.h"
 
+#include <QCache>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -22,6 +23,11 @@ constexpr int kCountSteps = 100000;
 // Days before the cursor's local date where the iterator starts, for moments that daylight
 // saving (or a zone skipping a whole day) moves across midnight.
 constexpr int kDaysBefore = 2;
+// Rule days kept per rule from where they were last asked for: at least those asked for, and
+// then up to this many within this many days; and how many rules are kept.
+constexpr qsizetype kKeptDays = 32;
+constexpr qint64 kKeptSpan = 62;
+constexpr qsizetype kKeptRules = 20000;
 
 icaltimetype floating(const QDate &date, int seconds)
 {
@@ -156,12 +162,6 @@ public:
         return dateOf(t).toJulianDay();
     }
 
-    bool fallsOn(qint64 julianDay)
-    {
-        startAt(julianDay);
-        return next() == julianDay;
-    }
-
 private:
     qint64 mStart;
     bool mOnce = false;
@@ -171,6 +171,64 @@ private:
     icaltimetype mDtStart{};
     icalrecur_iterator *mIterator = nullptr;
 };
+
+// The days from startDay on that a reminder's rule falls on, at most count of them (fewer where
+// the rule ends). libical takes long over some rules (every few weeks, a 5th weekday of a
+// month), and a selection asks again and again from a cursor that moves on a little each time,
+// so the days of each rule are kept for a while ahead of where they were last asked for.
+std::vector<qint64> ruleDays(const Reminder &reminder, qint64 startDay, qsizetype count)
+{
+    struct Kept
+    {
+        qint64 from;
+        std::vector<qint64> days; // every day of the rule from from on, up to the last of them
+        bool ended; // and no more after them
+    };
+    const auto compute = [&](qsizetype wanted) {
+        Kept k{startDay, {}, false};
+        RuleDays days(reminder);
+        days.startAt(startDay);
+        while (qsizetype(k.days.size()) < wanted
+               || (!k.days.empty() && qsizetype(k.days.size()) < kKeptDays && k.days.back() < startDay + kKeptSpan)) {
+            const std::optional<qint64> day = days.next();
+            if (!day) {
+                k.ended = true;
+                break;
+            }
+            k.days.push_back(*day);
+        }
+        return k;
+    };
+    const auto answer = [&](const Kept &k) -> std::optional<std::vector<qint64>> {
+        const auto first = std::lower_bound(k.days.begin(), k.days.end(), startDay);
+        const qsizetype left = k.days.end() - first;
+        if (k.from > startDay || (left < count && !k.ended))
+            return std::nullopt;
+        return std::vector<qint64>(first, first + std::min(count, left));
+    };
+    if (count > kKeptDays)
+        return *answer(compute(count));
+
+    static QMutex mutex;
+    static QCache<QString, Kept> kept(kKeptRules);
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(reminder.details.rule)
+                            .arg(int(reminder.repetition))
+                            .arg(reminder.date.toJulianDay())
+                            .arg(reminder.weekdays);
+    {
+        QMutexLocker lock(&mutex);
+        if (const Kept *k = kept.object(key)) {
+            if (auto days = answer(*k))
+                return *days;
+        }
+    }
+    Kept *k = new Kept(compute(count));
+    std::vector<qint64> days = *answer(*k);
+    QMutexLocker lock(&mutex);
+    kept.insert(key, k);
+    return days;
+}
 
 } // namespace
 
@@ -190,22 +248,18 @@ std::vector<qint64> occurrencesFrom(const Reminder &reminder, qint64 fromMs, boo
         leftOut.insert(moved.from.toJulianDay());
 
     const int seconds = reminder.time.msecsSinceStartOfDay() / 1000;
-    RuleDays days(reminder);
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(fromMs, Qt::LocalTime);
     if (!from.isValid())
         return found;
-    days.startAt(std::max(reminder.date.toJulianDay(), from.date().toJulianDay() - kDaysBefore));
     // Only the days just before fromMs's and the left-out ones are passed over, so this many
-    // steps find n occurrences wherever the rule has them.
-    const qsizetype steps = n + leftOut.size() + 2 * kDaysBefore + 4;
-    for (qsizetype step = 0; step < steps && int(found.size()) < n; ++step) {
-        const std::optional<qint64> day = days.next();
-        if (!day)
-            break;
+    // days hold n occurrences wherever the rule has them.
+    const qsizetype steps = n + leftOut.size() + kDaysBefore + 1;
+    const qint64 startDay = std::max(reminder.date.toJulianDay(), from.date().toJulianDay() - kDaysBefore);
+    for (const qint64 day : ruleDays(reminder, startDay, steps)) {
         qint64 ms = 0;
-        if (leftOut.contains(*day) || !moments.msecs(*day, seconds, ms))
+        if (leftOut.contains(day) || !moments.msecs(day, seconds, ms))
             continue;
-        if (ms > untilMs)
+        if (ms > untilMs || int(found.size()) == n)
             break;
         if (admits(ms) && (found.empty() || found.back() != ms))
             found.push_back(ms);
@@ -219,7 +273,8 @@ std::vector<qint64> occurrencesFrom(const Reminder &reminder, qint64 fromMs, boo
         if (!moved.date.isValid() || skipped.contains(moved.from.toJulianDay())
             || !moments.msecs(moved.date.toJulianDay(), time.msecsSinceStartOfDay() / 1000, ms) || !admits(ms))
             continue;
-        if (days.fallsOn(moved.from.toJulianDay()))
+        const std::vector<qint64> on = ruleDays(reminder, moved.from.toJulianDay(), 1);
+        if (!on.empty() && on.front() == moved.from.toJulianDay())
             found.push_back(ms);
     }
     // Two occurrences at one moment (a move onto another, a day the zone skips) ring once.
