@@ -93,13 +93,16 @@ QString describe(const Rule &rule, const QDate &start)
     switch (rule.frequency) {
     case Rule::Frequency::Daily: break;
     case Rule::Frequency::Weekly: {
-        const unsigned mask = (rule.weekdays & 0x7f) ? rule.weekdays : 1u << (start.dayOfWeek() - 1);
+        const unsigned mask = (rule.weekdays & 0x7f) ? rule.weekdays
+                              : start.isValid()      ? 1u << (start.dayOfWeek() - 1)
+                                                     : 0;
         QStringList days;
         for (int day = 1; day <= 7; ++day) {
             if (mask & (1u << (day - 1)))
                 days.append(dayName(day));
         }
-        text += QStringLiteral(" on ") + days.join(QStringLiteral(", "));
+        if (!days.isEmpty())
+            text += QStringLiteral(" on ") + days.join(QStringLiteral(", "));
         break;
     }
     case Rule::Frequency::Monthly:
