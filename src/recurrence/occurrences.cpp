@@ -10,6 +10,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace Recurrence {
 
@@ -176,7 +177,9 @@ private:
 // the rule ends). libical takes long over some rules (every few weeks, a 5th weekday of a
 // month), and a selection asks again and again from a cursor that moves on a little each time,
 // so the days of each rule are kept for a while ahead of where they were last asked for.
-std::vector<qint64> ruleDays(const Reminder &reminder, qint64 startDay, qsizetype count)
+// Many days at once (the occurrences missed over a long time) are not kept, and end at lastDay.
+std::vector<qint64> ruleDays(const Reminder &reminder, qint64 startDay, qsizetype count,
+                             qint64 lastDay = std::numeric_limits<qint64>::max())
 {
     struct Kept
     {
@@ -184,7 +187,7 @@ std::vector<qint64> ruleDays(const Reminder &reminder, qint64 startDay, qsizetyp
         std::vector<qint64> days; // every day of the rule from from on, up to the last of them
         bool ended; // and no more after them
     };
-    const auto compute = [&](qsizetype wanted) {
+    const auto compute = [&](qsizetype wanted, qint64 last) {
         Kept k{startDay, {}, false};
         RuleDays days(reminder);
         days.startAt(startDay);
@@ -195,6 +198,8 @@ std::vector<qint64> ruleDays(const Reminder &reminder, qint64 startDay, qsizetyp
                 k.ended = true;
                 break;
             }
+            if (*day > last)
+                break;
             k.days.push_back(*day);
         }
         return k;
@@ -206,8 +211,11 @@ std::vector<qint64> ruleDays(const Reminder &reminder, qint64 startDay, qsizetyp
             return std::nullopt;
         return std::vector<qint64>(first, first + std::min(count, left));
     };
-    if (count > kKeptDays)
-        return *answer(compute(count));
+    if (count > kKeptDays) {
+        Kept k = compute(count, lastDay);
+        k.ended = true; // as far as asked
+        return *answer(k);
+    }
 
     static QMutex mutex;
     static QCache<QString, Kept> kept(kKeptRules);
@@ -223,7 +231,8 @@ std::vector<qint64> ruleDays(const Reminder &reminder, qint64 startDay, qsizetyp
                 return *days;
         }
     }
-    Kept *k = new Kept(compute(count));
+    // What is kept is the rule's alone, whatever day this caller stops at.
+    Kept *k = new Kept(compute(count, std::numeric_limits<qint64>::max()));
     std::vector<qint64> days = *answer(*k);
     QMutexLocker lock(&mutex);
     kept.insert(key, k);
@@ -255,7 +264,13 @@ std::vector<qint64> occurrencesFrom(const Reminder &reminder, qint64 fromMs, boo
     // days hold n occurrences wherever the rule has them.
     const qsizetype steps = n + leftOut.size() + kDaysBefore + 1;
     const qint64 startDay = std::max(reminder.date.toJulianDay(), from.date().toJulianDay() - kDaysBefore);
-    for (const qint64 day : ruleDays(reminder, startDay, steps)) {
+    qint64 lastDay = std::numeric_limits<qint64>::max();
+    if (untilMs != std::numeric_limits<qint64>::max()) {
+        const QDateTime until = QDateTime::fromMSecsSinceEpoch(untilMs, Qt::LocalTime);
+        if (until.isValid())
+            lastDay = until.date().toJulianDay() + kDaysBefore;
+    }
+    for (const qint64 day : ruleDays(reminder, startDay, steps, lastDay)) {
         qint64 ms = 0;
         if (leftOut.contains(day) || !moments.msecs(day, seconds, ms))
             continue;
