@@ -173,6 +173,20 @@ private:
     icalrecur_iterator *mIterator = nullptr;
 };
 
+// What a rule's days depend on.
+struct RuleKey
+{
+    QString rule;
+    int repetition;
+    qint64 start;
+    QString weekdays;
+    bool operator==(const RuleKey &) const = default;
+    friend size_t qHash(const RuleKey &key, size_t seed = 0)
+    {
+        return qHashMulti(seed, key.rule, key.repetition, key.start, key.weekdays);
+    }
+};
+
 // The days from startDay on that a reminder's rule falls on, at most count of them (fewer where
 // the rule ends). libical takes long over some rules (every few weeks, a 5th weekday of a
 // month), and a selection asks again and again from a cursor that moves on a little each time,
@@ -218,12 +232,8 @@ std::vector<qint64> ruleDays(const Reminder &reminder, qint64 startDay, qsizetyp
     }
 
     static QMutex mutex;
-    static QCache<QString, Kept> kept(kKeptRules);
-    const QString key = QStringLiteral("%1|%2|%3|%4")
-                            .arg(reminder.details.rule)
-                            .arg(int(reminder.repetition))
-                            .arg(reminder.date.toJulianDay())
-                            .arg(reminder.weekdays);
+    static QCache<RuleKey, Kept> kept(kKeptRules);
+    const RuleKey key{reminder.details.rule, int(reminder.repetition), reminder.date.toJulianDay(), reminder.weekdays};
     {
         QMutexLocker lock(&mutex);
         if (const Kept *k = kept.object(key)) {
