@@ -100,7 +100,7 @@ void ReminderEditor::createMorePanel()
     auto *grid = new QGridLayout(morePanel);
     grid->setContentsMargins(8, 6, 8, 6);
     grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(4);
+    grid->setVerticalSpacing(5);
     int line = 0;
 
     intervalSpin = named(new QSpinBox(morePanel), QStringLiteral("intervalSpin"), QStringLiteral("Every"));
@@ -400,19 +400,19 @@ Reminder ReminderEditor::formReminder() const
     details.sound = soundEdit->text();
     details.swellSeconds = swellCombo->currentData().toInt();
 
+    // An opened rule left as it was goes back as it was read, in its own words, even one this
+    // version cannot hold (shown as the row's repetition).
+    if (mOpened && !mOpened->details.rule.isEmpty() && rule == mOpenedRule && mOpened->date == reminder.date) {
+        details.rule = mOpened->details.rule;
+        reminder.repetition = mOpened->repetition;
+        reminder.weekdays = mOpened->weekdays;
+        return reminder;
+    }
     // What the five options say alone stays in the row alone, exactly as before.
     const bool plain =
         !rule || (rule->interval == 1 && rule->ordinal == 0 && !rule->until.isValid() && rule->count == 0);
-    if (!plain) {
-        // An opened rule left as it was goes back as it was read, in its own words.
-        if (mOpened && mOpenedRule == rule && mOpened->date == reminder.date && !mOpened->details.rule.isEmpty()) {
-            details.rule = mOpened->details.rule;
-            reminder.repetition = mOpened->repetition;
-            reminder.weekdays = mOpened->weekdays;
-        } else {
-            Recurrence::setRule(reminder, rule);
-        }
-    }
+    if (!plain)
+        Recurrence::setRule(reminder, rule);
     return reminder;
 }
 
