@@ -154,8 +154,10 @@ void ReminderEditor::createMorePanel()
     connect(addSkipButton, &QToolButton::clicked, this, [this] { addSkippedDate(skipDateEdit->date()); });
     connect(removeSkipButton, &QToolButton::clicked, this, [this] {
         delete skippedList->currentItem();
+        updateMoreControls();
         updatePreview();
     });
+    connect(skippedList, &QListWidget::currentItemChanged, this, [this] { updateMoreControls(); });
 
     static constexpr std::array<const char *, 5> warningCaptions{"5 min", "15 min", "1 h", "1 day", "1 week"};
     static constexpr std::array<const char *, 5> warningNames{"warn5MinutesBox", "warn15MinutesBox", "warn1HourBox",
@@ -305,13 +307,15 @@ void ReminderEditor::updateMoreControls()
                        : weeklyOption->isChecked()     ? "week"
                        : everyMonthOption->isChecked() ? "month"
                        : everyYearOption->isChecked()  ? "year"
-                                                       : "time";
-    intervalUnitLabel->setText(QString::fromLatin1(unit) + (n == 1 ? QString() : QStringLiteral("s")));
+                                                       : nullptr;
+    intervalUnitLabel->setText(!unit ? QString()
+                                     : QString::fromLatin1(unit) + (n == 1 ? QString() : QStringLiteral("s")));
     const QDate start = dateEdit->date();
     monthlyKindCombo->setItemText(0, QStringLiteral("on day %1").arg(start.day()));
     for (QWidget *w : std::initializer_list<QWidget *>{intervalSpin, intervalUnitLabel, endCombo, skipDateEdit,
-                                                       addSkipButton, removeSkipButton, skippedList})
+                                                       addSkipButton, skippedList})
         w->setEnabled(repeats);
+    removeSkipButton->setEnabled(repeats && skippedList->currentItem());
     monthlyKindCombo->setVisible(monthOrYear);
     monthlyWeekdayCombo->setVisible(monthOrYear && monthlyKindCombo->currentIndex() > 0);
     // "Ends on [date]", "Ends after [10 times]": only the field the choice reads on with.
@@ -509,7 +513,13 @@ void ReminderEditor::updatePreview()
         return;
     const Reminder reminder = formReminder();
     const auto rule = formRule();
-    ruleText->setText(rule ? Recurrence::describe(*rule, reminder.date) : QStringLiteral("Once"));
+    QString words = rule ? Recurrence::describe(*rule, reminder.date) : QStringLiteral("Once");
+    // Another program's rule this version cannot hold is kept as written and rings as the row says.
+    QString whyNot;
+    if (mOpened && reminder.details.rule == mOpened->details.rule && !reminder.details.rule.isEmpty()
+        && !Recurrence::Rule::fromText(reminder.details.rule, reminder.date, &whyNot))
+        words = QStringLiteral("%1 here; kept as written: %2").arg(words, whyNot);
+    ruleText->setText(words);
 
     const QLocale &locale = mPlatform.dates.locale();
     const auto timeText = [&](const QTime &time) { return locale.toString(time, QLocale::ShortFormat); };

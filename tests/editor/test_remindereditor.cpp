@@ -589,6 +589,22 @@ private slots:
         QCOMPARE(resaved.weekdays, saved.weekdays);
     }
 
+    // Another program's rule this version cannot hold is not lost by an edit of the message.
+    void unreadableRuleKept()
+    {
+        Editor e;
+        Reminder other{0, Repetition::EveryDay, QDate(2026, 12, 8), QTime(9, 0), QStringLiteral("Pills"), {}, {}};
+        other.details.rule = QStringLiteral("FREQ=HOURLY;INTERVAL=8");
+        e.store.add(other);
+        e.form->setReminder(e.rows().at(0));
+        QVERIFY2(e.form->ruleText->text().startsWith(QStringLiteral("Every day here; kept as written: ")),
+                 qPrintable(e.form->ruleText->text()));
+        QTest::keyClicks(e.form->messageEdit, QStringLiteral(" twice"));
+        e.save();
+        QCOMPARE(e.rows().at(0).details.rule, other.details.rule);
+        QCOMPARE(e.rows().at(0).repetition, Repetition::EveryDay);
+    }
+
     // A time the clock skips rings after the gap, and the preview says so.
     void previewMarksClockChange()
     {
