@@ -225,6 +225,28 @@ CommandAnswer nextOccurrences(ReminderStore &store, int count, bool json, const 
     return answer;
 }
 
+// The first date from start on that a rule with days of the week or a month's n-th weekday picks:
+// a calendar's first occurrence is its start, so the start has to be one. Unchanged when there
+// is none within a few years (a 5th weekday a yearly rule's month seldom has).
+QDate firstPickedDate(const Recurrence::Rule &rule, const QDate &start)
+{
+    using Frequency = Recurrence::Rule::Frequency;
+    const bool byDays = rule.frequency == Frequency::Weekly && rule.weekdays != 0;
+    if (!byDays && rule.ordinal == 0)
+        return start;
+    const auto picks = [&](const QDate &d) {
+        if (byDays)
+            return (rule.weekdays & (1u << (d.dayOfWeek() - 1))) != 0;
+        if (d.dayOfWeek() != rule.weekday || (rule.frequency == Frequency::Yearly && d.month() != start.month()))
+            return false;
+        return rule.ordinal > 0 ? (d.day() - 1) / 7 + 1 == rule.ordinal : d.day() + 7 > d.daysInMonth();
+    };
+    for (QDate d = start; d < start.addYears(8); d = d.addDays(1))
+        if (picks(d))
+            return d;
+    return start;
+}
+
 CommandAnswer add(ReminderStore &store, const CommandRequest &request, const QDateTime &now)
 {
     Reminder reminder;
@@ -250,6 +272,7 @@ CommandAnswer add(ReminderStore &store, const CommandRequest &request, const QDa
     if (!reminder.date.isValid() || !reminder.time.isValid() || reminder.message.trimmed().isEmpty())
         return refuse(QStringLiteral("the reminder needs a message, a date and a time"));
     if (request.rule) {
+        reminder.date = firstPickedDate(*request.rule, reminder.date);
         if (request.rule->until.isValid() && request.rule->until < reminder.date)
             return refuse(QStringLiteral("--until %1 is before the reminder's first date %2")
                               .arg(dateText(request.rule->until), dateText(reminder.date)));

@@ -115,6 +115,35 @@ private slots:
         QVERIFY(parse(QStringLiteral("--list --every 2w")).error.contains(QLatin1String("--every goes with --add")));
     }
 
+    // A rule on days of the week or a month's n-th weekday starts on the first day it picks, and
+    // its end is not before that day.
+    void aRuleStartsOnTheFirstDayItPicks()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("dbReminders.mdb"));
+        QVERIFY(CreateReminderDatabase(file));
+        ReminderStore store;
+        store.open(file);
+        const QDateTime now(QDate(2027, 1, 20), QTime(8, 0)); // a Wednesday
+        const auto added = [&](const QString &options) {
+            const CommandLine::Parsed parsed = CommandLine::parse(
+                QStringLiteral("vantrel --add x --at 09:00 ").append(options).split(QLatin1Char(' ')), now);
+            const CommandAnswer answer = CommandRunner::run(store, parsed.request, now);
+            if (answer.exit != ExitCode::Ok)
+                return answer.error;
+            const qint64 id = answer.out.trimmed().toLongLong();
+            for (const Reminder &r : store.all())
+                if (r.id == id)
+                    return r.date.toString(Qt::ISODate);
+            return QString();
+        };
+        QCOMPARE(added(QStringLiteral("--monthly --on -1Fri")), QStringLiteral("2027-01-29"));
+        QCOMPARE(added(QStringLiteral("--every 2w --on Mon,Tue")), QStringLiteral("2027-01-25"));
+        QCOMPARE(added(QStringLiteral("--yearly --on 2Tue")), QStringLiteral("2028-01-11"));
+        QCOMPARE(added(QStringLiteral("--every 3d --date 2027-01-22")), QStringLiteral("2027-01-22"));
+        QVERIFY(added(QStringLiteral("--monthly --on 1Mon --until 2027-01-31")).contains(QLatin1String("before")));
+    }
+
     // The running copy answers an import handed over by the command line a slice at a time: the
     // event loop (and any alarm due meanwhile) runs before the answer comes.
     void aHandedOverImportLetsTheEventLoopGoOn()
