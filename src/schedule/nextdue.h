@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recurrence/localmoments.h"
 #include "store/reminderstore.h"
 
 #include <QDateTime>
@@ -66,10 +67,6 @@ private:
 
 // The moment truncated to its second; the schedule counts whole seconds only.
 QDateTime wholeSecond(const QDateTime &moment);
-
-// A date and time of day as a local moment. A time that the clock skips (a daylight-saving gap)
-// is taken as the same time after the gap, as the clock on the wall would show it then.
-QDateTime localMoment(const QDate &date, const QTime &time);
 
 // The row's first occurrence that the cursor admits; none for a once row that is over, a weekly
 // row without a known day name, or a row whose date or time cannot be read. A time of day that
