@@ -183,6 +183,12 @@ CommandAnswer nextOccurrences(ReminderStore &store, int count, bool json, const 
     const std::vector<Reminder> rows = store.all();
     std::vector<Occurrence> found;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        // A rule, skipped or moved dates through the rule engine; the five as the schedule rings them.
+        if (rows[i].details.changesOccurrences()) {
+            for (const QDateTime &at : Recurrence::nextOccurrences(rows[i], now, count))
+                found.push_back({at, i});
+            continue;
+        }
         QDateTime from = now;
         for (int n = 0; n < count; ++n) {
             const std::optional<QDateTime> at = nextOccurrence(rows[i], SelectionCursor::after(from));
