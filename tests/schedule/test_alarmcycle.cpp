@@ -580,6 +580,17 @@ private slots:
         QCOMPARE(f.view.open.size(), answer == QLatin1String("none") ? 1 : 0);
     }
 
+    // Whole days count on the local clock, the rest of a lead in real time, across the night
+    // summer time ends.
+    void leadAcrossAClockChange()
+    {
+        ZoneGuard zone("Europe/Berlin");
+        const QDateTime nine(QDate(2026, 10, 25), QTime(9, 0));
+        QCOMPARE(warningMoment(nine, 86400), QDateTime(QDate(2026, 10, 24), QTime(9, 0)));
+        QCOMPARE(warningMoment(nine, 86400 + 3600), QDateTime(QDate(2026, 10, 24), QTime(8, 0)));
+        QCOMPARE(warningMoment(nine, 12 * 3600), QDateTime(QDate(2026, 10, 24), QTime(22, 0)));
+    }
+
     // Rung, then the program dies before the reminder: the restart does not ring the warning
     // again, while one that fell due while it was down rings once, saying the time left.
     void restartRingsAWarningOnce()
