@@ -131,7 +131,13 @@ std::optional<NextWarning> selectNextWarning(const std::vector<Reminder> &rows, 
                         best = candidate;
                     break;
                 }
-                occurrence = nextOccurrence(row, SelectionCursor::after(*occurrence), handled);
+                // A floor far ahead (the clock set back) is passed in one step.
+                QDateTime next = *occurrence;
+                if (hasFloor) {
+                    const int floorSlack = lead < kSecondsPerDay ? 0 : kSlackSeconds;
+                    next = std::max(next, QDateTime::fromMSecsSinceEpoch(floor).addSecs(qint64(lead) - floorSlack));
+                }
+                occurrence = nextOccurrence(row, SelectionCursor::after(next), handled);
             }
         }
     }
