@@ -28,7 +28,7 @@ class SettingsStore;
 struct Platform;
 
 // The main window's scheduler: which reminder rings next, the countdown to it, the alarm with
-// its sound and alert, and the snooze. MainWindow owns it, shows what it asks through AlarmView and
+// its sound and alert, the warnings ahead of it, and the snooze. MainWindow owns it, shows what it asks through AlarmView and
 // calls the handlers below from its own controls.
 class AlarmCycle : public QObject
 {
