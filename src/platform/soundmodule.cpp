@@ -46,10 +46,10 @@ MediaPlayer *SoundModulePlayer::player()
     return mPlayer.get();
 }
 
-void SoundModulePlayer::play(const QString &file, Loop loop)
+void SoundModulePlayer::play(const QString &file, Loop loop, int swellSeconds)
 {
     if (MediaPlayer *p = player()) {
-        p->play(file, loop);
+        p->play(file, loop, swellSeconds);
         return;
     }
     // As an unplayable file is reported: later, never from within the call. The desktop's beep

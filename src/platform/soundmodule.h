@@ -28,7 +28,7 @@ public:
     // Why the module could not be loaded; empty while none failed.
     QString loadError() const { return mLoadError; }
 
-    void play(const QString &file, Loop loop) override;
+    void play(const QString &file, Loop loop, int swellSeconds = 0) override;
     void stop() override;
     void setErrorHandler(std::function<void()> handler) override;
     void beep() override;
