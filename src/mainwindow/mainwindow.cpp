@@ -94,6 +94,7 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     // Not on screen yet: nothing ticks until it is.
     mCycle->setDisplayed(false);
     platform.player.setAudibilityHandler([this](const QString &problem) { soundAudibilityChanged(problem); });
+    connect(&mCycle->sound(), &AlarmSound::unheard, this, &MainWindow::soundAudibilityChanged);
     mStartAtLogin = std::make_unique<StartAtLogin>(platform.autostart, platform.messages);
     splash = new Splash(platform.settings, platform.files, platform.placement);
     mSync = std::make_unique<SyncController>(platform, mStore);
