@@ -1,6 +1,7 @@
 // Puts reminders into a program folder's database through the program's own store code,
 // so the end-to-end tests and benchmarks see exactly what the editor would have written.
-//   vantrel-seed <folder> at <seconds-from-now> <message>     one once-reminder
+//   vantrel-seed <folder> at <seconds-from-now> <message> [sound-file [swell-seconds]]
+//                                      one once-reminder, with a sound of its own if given
 //   vantrel-seed <folder> every-day <seconds-from-now> <message>
 //                                      a daily reminder whose first time is that moment
 //   vantrel-seed <folder> on <YYYY-MM-DDTHH:MM:SS> <code> <message> [weekdays]
@@ -43,7 +44,12 @@ int main(int argc, char *argv[])
         };
         const auto fromNow = [&] { return QDateTime::currentDateTime().addSecs(args[3].toLongLong()); };
         if (args[2] == QLatin1String("at") && args.size() >= 5) {
-            insert(Repetition::Once, fromNow(), args[4], QString());
+            const QDateTime due = fromNow();
+            Reminder reminder{0, Repetition::Once, due.date(), due.time(), args[4], QString(), {}};
+            reminder.details.sound = args.value(5);
+            reminder.details.swellSeconds = args.value(6).toInt();
+            store.add(reminder);
+            QTextStream(stdout) << due.toString(Qt::ISODate) << '\n';
         } else if (args[2] == QLatin1String("every-day") && args.size() >= 5) {
             insert(Repetition::EveryDay, fromNow(), args[4], QString());
         } else if (args[2] == QLatin1String("on") && args.size() >= 6) {
