@@ -94,8 +94,6 @@ void QtMediaPlayer::play(const QString &path, Loop loop, int swellSeconds)
         QTimer::singleShot(0, this, [this, generation] { fail(generation); });
         return;
     }
-    if (mSwellSeconds > 0)
-        mSwellTimer.start();
     if (mAudibilityHandler) {
         mSinkWatch = SinkWatch::start(this, [this, generation](const QString &problem) {
             if (generation == mGeneration && mAudibilityHandler)
@@ -147,6 +145,8 @@ void QtMediaPlayer::startEffect(const QString &file)
     effect->setSource(QUrl::fromLocalFile(file));
     effect->play();
     mLoadWatch.start();
+    if (mSwellSeconds > 0)
+        mSwellTimer.start();
 }
 
 void QtMediaPlayer::keepLoopSounding()
@@ -176,12 +176,12 @@ std::chrono::milliseconds QtMediaPlayer::swellElapsed() const
 
 void QtMediaPlayer::swellStep()
 {
-    const float gain = Swell::gain(swellElapsed(), mSwellSeconds);
     // QSoundEffect's volume scales the samples as they go out; the own loop swells by itself.
+    const float gain = Swell::gain(swellElapsed(), mSwellSeconds);
+    if (!mEffect || gain >= 1.0f)
+        mSwellTimer.stop();
     if (mEffect)
         mEffect->setVolume(kVolume * gain);
-    if (gain >= 1.0f)
-        mSwellTimer.stop();
 }
 
 void QtMediaPlayer::fail(quint64 generation)
