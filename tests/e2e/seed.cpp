@@ -1,7 +1,8 @@
 // Puts reminders into a program folder's database through the program's own store code,
 // so the end-to-end tests and benchmarks see exactly what the editor would have written.
-//   vantrel-seed <folder> at <seconds-from-now> <message> [sound-file [swell-seconds]]
-//                                      one once-reminder, with a sound of its own if given
+//   vantrel-seed <folder> at <seconds-from-now> <message> [warnings [sound-file [swell-seconds]]]
+//                                      one once-reminder; warnings: seconds ahead, "60,900" (or
+//                                      ""); a sound of its own and its swell if given
 //   vantrel-seed <folder> every-day <seconds-from-now> <message>
 //                                      a daily reminder whose first time is that moment
 //   vantrel-seed <folder> on <YYYY-MM-DDTHH:MM:SS> <code> <message> [weekdays]
@@ -38,18 +39,18 @@ int main(int argc, char *argv[])
         ReminderStore store;
         store.open(file);
         const auto insert = [&](Repetition repetition, const QDateTime &due, const QString &message,
-                                const QString &weekdays) {
-            store.add(Reminder{0, repetition, due.date(), due.time(), message, weekdays, {}});
+                                const QString &weekdays, const ReminderDetails &details = {}) {
+            store.add(Reminder{0, repetition, due.date(), due.time(), message, weekdays, details});
             QTextStream(stdout) << due.toString(Qt::ISODate) << '\n';
         };
         const auto fromNow = [&] { return QDateTime::currentDateTime().addSecs(args[3].toLongLong()); };
         if (args[2] == QLatin1String("at") && args.size() >= 5) {
-            const QDateTime due = fromNow();
-            Reminder reminder{0, Repetition::Once, due.date(), due.time(), args[4], QString(), {}};
-            reminder.details.sound = args.value(5);
-            reminder.details.swellSeconds = args.value(6).toInt();
-            store.add(reminder);
-            QTextStream(stdout) << due.toString(Qt::ISODate) << '\n';
+            ReminderDetails details;
+            for (const QString &lead : args.value(5).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                details.warnings.append(lead.toInt());
+            details.sound = args.value(6);
+            details.swellSeconds = args.value(7).toInt();
+            insert(Repetition::Once, fromNow(), args[4], QString(), details);
         } else if (args[2] == QLatin1String("every-day") && args.size() >= 5) {
             insert(Repetition::EveryDay, fromNow(), args[4], QString());
         } else if (args[2] == QLatin1String("on") && args.size() >= 6) {

@@ -7,7 +7,7 @@
 make_program_folder
 sox -n -r 44100 -c 1 -b 16 "$WORK/tone.wav" synth 2 sine 440 vol 0.8 || fail "no tone"
 sox -n -r 44100 -c 1 -b 16 "$WORK/silence.wav" trim 0 2 || fail "no silence"
-"$SEED" "$WORK/program" at 8 "Swell: own sound" "$WORK/tone.wav" 10 >/dev/null || fail "seeding"
+"$SEED" "$WORK/program" at 8 "Swell: own sound" "" "$WORK/tone.wav" 10 >/dev/null || fail "seeding"
 settings Alarm "$WORK/silence.wav"
 # From before the alarm: a new recorder takes a moment to get its first samples.
 timeout 26 parec -d "${VANTREL_TEST_SINK:-vantrel_sink}.monitor" --rate=44100 --channels=1 --format=s16le \
