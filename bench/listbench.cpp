@@ -48,7 +48,7 @@ struct SilentBoxes final : MessageBoxes
 };
 struct SilentPlayer final : MediaPlayer
 {
-    void play(const QString &, Loop) override {}
+    void play(const QString &, Loop, int) override {}
     void stop() override {}
     void setErrorHandler(std::function<void()>) override {}
     void beep() override {}

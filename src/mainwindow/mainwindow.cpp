@@ -85,8 +85,11 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     connect(mAlerts.get(), &AlertPresenter::stopped, mCycle.get(), &AlarmCycle::alertStopped);
     connect(mAlerts.get(), &AlertPresenter::openChanged, this, &MainWindow::updateTrayMenu);
     mReadiness = std::make_unique<RingReadiness>(
-        RingReadiness::Sources{true, platform.autostart, platform.player, platform.computerWake, [&platform] {
-                                   return platform.tray.isAvailable() || platform.notifications.isServed();
+        RingReadiness::Sources{true, platform.autostart, platform.player, platform.computerWake,
+                               [&platform] { return platform.tray.isAvailable() || platform.notifications.isServed(); },
+                               [this] {
+                                   const QString own = mCycle->nextDetails().sound;
+                                   return RingReadiness::NextSound{own.isEmpty() ? alarmFile() : own, !own.isEmpty()};
                                }});
     connect(mCycle.get(), &AlarmCycle::wakeMomentChanged, this,
             [&platform](const QDateTime &at) { platform.computerWake.arm(at); });
@@ -94,6 +97,7 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     // Not on screen yet: nothing ticks until it is.
     mCycle->setDisplayed(false);
     platform.player.setAudibilityHandler([this](const QString &problem) { soundAudibilityChanged(problem); });
+    connect(&mCycle->sound(), &AlarmSound::unheard, this, &MainWindow::soundAudibilityChanged);
     mStartAtLogin = std::make_unique<StartAtLogin>(platform.autostart, platform.messages);
     splash = new Splash(platform.settings, platform.files, platform.placement);
     mSync = std::make_unique<SyncController>(platform, mStore);
@@ -618,6 +622,9 @@ void MainWindow::reloadReminders()
 void MainWindow::selectNextReminder()
 {
     mCycle->selectNextReminder();
+    // The next reminder may have a sound of its own.
+    if (isShownOnScreen())
+        refreshRingStatus();
 }
 
 void MainWindow::addReminder()
@@ -825,6 +832,8 @@ void MainWindow::changeSound()
 void MainWindow::soundFileChanged()
 {
     mPreferences.setAlarmFile(soundFileEdit->text());
+    if (isShownOnScreen())
+        refreshRingStatus();
 }
 
 void MainWindow::startAtLoginToggled()

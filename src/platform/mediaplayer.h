@@ -11,8 +11,10 @@ public:
     enum class Loop { Once, Repeat };
 
     virtual ~MediaPlayer() = default;
-    // Starts the file at once in place of whatever plays, and returns without waiting.
-    virtual void play(const QString &file, Loop loop) = 0;
+    // Starts the file at once in place of whatever plays, and returns without waiting. With a
+    // swell it starts quiet and grows to full volume over that many seconds; a loop going round
+    // does not start the swell again. Only the sound swells, never the system's volume.
+    virtual void play(const QString &file, Loop loop, int swellSeconds = 0) = 0;
     virtual void stop() = 0;
     // Called (asynchronously) when the file played last cannot be played.
     virtual void setErrorHandler(std::function<void()> handler) = 0;

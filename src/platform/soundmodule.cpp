@@ -1,14 +1,19 @@
 #include "platform/soundmodule.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(soundModuleLog, "vantrel.sound", QtWarningMsg)
 
-const QString SoundModulePlayer::MissingModule =
-    QStringLiteral("The alarm sound cannot be heard: its sound module (" VANTREL_SOUND_MODULE ") is missing.");
+const QString SoundModulePlayer::MissingModule = QStringLiteral(
+    "The alarm sound cannot be heard: its sound module (" VANTREL_SOUND_MODULE ") is missing; install Vantrel again.");
+
+const QString SoundModulePlayer::UnloadableModule =
+    QStringLiteral("The alarm sound cannot be heard: its sound module (" VANTREL_SOUND_MODULE
+                   ") cannot be loaded; install Vantrel again.");
 
 QString SoundModulePlayer::besideExecutable()
 {
@@ -35,6 +40,7 @@ MediaPlayer *SoundModulePlayer::player()
     const auto create = reinterpret_cast<Create>(module.resolve("vantrelCreateMediaPlayer"));
     if (!create) {
         mLoadError = module.errorString();
+        mProblem = QFileInfo::exists(mModulePath) ? UnloadableModule : MissingModule;
         qCWarning(soundModuleLog, "The alarm sound cannot be played: %s", qPrintable(mLoadError));
         return nullptr;
     }
@@ -46,16 +52,16 @@ MediaPlayer *SoundModulePlayer::player()
     return mPlayer.get();
 }
 
-void SoundModulePlayer::play(const QString &file, Loop loop)
+void SoundModulePlayer::play(const QString &file, Loop loop, int swellSeconds)
 {
     if (MediaPlayer *p = player()) {
-        p->play(file, loop);
+        p->play(file, loop, swellSeconds);
         return;
     }
     // As an unplayable file is reported: later, never from within the call. The desktop's beep
     // that the fallbacks end in is silent on most desktops, so the alert says why as well.
     if (mAudibilityHandler)
-        QTimer::singleShot(0, [handler = mAudibilityHandler] { handler(MissingModule); });
+        QTimer::singleShot(0, [handler = mAudibilityHandler, problem = mProblem] { handler(problem); });
     if (mErrorHandler)
         QTimer::singleShot(0, [handler = mErrorHandler] { handler(); });
 }
@@ -87,7 +93,7 @@ void SoundModulePlayer::checkHeard(std::function<void(const QString &)> answer)
     if (MediaPlayer *p = player())
         p->checkHeard(std::move(answer));
     else
-        QTimer::singleShot(0, [answer = std::move(answer)] { answer(MissingModule); });
+        QTimer::singleShot(0, [answer = std::move(answer), problem = mProblem] { answer(problem); });
 }
 
 void SoundModulePlayer::setAudibilityHandler(std::function<void(const QString &)> handler)

@@ -14,8 +14,10 @@
 class SoundModulePlayer final : public MediaPlayer
 {
 public:
-    // What the alert says while the module cannot be loaded.
+    // What the alert says while the module cannot be loaded: not there, or not loadable (damaged,
+    // or a library it needs is missing).
     static const QString MissingModule;
+    static const QString UnloadableModule;
 
     // The module beside the running executable.
     static QString besideExecutable();
@@ -28,7 +30,7 @@ public:
     // Why the module could not be loaded; empty while none failed.
     QString loadError() const { return mLoadError; }
 
-    void play(const QString &file, Loop loop) override;
+    void play(const QString &file, Loop loop, int swellSeconds = 0) override;
     void stop() override;
     void setErrorHandler(std::function<void()> handler) override;
     void beep() override;
@@ -40,6 +42,8 @@ private:
 
     QString mModulePath;
     QString mLoadError;
+    // MissingModule or UnloadableModule once loading failed.
+    QString mProblem;
     bool mTried = false;
     std::unique_ptr<MediaPlayer> mPlayer;
     std::function<void()> mErrorHandler;

@@ -537,6 +537,26 @@ void AlarmCycle::snoozeIntervalClicked()
 
 // ---- the alarm ----------------------------------------------------------------------------
 
+namespace {
+
+// The sound and swell of the reminder with the ID; none when it is gone or the reminders cannot
+// be read, and then the main window's sound rings as it would for any reminder.
+ReminderDetails soundOf(ReminderStore &store, qint64 id)
+{
+    if (id == 0)
+        return {};
+    try {
+        for (const Reminder &row : store.all())
+            if (row.id == id)
+                return row.details;
+    } catch (const std::exception &) {
+        // The alarm rings all the same.
+    }
+    return {};
+}
+
+} // namespace
+
 void AlarmCycle::ring(ErrorReport &report, int line, const WaitingAlarm &alarm, const QString &notice)
 {
     // One sound for all: it starts with the first alert and loops until the last is answered.
@@ -545,7 +565,8 @@ void AlarmCycle::ring(ErrorReport &report, int line, const WaitingAlarm &alarm, 
     if (!reminderRinging() && !mWarningSound.isActive()) {
         mSound.setLoop(true);
         report.step(line + kSoundCloseStep, [&] { mSound.close(); });
-        report.step(line + kSoundPlayStep, [&] { mSound.play(mView.alarmFile()); });
+        // The first alert's own sound: a later one joins it rather than restart the loop and its swell.
+        report.step(line + kSoundPlayStep, [&] { mSound.play(mView.alarmFile(), soundOf(mStore, alarm.id)); });
     }
     if (!warning)
         mWarningSound.stop();

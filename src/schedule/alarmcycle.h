@@ -45,6 +45,8 @@ public:
     // The reminder counted down to; invalid and empty when nothing is due.
     QDateTime nextAlarm() const { return mNextAlarm; }
     QString nextMessage() const { return mNextMessage; }
+    // The details of that reminder: its own sound among them.
+    const ReminderDetails &nextDetails() const { return mNextRow.details; }
 
     // The tick handlers of the countdown and the snooze timer.
     void countdownTick();

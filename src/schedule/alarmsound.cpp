@@ -5,6 +5,12 @@
 #include "platform/filedialog.h"
 #include "platform/filesystem.h"
 #include "platform/mediaplayer.h"
+#include "store/reminderstore.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(alarmSoundLog, "vantrel.sound", QtWarningMsg)
 
 AlarmSound::AlarmSound(MediaPlayer &player, FileSystem &files, FileDialog &dialog, MessageBoxes &messages,
                        int beepIntervalMs, QObject *parent)
@@ -38,23 +44,33 @@ void AlarmSound::close()
 
 void AlarmSound::play(const QString &path)
 {
+    play(path, ReminderDetails());
+}
+
+void AlarmSound::play(const QString &path, const ReminderDetails &reminder)
+{
     if (!mLoop) {
         mState = State::Test;
         mPlayer.play(path, MediaPlayer::Loop::Once);
         return;
     }
-    if (!mFiles.fileExists(path)) {
-        playDefault();
-        return;
-    }
-    mState = State::Alarm;
-    mPlayer.play(path, MediaPlayer::Loop::Repeat);
+    mMainFile = path;
+    mSwellSeconds = reminder.swellSeconds;
+    mWantedFile = reminder.sound.isEmpty() ? path : reminder.sound;
+    mFileMissing = false;
+    if (reminder.sound.isEmpty() || !playLooped(reminder.sound, State::OwnAlarm))
+        playMain();
 }
 
 void AlarmSound::playerFailed()
 {
     // Errors of a sound that has since been closed or replaced find another state and pass.
-    switch (mState) {
+    const State failed = mState;
+    if (failed == State::OwnAlarm || failed == State::Alarm || failed == State::DefaultAlarm)
+        qCWarning(alarmSoundLog, "The alarm sound cannot be played: %s",
+                  qPrintable(QDir::toNativeSeparators(mPlaying)));
+    switch (failed) {
+    case State::OwnAlarm: playMain(); break;
     case State::Alarm: playDefault(); break;
     case State::DefaultAlarm: startBeeping(); break;
     case State::Silent:
@@ -63,15 +79,31 @@ void AlarmSound::playerFailed()
     }
 }
 
+void AlarmSound::playMain()
+{
+    if (!playLooped(mMainFile, State::Alarm))
+        playDefault();
+}
+
 void AlarmSound::playDefault()
 {
-    const QString fallback = defaultFile();
-    if (!mFiles.fileExists(fallback)) {
+    if (!playLooped(defaultFile(), State::DefaultAlarm))
         startBeeping();
-        return;
+}
+
+bool AlarmSound::playLooped(const QString &file, State state)
+{
+    if (!mFiles.fileExists(file)) {
+        qCWarning(alarmSoundLog, "The alarm sound cannot be played: %s is missing",
+                  qPrintable(QDir::toNativeSeparators(file)));
+        mFileMissing = true;
+        return false;
     }
-    mState = State::DefaultAlarm;
-    mPlayer.play(fallback, MediaPlayer::Loop::Repeat);
+    mState = state;
+    mPlaying = file;
+    // A fallback keeps the swell: it stands in for the reminder's sound from its first moments.
+    mPlayer.play(file, MediaPlayer::Loop::Repeat, mSwellSeconds);
+    return true;
 }
 
 void AlarmSound::startBeeping()
@@ -80,6 +112,15 @@ void AlarmSound::startBeeping()
     mPlayer.stop();
     mPlayer.beep();
     mBeepTimer.start();
+    if (!mFileMissing)
+        return;
+    // Told once the alert is up, which comes after the sound has started.
+    const QString problem = QStringLiteral("The alarm sound cannot be heard: its sound file %1 is missing.")
+                                .arg(QDir::toNativeSeparators(mWantedFile));
+    QTimer::singleShot(0, this, [this, problem] {
+        if (mState == State::Beeping)
+            emit unheard(problem);
+    });
 }
 
 void AlarmSound::test(const QString &file)

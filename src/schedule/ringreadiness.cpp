@@ -4,6 +4,8 @@
 #include "platform/computerwake.h"
 #include "platform/mediaplayer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -76,12 +78,35 @@ void RingReadiness::finish(const QString &soundProblem)
                       mSources.reachable() ? QString()
                                            : QStringLiteral("this desktop has no tray and no notifications; "
                                                             "keep the window open.")});
-    checks.push_back({QStringLiteral("Heard"), withoutPrefix(soundProblem, SoundPrefix)});
+    // A sound that cannot reach the ear at all comes first; the file is the next thing to fix.
+    const QString heard = soundProblem.isEmpty() ? fileProblem() : withoutPrefix(soundProblem, SoundPrefix);
+    checks.push_back({QStringLiteral("Heard"), heard});
     const QString wake =
         mSources.wake.isKnown() ? mSources.wake.problem() : WakePrefix + QStringLiteral("its helper did not answer.");
     checks.push_back({QStringLiteral("Wakes the computer"), withoutPrefix(wake, WakePrefix)});
     for (const auto &waiting : std::exchange(mWaiting, {}))
         waiting(checks);
+}
+
+QString RingReadiness::fileProblem() const
+{
+    if (!mSources.nextSound)
+        return QString();
+    const NextSound sound = mSources.nextSound();
+    if (sound.file.isEmpty())
+        return QString();
+    const QFileInfo file(sound.file);
+    // The alarm falls back to another sound then, but not to the one chosen.
+    QString what;
+    if (!file.exists())
+        what = QStringLiteral("is missing");
+    else if (!file.isFile() || !file.isReadable())
+        what = QStringLiteral("cannot be read");
+    else
+        return QString();
+    const QString fix = sound.own ? QStringLiteral("choose another in the reminder's editor.")
+                                  : QStringLiteral("choose another with \"Change Alarm Sound File\".");
+    return QStringLiteral("the sound file %1 %2; %3").arg(QDir::toNativeSeparators(sound.file), what, fix);
 }
 
 QByteArray RingReadiness::text(const std::vector<RingCheck> &checks)

@@ -23,6 +23,13 @@ class RingReadiness : public QObject
 {
     Q_OBJECT
 public:
+    struct NextSound
+    {
+        QString file;
+        // The reminder's own, chosen in its editor; else the main window's.
+        bool own = false;
+    };
+
     struct Sources
     {
         // False for the command line when no copy of the program runs.
@@ -32,6 +39,8 @@ public:
         ComputerWake &wake;
         // A window hidden from the screen can be brought back: a tray, or notifications.
         std::function<bool()> reachable;
+        // The sound file the next alarm plays; without it no file is looked at.
+        std::function<NextSound()> nextSound = {};
     };
 
     explicit RingReadiness(Sources sources, QObject *parent = nullptr);
@@ -48,6 +57,8 @@ public:
 private:
     void heard(const QString &soundProblem);
     void finish(const QString &soundProblem);
+    // What is wrong with the next alarm's sound file, in the status's words; empty when nothing.
+    QString fileProblem() const;
 
     Sources mSources;
     std::vector<std::function<void(const std::vector<RingCheck> &)>> mWaiting;

@@ -1,7 +1,8 @@
 // Puts reminders into a program folder's database through the program's own store code,
 // so the end-to-end tests and benchmarks see exactly what the editor would have written.
-//   vantrel-seed <folder> at <seconds-from-now> <message> [warnings]
-//                                      one once-reminder; warnings: seconds ahead, "60,900"
+//   vantrel-seed <folder> at <seconds-from-now> <message> [warnings [sound-file [swell-seconds]]]
+//                                      one once-reminder; warnings: seconds ahead, "60,900" (or
+//                                      ""); a sound of its own and its swell if given
 //   vantrel-seed <folder> every-day <seconds-from-now> <message>
 //                                      a daily reminder whose first time is that moment
 //   vantrel-seed <folder> on <YYYY-MM-DDTHH:MM:SS> <code> <message> [weekdays]
@@ -47,6 +48,8 @@ int main(int argc, char *argv[])
             ReminderDetails details;
             for (const QString &lead : args.value(5).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 details.warnings.append(lead.toInt());
+            details.sound = args.value(6);
+            details.swellSeconds = args.value(7).toInt();
             insert(Repetition::Once, fromNow(), args[4], QString(), details);
         } else if (args[2] == QLatin1String("every-day") && args.size() >= 5) {
             insert(Repetition::EveryDay, fromNow(), args[4], QString());

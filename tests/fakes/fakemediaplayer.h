@@ -6,14 +6,16 @@
 #include <QStringList>
 #include <QTimer>
 
-// Records every call in order ("play /path once", "play /path repeat", "stop", "beep"). Paths
+// Records every call in order ("play /path once", "play /path repeat", "play /path repeat swell
+// 10", "stop", "beep"). Paths
 // listed in failing report an error when fail() is called, the way the real player does later.
 class FakeMediaPlayer final : public MediaPlayer
 {
 public:
-    void play(const QString &file, Loop loop) override
+    void play(const QString &file, Loop loop, int swellSeconds = 0) override
     {
-        calls << QStringLiteral("play %1 %2").arg(file, loop == Loop::Repeat ? "repeat" : "once");
+        calls << QStringLiteral("play %1 %2").arg(file, loop == Loop::Repeat ? "repeat" : "once")
+                     + (swellSeconds > 0 ? QStringLiteral(" swell %1").arg(swellSeconds) : QString());
         current = file;
     }
     void stop() override

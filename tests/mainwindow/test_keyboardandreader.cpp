@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -81,6 +82,8 @@ private slots:
         Harness h;
         const QDateTime now = h.tp.clock.now();
         h.addReminder(1, now.date().addDays(1), QTime(9, 0), QStringLiteral("Dentist"));
+        // The sound it would play is there.
+        QFile(h.tp.files.besideProgram(QStringLiteral("alarm.wav"))).open(QIODevice::WriteOnly);
         MainWindow &f = shown(h);
         QTRY_VERIFY(f.ringStatusLine->isVisibleTo(&f));
         QCOMPARE(nameOf(f.ringStatusLine),
@@ -152,6 +155,7 @@ private slots:
             Harness h;
             // Every "will it ring?" item holds: no status line under the countdown.
             h.tp.autostart.enabled = true;
+            QFile(h.tp.files.besideProgram(QStringLiteral("alarm.wav"))).open(QIODevice::WriteOnly);
             MainWindow &f = shown(h);
             QCOMPARE(f.size(), page);
             QCOMPARE(f.findChild<QScrollArea *>()->verticalScrollBar()->maximum(), 0);

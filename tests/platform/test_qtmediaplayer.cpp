@@ -2,6 +2,7 @@
 
 #include "platform/sound/qtmediaplayer.h"
 #include "platform/sound/sinkwatch.h"
+#include "platform/sound/swell.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -78,6 +79,19 @@ class TestQtMediaPlayer : public QObject
     Q_OBJECT
 
 private slots:
+    // A swell rises evenly in decibels, from a tenth of full volume (-20 dB) to full at its end.
+    void swellRisesEvenlyInLoudness()
+    {
+        using std::chrono::milliseconds;
+        const auto decibels = [](milliseconds at) { return 20 * std::log10(Swell::gain(at, 10)); };
+        QCOMPARE(Swell::gain(milliseconds(0), 10), Swell::kStartGain);
+        QVERIFY(qAbs(decibels(milliseconds(2500)) + 15) < 0.01);
+        QVERIFY(qAbs(decibels(milliseconds(5000)) + 10) < 0.01);
+        QCOMPARE(Swell::gain(milliseconds(10000), 10), 1.0f);
+        QCOMPARE(Swell::gain(milliseconds(90000), 10), 1.0f);
+        QCOMPARE(Swell::gain(milliseconds(0), 0), 1.0f);
+    }
+
     // No sound server anywhere (none named, none to start): libpulse waits for one in silence,
     // the player says so.
     void noSoundServerIsSaid()

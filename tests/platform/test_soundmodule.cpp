@@ -4,6 +4,7 @@
 #include "platform/soundmodule.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestSoundModule : public QObject
@@ -27,6 +28,19 @@ private slots:
         QVERIFY(!player.loadError().isEmpty());
         player.beep();
         player.stop();
+    }
+
+    // One that is there but will not load (damaged, or short of a library) is told apart.
+    void unloadableModuleIsSaid()
+    {
+        QTemporaryDir dir;
+        QFile damaged(dir.filePath(QStringLiteral("vantrel-sound.so")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write("not a library") > 0);
+        damaged.close();
+        SoundModulePlayer player(damaged.fileName());
+        QString problem;
+        player.checkHeard([&](const QString &line) { problem = line; });
+        QTRY_COMPARE(problem, SoundModulePlayer::UnloadableModule);
     }
 
     void realModuleGivesAPlayer()

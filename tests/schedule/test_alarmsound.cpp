@@ -8,11 +8,13 @@
 #include "platform/sound/pulseloop.h"
 #include "platform/sound/qtmediaplayer.h"
 #include "schedule/alarmsound.h"
+#include "store/reminderstore.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,6 +120,36 @@ private slots:
         QTest::qWait(4 * kBeepMs);
         QCOMPARE(f.player.beeps, beeps);
         QCOMPARE(f.player.calls.last(), QStringLiteral("stop"));
+    }
+
+    // A reminder's own sound comes first, swelling; when it cannot play, the main window's
+    // stands in with the same swell. With every file gone the beep is all, and the alert is told.
+    void ownSoundComesFirst()
+    {
+        SoundFixture f;
+        ReminderDetails own;
+        own.sound = f.folder.filePath(QStringLiteral("own.wav"));
+        own.swellSeconds = 10;
+        QVERIFY(makeFile(own.sound));
+        QVERIFY(makeFile(f.chosen));
+        f.sound.setLoop(true);
+        f.sound.play(f.chosen, own);
+        QCOMPARE(f.player.calls.last(), "play " + own.sound + " repeat swell 10");
+        f.player.failing.insert(own.sound);
+        QVERIFY(f.player.fail());
+        QCOMPARE(f.player.calls.last(), "play " + f.chosen + " repeat swell 10");
+        QCOMPARE(f.sound.state(), AlarmSound::State::Alarm);
+
+        QSignalSpy unheard(&f.sound, &AlarmSound::unheard);
+        QVERIFY(QFile::remove(own.sound) && QFile::remove(f.chosen));
+        f.sound.close();
+        f.sound.play(f.chosen, own);
+        QCOMPARE(f.sound.state(), AlarmSound::State::Beeping);
+        QTRY_COMPARE(unheard.count(), 1);
+        QCOMPARE(unheard.at(0).at(0).toString(),
+                 QStringLiteral("The alarm sound cannot be heard: its sound file %1 is missing.")
+                     .arg(QDir::toNativeSeparators(own.sound)));
+        f.sound.close();
     }
 
     // The sound test plays the file once; a file that will not play stays silent there.

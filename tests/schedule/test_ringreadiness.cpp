@@ -6,7 +6,10 @@
 #include "fakes/fakemediaplayer.h"
 #include "schedule/ringreadiness.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestRingReadiness : public QObject
@@ -55,6 +58,34 @@ private slots:
         checks = checked(readiness);
         QVERIFY(RingReadiness::allHold(checks));
         QCOMPARE(RingReadiness::line(checks), QStringLiteral("Alarms will ring and be heard."));
+    }
+
+    // The file the next alarm plays must be there to be read: the reminder's own or the main
+    // window's, each with its own way to choose another.
+    void aMissingSoundFileIsNotHeard()
+    {
+        FakeAutostart autostart;
+        FakeMediaPlayer player;
+        FakeComputerWake wake;
+        QTemporaryDir dir;
+        const QString bell = dir.filePath(QStringLiteral("bell.wav"));
+        RingReadiness::NextSound next{bell, true};
+        RingReadiness readiness({true, autostart, player, wake, [] { return true; }, [&] { return next; }});
+        const auto heard = [&] { return checked(readiness).at(3).problem; };
+        QCOMPARE(heard(), QStringLiteral("the sound file %1 is missing; choose another in the reminder's editor.")
+                              .arg(QDir::toNativeSeparators(bell)));
+        next = {dir.path(), false};
+        QCOMPARE(heard(), QStringLiteral("the sound file %1 cannot be read; choose another with \"Change Alarm "
+                                         "Sound File\".")
+                              .arg(QDir::toNativeSeparators(dir.path())));
+        QFile file(bell);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        next = {bell, true};
+        QCOMPARE(heard(), QString());
+        // The sound server's word comes first: without it no file is heard.
+        player.heardProblem = QStringLiteral("The alarm sound cannot be heard: the output is muted.");
+        next = {dir.filePath(QStringLiteral("gone.wav")), false};
+        QCOMPARE(heard(), QStringLiteral("the output is muted."));
     }
 };
 

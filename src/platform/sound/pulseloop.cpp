@@ -1,6 +1,7 @@
 #include "platform/sound/pulseloop.h"
 
 #include "platform/sound/qtmediaplayer.h"
+#include "platform/sound/swell.h"
 
 #include <QFile>
 
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,6 +22,10 @@ struct PulseLoop::Shared
 {
     pa_sample_spec spec{};
     std::vector<float> samples;
+    int swellSeconds = 0;
+    // How far the swell had come before this loop, and when it began, once the first stream is up.
+    std::chrono::milliseconds swellDone{};
+    std::optional<std::chrono::steady_clock::time_point> swellStart;
     std::atomic<bool> sounding{false};
     std::mutex mutex;
     std::condition_variable wake;
@@ -122,6 +128,8 @@ void play(const std::shared_ptr<PulseLoop::Shared> &shared)
     const auto *bytes = reinterpret_cast<const char *>(shared->samples.data());
     const size_t total = shared->samples.size() * sizeof(float);
     const size_t piece = std::max(frame, pa_usec_to_bytes(50 * 1000, &spec) / frame * frame);
+    // A swelling piece is scaled on its way out; the samples themselves stay at full volume.
+    std::vector<float> scaled;
 
     while (!shared->stopped()) {
         int error = 0;
@@ -133,10 +141,23 @@ void play(const std::shared_ptr<PulseLoop::Shared> &shared)
             continue;
         }
         shared->sounding = true;
+        // The swell begins with the first sound that reaches a server, not with the waiting.
+        if (!shared->swellStart)
+            shared->swellStart = std::chrono::steady_clock::now() - shared->swellDone;
         size_t at = 0;
         while (!shared->stopped()) {
             const size_t length = std::min(piece, total - at);
-            if (pa_simple_write(stream, bytes + at, length, &error) < 0)
+            const char *out = bytes + at;
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                                       - *shared->swellStart);
+            if (const float gain = Swell::gain(elapsed, shared->swellSeconds); gain < 1.0f) {
+                const float *from = shared->samples.data() + at / sizeof(float);
+                scaled.assign(from, from + length / sizeof(float));
+                for (float &sample : scaled)
+                    sample *= gain;
+                out = reinterpret_cast<const char *>(scaled.data());
+            }
+            if (pa_simple_write(stream, out, length, &error) < 0)
                 break;
             at = (at + length) % total;
         }
@@ -147,11 +168,14 @@ void play(const std::shared_ptr<PulseLoop::Shared> &shared)
 
 } // namespace
 
-std::unique_ptr<PulseLoop> PulseLoop::start(const QString &wavFile, float volume)
+std::unique_ptr<PulseLoop> PulseLoop::start(const QString &wavFile, float volume, int swellSeconds,
+                                            std::chrono::milliseconds swellDone)
 {
     auto shared = std::make_shared<Shared>();
     if (!readWave(wavFile, volume, shared->spec, shared->samples))
         return nullptr;
+    shared->swellSeconds = swellSeconds;
+    shared->swellDone = swellDone;
     // Detached: a connection attempt to a server that hangs must not hold up the caller.
     std::thread([shared] { play(shared); }).detach();
     return std::unique_ptr<PulseLoop>(new PulseLoop(std::move(shared)));

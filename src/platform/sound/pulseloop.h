@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 // A WAV file played over and over on a sound-server connection of its own, through libpulse,
@@ -15,8 +16,10 @@ public:
     static constexpr int kRetryMs = 1000;
 
     // Starts the loop at once; null when the file holds no PCM or float samples it can play, or
-    // is larger than the player plays.
-    static std::unique_ptr<PulseLoop> start(const QString &wavFile, float volume);
+    // is larger than the player plays. A swell of swellSeconds (see Swell::gain) that began
+    // swellDone ago goes on from there; a server lost and found again does not restart it.
+    static std::unique_ptr<PulseLoop> start(const QString &wavFile, float volume, int swellSeconds = 0,
+                                            std::chrono::milliseconds swellDone = {});
     // Stops at once; a connection still being made is left to end in the background.
     ~PulseLoop();
 

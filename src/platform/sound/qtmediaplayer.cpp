@@ -2,6 +2,7 @@
 
 #include "platform/sound/pulseloop.h"
 #include "platform/sound/sinkwatch.h"
+#include "platform/sound/swell.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -29,6 +30,8 @@ QtMediaPlayer::QtMediaPlayer(QObject *parent) : QObject(parent)
     connect(&mHeardTimeout, &QTimer::timeout, this, [this] { answerHeard(SinkWatch::NoServer); });
     mKeepAlive.setInterval(kKeepAliveMs);
     connect(&mKeepAlive, &QTimer::timeout, this, &QtMediaPlayer::keepLoopSounding);
+    mSwellTimer.setInterval(kSwellStepMs);
+    connect(&mSwellTimer, &QTimer::timeout, this, &QtMediaPlayer::swellStep);
 }
 
 QtMediaPlayer::~QtMediaPlayer()
@@ -41,6 +44,8 @@ void QtMediaPlayer::stop()
     ++mGeneration;
     mSinkWatch.reset();
     mKeepAlive.stop();
+    mSwellTimer.stop();
+    mSwellSeconds = 0;
     mLoopFile.clear();
     dropEffect();
 }
@@ -69,10 +74,12 @@ bool QtMediaPlayer::looksLikeWave(const QString &path)
     return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
 }
 
-void QtMediaPlayer::play(const QString &path, Loop loop)
+void QtMediaPlayer::play(const QString &path, Loop loop, int swellSeconds)
 {
     stop();
     mLoop = loop == Loop::Repeat;
+    mSwellSeconds = std::max(0, swellSeconds);
+    mSwellClock.invalidate();
     const quint64 generation = mGeneration;
     const QString file = QDir::fromNativeSeparators(path);
     const bool noOutput = QMediaDevices::audioOutputs().isEmpty();
@@ -107,7 +114,8 @@ void QtMediaPlayer::play(const QString &path, Loop loop)
 
 void QtMediaPlayer::startOwnLoop()
 {
-    mOwnLoop = PulseLoop::start(mLoopFile, kVolume);
+    // A swell under way goes on where it is.
+    mOwnLoop = PulseLoop::start(mLoopFile, kVolume, mSwellSeconds, swellElapsed());
     if (!mOwnLoop)
         beep();
 }
@@ -123,6 +131,9 @@ void QtMediaPlayer::startEffect(const QString &file)
     });
     // An endless loop stops by itself only when its sound server connection is lost.
     connect(effect, &QSoundEffect::playingChanged, this, [this, effect, generation] {
+        // The swell begins with the sound, not with the loading before it.
+        if (effect->isPlaying() && !mSwellClock.isValid())
+            mSwellClock.start();
         if (!effect->isPlaying() && !mLoopFile.isEmpty())
             QTimer::singleShot(0, this, [this, generation] {
                 if (generation == mGeneration)
@@ -130,10 +141,12 @@ void QtMediaPlayer::startEffect(const QString &file)
             });
     });
     effect->setLoopCount(mLoop ? QSoundEffect::Infinite : 1);
-    effect->setVolume(kVolume);
+    effect->setVolume(kVolume * Swell::gain(swellElapsed(), mSwellSeconds));
     effect->setSource(QUrl::fromLocalFile(file));
     effect->play();
     mLoadWatch.start();
+    if (mSwellSeconds > 0)
+        mSwellTimer.start();
 }
 
 void QtMediaPlayer::keepLoopSounding()
@@ -154,6 +167,21 @@ void QtMediaPlayer::keepLoopSounding()
     dropEffect();
     beep();
     startOwnLoop();
+}
+
+std::chrono::milliseconds QtMediaPlayer::swellElapsed() const
+{
+    return std::chrono::milliseconds(mSwellClock.isValid() ? mSwellClock.elapsed() : 0);
+}
+
+void QtMediaPlayer::swellStep()
+{
+    // QSoundEffect's volume scales the samples as they go out; the own loop swells by itself.
+    const float gain = Swell::gain(swellElapsed(), mSwellSeconds);
+    if (!mEffect || gain >= 1.0f)
+        mSwellTimer.stop();
+    if (mEffect)
+        mEffect->setVolume(kVolume * gain);
 }
 
 void QtMediaPlayer::fail(quint64 generation)

@@ -2,9 +2,11 @@
 
 #include "platform/mediaplayer.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -29,6 +31,8 @@ public:
     static constexpr int kKeepAliveMs = 1000;
     // The alarm plays at half volume.
     static constexpr float kVolume = 0.5f;
+    // How often a swell raises the volume: in steps too small to hear.
+    static constexpr int kSwellStepMs = 50;
     // A larger file is not played: it would be held in memory whole, decoded (a WAV file is about
     // as large as its samples), and the alarm's fallbacks are there for it.
     static constexpr qint64 kMaxFileBytes = 50 * 1024 * 1024;
@@ -36,7 +40,7 @@ public:
     explicit QtMediaPlayer(QObject *parent = nullptr);
     ~QtMediaPlayer() override;
 
-    void play(const QString &file, Loop loop) override;
+    void play(const QString &file, Loop loop, int swellSeconds = 0) override;
     void stop() override;
     void setErrorHandler(std::function<void()> handler) override;
     void beep() override;
@@ -54,6 +58,9 @@ private:
     void startOwnLoop();
     void dropEffect();
     void keepLoopSounding();
+    void swellStep();
+    // How far the swell has come; nothing before the sound has begun.
+    std::chrono::milliseconds swellElapsed() const;
     void fail(quint64 generation);
     void startHeardCheck();
     void answerHeard(const QString &problem);
@@ -70,6 +77,10 @@ private:
     std::unique_ptr<SinkWatch> mSinkWatch;
     QTimer mLoadWatch;
     QTimer mKeepAlive;
+    // Runs only while a sound swells; the clock counts from the sound's first moment.
+    QTimer mSwellTimer;
+    QElapsedTimer mSwellClock;
+    int mSwellSeconds = 0;
     // The loop that should sound until stop(); empty when none.
     QString mLoopFile;
     bool mLoop = false;
