@@ -2,13 +2,18 @@
 
 #include "cli/commandrunner.h"
 #include "cli/terminaltext.h"
+#include "platform/apperror.h"
 #include "platform/autostart.h"
 #include "platform/computerwake.h"
 #include "platform/dbusnotifications.h"
 #include "platform/filesystem.h"
 #include "platform/instanceguard.h"
+#include "platform/preferences.h"
+#include "platform/settingsstore.h"
 #include "platform/soundmodule.h"
+#include "schedule/nextdue.h"
 #include "schedule/ringreadiness.h"
+#include "store/reminderstore.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -30,6 +35,28 @@ bool trayHostRegistered()
     const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 2000);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
            && qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+}
+
+// The file the next alarm plays: the next reminder's own, or the one the main window keeps (the
+// default beside the program while none is kept). A database that cannot be read names no
+// reminder: the main window's file then.
+RingReadiness::NextSound nextSound(const FileSystem &files)
+{
+    QString own;
+    try {
+        ReminderStore store;
+        store.open(files.reminderDatabase());
+        if (const std::optional<NextDue> due =
+                selectNextDue(store.all(), SelectionCursor::after(QDateTime::currentDateTime())))
+            own = due->row.details.sound;
+    } catch (const AppError &) {
+    }
+    if (!own.isEmpty())
+        return {own, true};
+    QtSettingsStore settings;
+    const QString fallback = files.besideProgram(QStringLiteral("alarm.wav"));
+    const QString kept = Preferences(settings).alarmFile(fallback);
+    return {files.fileExists(kept) ? kept : fallback, false};
 }
 
 int answered(const CommandAnswer &answer)
@@ -70,7 +97,8 @@ int StatusCommand::run(const FileSystem &files)
     const std::unique_ptr<ComputerWake> wake = ComputerWake::create();
     const DBusNotifications notifications;
     RingReadiness readiness({false, autostart, player, *wake,
-                             [&notifications] { return notifications.isServed() || trayHostRegistered(); }});
+                             [&notifications] { return notifications.isServed() || trayHostRegistered(); },
+                             [&files] { return nextSound(files); }});
     std::vector<RingCheck> checks;
     QEventLoop loop;
     readiness.check([&](const std::vector<RingCheck> &found) {
