@@ -37,11 +37,31 @@ struct Database
     }
 };
 
+// The row, then what the details say beyond it: "rule|skipped dates|moved from>to|warnings".
 QString describe(const Reminder &r)
 {
-    return QStringLiteral("%1|%2|%3|%4|%5")
-        .arg(int(r.repetition))
-        .arg(r.date.toString(Qt::ISODate), r.time.toString(QStringLiteral("HH:mm:ss")), r.weekdays, r.message);
+    QString row =
+        QStringLiteral("%1|%2|%3|%4|%5")
+            .arg(int(r.repetition))
+            .arg(r.date.toString(Qt::ISODate), r.time.toString(QStringLiteral("HH:mm:ss")), r.weekdays, r.message);
+    const ReminderDetails &d = r.details;
+    if (d.isEmpty())
+        return row;
+    QStringList skipped, moved, warnings;
+    for (const QDate &date : d.skipped)
+        skipped << date.toString(Qt::ISODate);
+    for (const ReminderDetails::Moved &m : d.moved)
+        moved << m.from.toString(Qt::ISODate) + QLatin1Char('>') + m.date.toString(Qt::ISODate) + QLatin1Char(' ')
+                     + m.time.toString(QStringLiteral("HH:mm"));
+    for (const int w : d.warnings)
+        warnings << QString::number(w);
+    row += QLatin1Char('|')
+           + QStringList{d.rule, skipped.join(QLatin1Char(',')), moved.join(QLatin1Char(',')),
+                         warnings.join(QLatin1Char(','))}
+                 .join(QLatin1Char('|'));
+    if (!d.sound.isEmpty() || d.swellSeconds)
+        row += QStringLiteral("|%1 %2").arg(d.sound).arg(d.swellSeconds);
+    return row;
 }
 
 QStringList describeAll(ReminderStore &store)
@@ -131,9 +151,11 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QStringList>("reasons");
         QTest::newRow("groupware week with a zone")
-            << "groupware-weekly.ics" << QStringList{"3|2026-01-05|09:20:00|Mon, Wed,Fri|Team stand-up, room 4"}
-            << QStringList{"1 event repeats at a longer interval: \u201cPayroll run\u201d (every 2 months)",
-                           "1 event skips some dates: \u201cRetrospective\u201d"};
+            << "groupware-weekly.ics"
+            << QStringList{"3|2026-01-05|09:20:00|Mon, Wed,Fri|Team stand-up, room 4",
+                           "3|2026-01-08|15:00:00|Thu|Retrospective||2026-01-22||",
+                           "4|2026-01-15|10:00:00||Payroll run|FREQ=MONTHLY;INTERVAL=2|||"}
+            << QStringList();
         QTest::newRow("all-day birthday")
             << "birthday.ics" << QStringList{QStringLiteral("5|1990-12-10|00:00:00||Ada's birthday 🎂")}
             << QStringList();
@@ -244,11 +266,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll().replace("Berlin:20260105T093000", "Berlin:27000105T093000");
         const auto summary = CalendarTransfer::importText(db.store, text, QStringLiteral("far.ics"), Now);
-        QCOMPARE(summary.reasonLines(),
-                 (QStringList{"1 event repeats at a longer interval: \u201cPayroll run\u201d (every 2 months)",
-                              "1 event skips some dates: \u201cRetrospective\u201d",
-                              "1 event is in a time zone not known here: \u201cTeam stand-up, room 4\u201d "
-                              "(Europe/Berlin in 2700)"}));
+        QCOMPARE(summary.reasonLines(), QStringList{"1 event is in a time zone not known here: \u201cTeam stand-up, "
+                                                    "room 4\u201d (Europe/Berlin in 2700)"});
     }
 
     // Each reason is one line, naming the first few; every item is in the details and, for
@@ -260,7 +279,7 @@ private slots:
             body += "BEGIN:VEVENT\r\nUID:c" + QByteArray::number(i)
                     + "\r\nDTSTART:20260105T090000\r\nSTATUS:CANCELLED\r\nSUMMARY:Gone " + QByteArray::number(i)
                     + "\r\nEND:VEVENT\r\n";
-        body += "BEGIN:VTODO\r\nUID:t\r\nDUE:20260105T090000\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\nSUMMARY:Bins\r\n"
+        body += "BEGIN:VTODO\r\nUID:t\r\nDUE:20260105T090000\r\nRRULE:FREQ=HOURLY;INTERVAL=2\r\nSUMMARY:Bins\r\n"
                 "END:VTODO\r\n"
                 + QByteArray("BEGIN:VEVENT\r\nUID:same\r\nDTSTART:20260105T090000\r\nSUMMARY:Twice\r\nEND:VEVENT\r\n")
                       .repeated(2)
@@ -270,12 +289,12 @@ private slots:
         QCOMPARE(
             summary.text(),
             QStringLiteral("1 reminder imported, 1 listed twice in the file, 3001 skipped\n"
-                           "1 task repeats at a longer interval: \u201cBins\u201d (every 2 weeks)\n"
+                           "1 task repeats in a way no reminder can: \u201cBins\u201d (every 2 hours)\n"
                            "3000 events are cancelled: \u201cGone 0\u201d, \u201cGone 1\u201d, \u201cGone 2\u201d, "
                            "\u201cGone 3\u201d, \u201cGone 4\u201d, and 2995 more"));
         const QStringList details = summary.details().split(QLatin1Char('\n'));
         QCOMPARE(details.size(), 3001);
-        QCOMPARE(details.last(), QStringLiteral("\u201cBins\u201d: repeats at a longer interval (every 2 weeks)"));
+        QCOMPARE(details.last(), QStringLiteral("\u201cBins\u201d: repeats in a way no reminder can (every 2 hours)"));
         const QJsonObject json = QJsonDocument::fromJson(summary.json()).object();
         QCOMPARE(json.value(QStringLiteral("listedTwice")).toInt(), 1);
         const QJsonArray items = json.value(QStringLiteral("items")).toArray();

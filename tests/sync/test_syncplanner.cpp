@@ -118,9 +118,9 @@ private slots:
         QCOMPARE(plan.removedHere, stored ? 1 : 0);
     }
 
-    // Another program skips a date of a repeating reminder: the reminder stays as it was and is
-    // named, and the resource is not written over.
-    void anExceptionFromAnotherProgramKeepsTheReminder()
+    // Another program skips a date of a repeating reminder: the reminder here takes it, and has
+    // nothing to send back.
+    void aDateSkippedByAnotherProgramIsTakenHere()
     {
         QByteArray text = written(lunch());
         text.replace("RRULE:", "EXDATE:20260112T120000\r\nRRULE:");
@@ -128,15 +128,14 @@ private slots:
         const std::map<QString, SyncRecord> records{{kHref, recordOf(lunch())}};
         const SyncPlanner::Merge plan =
             SyncPlanner::merge({lunch()}, records, {}, listing, {{kHref, onServer(text, QStringLiteral("\"2\""))}});
-        QVERIFY(plan.changes.removed.empty() && plan.changes.changed.empty() && plan.changes.droppedRecords.empty());
-        QCOMPARE(plan.leftAsWas.size(), 1);
-        QVERIFY2(plan.leftAsWas.front().contains(QLatin1String("skip some dates")), qPrintable(plan.leftAsWas.front()));
-        QCOMPARE(plan.changes.records.size(), std::size_t(1));
-        const SyncRecord &kept = plan.changes.records.front();
-        QCOMPARE(kept.reminderId, qint64(1));
-        QCOMPARE(kept.etag, QStringLiteral("\"2\""));
-        std::map<QString, SyncRecord> after{{kHref, kept}};
-        QVERIFY(SyncPlanner::push({lunch()}, after, {}, QStringLiteral("/cal/"), QDateTime()).jobs.empty());
+        QVERIFY(plan.leftAsWas.isEmpty());
+        QCOMPARE(plan.changes.changed.size(), std::size_t(1));
+        const SyncChanges::Changed &changed = plan.changes.changed.front();
+        QCOMPARE(changed.after.details.skipped, QList<QDate>{QDate(2026, 1, 12)});
+        Reminder here = changed.after;
+        here.id = changed.before.id;
+        std::map<QString, SyncRecord> after{{kHref, changed.record}};
+        QVERIFY(SyncPlanner::push({here}, after, {}, QStringLiteral("/cal/"), QDateTime()).jobs.empty());
     }
 
     // An event another program made, edited here (on a UTC clock): only the title, the start (in
