@@ -3,6 +3,7 @@
 // and nothing is imported twice or half.
 
 #include "calendar/calendartransfer.h"
+#include "calendar/icalendar.h"
 #include "fakes/rawdatabase.h"
 #include "fakes/testmain.h"
 #include "store/reminderdatabase.h"
@@ -75,6 +76,8 @@ QStringList describeAll(ReminderStore &store)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Reminder)
+
 class TestICalendar : public QObject
 {
     Q_OBJECT
@@ -137,6 +140,48 @@ private slots:
         QCOMPARE(int(to.store.all().size()), int(set.size()));
     }
 
+    // Each kind beyond the five comes back from its export as it was, details and all, in the
+    // shape other programs read.
+    void richKindsRoundTrip_data()
+    {
+        QTest::addColumn<Reminder>("reminder");
+        QTest::addColumn<QByteArrayList>("lines");
+        const auto make = [](Repetition repetition, QDate date, QTime time, QString weekdays, ReminderDetails d) {
+            return Reminder{0, repetition, date, time, QStringLiteral("Kind"), weekdays, d};
+        };
+        QTest::newRow("every 2 weeks on Mon, Thu, until, a date skipped")
+            << make(Repetition::Weekly, QDate(2026, 6, 1), QTime(9, 30), "Mon,Thu",
+                    {"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;UNTIL=20270131", {QDate(2026, 6, 15)}, {}, {}, {}, 0})
+            << QByteArrayList{"RRULE:FREQ=WEEKLY;UNTIL=20270131T235959;INTERVAL=2;BYDAY=MO,TH",
+                              "EXDATE:20260615T093000"};
+        QTest::newRow("last Fri, 10 times, one moved")
+            << make(Repetition::EveryMonth, QDate(2026, 6, 26), QTime(18, 0), {},
+                    {"FREQ=MONTHLY;BYDAY=-1FR;COUNT=10", {}, {{QDate(2026, 7, 31), QDate(2026, 8, 1), QTime(10, 0)}}})
+            << QByteArrayList{"RRULE:FREQ=MONTHLY;COUNT=10;BYDAY=-1FR", "RECURRENCE-ID:20260731T180000",
+                              "DTSTART:20260801T100000"};
+        QTest::newRow("every 3 days, warnings ahead") << make(Repetition::EveryDay, QDate(2026, 6, 2), QTime(7, 0), {},
+                                                              {"FREQ=DAILY;INTERVAL=3", {}, {}, {900, 86400}, {}, 0})
+                                                      << QByteArrayList{"TRIGGER:-PT15M", "TRIGGER:-P1D"};
+        QTest::newRow("yearly on the 2nd Tue, own sound")
+            << make(Repetition::EveryYear, QDate(2026, 6, 9), QTime(8, 0), {},
+                    {"FREQ=YEARLY;BYMONTH=6;BYDAY=2TU", {}, {}, {}, QStringLiteral("/home/ada/bell one.wav"), 30})
+            << QByteArrayList{"RRULE:FREQ=YEARLY;BYDAY=2TU;BYMONTH=6"};
+        QTest::newRow("weekly of the five, a date skipped, a warning")
+            << make(Repetition::Weekly, QDate(2026, 6, 1), QTime(12, 0), "Mon", {{}, {QDate(2026, 6, 8)}, {}, {300}})
+            << QByteArrayList{"RRULE:FREQ=WEEKLY;BYDAY=MO", "EXDATE:20260608T120000", "TRIGGER:-PT5M"};
+    }
+    void richKindsRoundTrip()
+    {
+        QFETCH(Reminder, reminder);
+        QFETCH(QByteArrayList, lines);
+        const QByteArray text = ICalendar::write({reminder}, {{0, QStringLiteral("u")}}, Stamp).text;
+        for (const QByteArray &line : lines)
+            QVERIFY2(text.contains("\r\n" + line + "\r\n"), text.constData());
+        const ICalendar::Read read = ICalendar::read(text, std::numeric_limits<qsizetype>::max(), Now);
+        QCOMPARE(read.entries.size(), std::size_t(1));
+        QCOMPARE(describe(read.entries.front().reminder), describe(reminder));
+    }
+
     void initTestCase()
     {
         // The files' times are read on this clock (the test's environment, see CMakeLists.txt).
@@ -156,6 +201,17 @@ private slots:
                            "3|2026-01-08|15:00:00|Thu|Retrospective||2026-01-22||",
                            "4|2026-01-15|10:00:00||Payroll run|FREQ=MONTHLY;INTERVAL=2|||"}
             << QStringList();
+        // Google (an end in UTC, a date taken out), Thunderbird (every 2 months on the 2nd Tue,
+        // one moved), Evolution (every 2 days 20 times, one cancelled, a warning ahead).
+        QTest::newRow("rules, dates taken out and moved")
+            << "rules-elsewhere.ics"
+            << QStringList{"2|2026-05-05|07:00:00||Swimming|FREQ=DAILY;INTERVAL=2;COUNT=20|2026-05-07||3600",
+                           "3|2026-05-04|18:20:00|Mon|Yoga|FREQ=WEEKLY;BYDAY=MO;UNTIL=20260629|2026-05-25||",
+                           "4|2026-05-12|18:45:00||Book club|FREQ=MONTHLY;INTERVAL=2;BYDAY=2TU||"
+                           "2026-07-14>2026-07-16 18:45|"}
+            << QStringList{"1 event has moved or cancelled single occurrences: \u201cDinner\u201d",
+                           "1 event repeats in a way no reminder can: \u201cRent\u201d (on the 31st, skipping "
+                           "shorter months)"};
         QTest::newRow("all-day birthday")
             << "birthday.ics" << QStringList{QStringLiteral("5|1990-12-10|00:00:00||Ada's birthday 🎂")}
             << QStringList();
