@@ -59,7 +59,7 @@ expect_exit 0 "A: --sync" on a --sync
 id=$(db_on a "select ID from tblReminders where Reminder = 'Swimming'")
 row=$(db_on a "select [Option], StartDate, StartTime, Weekdays from tblReminders where ID = '$id'")
 details=$(db_on a "select [Rule], Skipped from tblReminderDetails where ReminderID = '$id'")
-[ "$row" = "3|2027-01-04 00:00:00|1899-12-30 07:00:00|Mon, Thu" ] || [ "$row" = "3|2027-01-04 00:00:00|1899-12-30 07:00:00|Mon,Thu" ] \
+[ "$row" = "3|2027-01-04 00:00:00|1899-12-30 07:00:00|Mon,Thu" ] \
   || wrong+=$'\n'"the reminder made there, here: '$row'"
 [ "$details" = "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH|2027-01-18" ] || wrong+=$'\n'"its details here: '$details'"
 other show "$cal" swimming-2w@other.example >"$WORK/before.ics" || fail "the event is gone from the server"
