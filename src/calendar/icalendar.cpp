@@ -782,26 +782,6 @@ std::optional<QDate> occurrenceOn(const icaltimetype &start, icaltimetype t)
     return dateOf(t);
 }
 
-// The closest of the five repetitions, which an older version rings, with the rule itself in the
-// details; a rule the five say exactly stays in the row alone.
-void applyRule(Reminder &r, const Rule &rule)
-{
-    const bool plain = rule.interval == 1 && rule.count == 0 && !rule.until.isValid() && rule.ordinal == 0;
-    switch (rule.frequency) {
-    case Rule::Frequency::Daily: r.repetition = Repetition::EveryDay; break;
-    case Rule::Frequency::Weekly: {
-        r.repetition = Repetition::Weekly;
-        const unsigned days = rule.weekdays ? rule.weekdays : 1u << (r.date.dayOfWeek() - 1);
-        if (Weekdays::Mask(r.weekdays) != days)
-            r.weekdays = Weekdays::Text(Weekdays::Ticked(days));
-        break;
-    }
-    case Rule::Frequency::Monthly: r.repetition = Repetition::EveryMonth; break;
-    case Rule::Frequency::Yearly: r.repetition = Repetition::EveryYear; break;
-    }
-    r.details.rule = plain ? QString() : rule.text(r.date);
-}
-
 void addRule(icalcomponent *event, const Reminder &r)
 {
     if (!r.details.rule.isEmpty()) {
@@ -2063,8 +2043,12 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
     const QString storedDays =
         QString::fromUtf8(QByteArray::fromPercentEncoding(xProperty(item, kWeekdaysProperty).toUtf8()));
     if (local) {
+        // The row says the closest of the five; weekdays as this program wrote them, where the same.
         reminder.weekdays = storedDays;
-        applyRule(reminder, *local);
+        Recurrence::setRule(reminder, local);
+        if (reminder.repetition == Repetition::Weekly
+            && Weekdays::Mask(storedDays) == Weekdays::Mask(reminder.weekdays))
+            reminder.weekdays = storedDays;
     } else if (mapped.repetition == Repetition::Weekly && rule) {
         const unsigned weekdays = rotated(mapped.days, days);
         reminder.weekdays =
