@@ -53,6 +53,8 @@ constexpr int kOccurrencesChecked = 366;
 constexpr int kYearsChecked = 28;
 // Steps through a rule's occurrences before now: a daily one from a century ago.
 constexpr int kMaxSteps = 50000;
+// And all of a reading's rules together: a few hundred milliseconds of libical's stepping.
+constexpr qint64 kStepsBudget = 1000000;
 
 // libical keeps a zone's clock changes up to this year only: past it every conversion works
 // the zone out anew, seconds each, and a year of them would freeze the program.
@@ -1476,6 +1478,7 @@ private:
     std::map<QByteArray, const icaltimezone *> mZoneByName; // as found, or null
     qsizetype mZoneBytes = 0;
     qint64 mZoneYears = 0;
+    qint64 mSteps = 0; // through rules' occurrences
     std::vector<Outcome> mOutcomes;
     QSet<QString> mChanged;
     // Repetitions must keep their local time from this date on.
@@ -1933,8 +1936,21 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
         icaltimetype wall = start;
         wall.zone = nullptr;
         const QDate last = std::min(lastDate, mFrom.addYears(kYearsChecked));
-        icalrecur_iterator *events = icalrecur_iterator_new(iterable(*rich, startDate, start.is_date), wall);
-        for (int step = 0; events && step < kMaxSteps; ++step) {
+        if (mSteps > kStepsBudget)
+            return skip({SkipReason::TooComplex, QStringLiteral("too many occurrences to work out")});
+        // A rule without a count starts where asked; one with a count is stepped through from its
+        // start, as libical counts.
+        const auto stepper = [&](const Rule &r, const QDate &date, const icaltimetype &dtstart, const QDate &on) {
+            icalrecur_iterator *it = icalrecur_iterator_new(iterable(r, date, dtstart.is_date), dtstart);
+            if (it && r.count == 0 && on > date) {
+                icaltimetype at = floating(on, QTime(0, 0));
+                at.is_date = dtstart.is_date;
+                icalrecur_iterator_set_start(it, at);
+            }
+            return it;
+        };
+        icalrecur_iterator *events = stepper(*rich, startDate, wall, mFrom);
+        for (int step = 0; events && step < kMaxSteps; ++step, ++mSteps) {
             const icaltimetype e = icalrecur_iterator_next(events);
             if (icaltime_is_null_time(e) || dateOf(e) > last)
                 break;
@@ -1958,10 +1974,11 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
         if (local->until.isValid())
             local->until = local->until.addDays(days);
         if (first.isValid() && time.isValid() && (!onLocalClock || days != 0)) {
-            events = icalrecur_iterator_new(iterable(*rich, startDate, start.is_date), wall);
-            icalrecur_iterator *ours = icalrecur_iterator_new(iterable(*local, first, false), floating(first, time));
+            events = stepper(*rich, startDate, wall, mFrom);
+            icalrecur_iterator *ours = stepper(*local, first, floating(first, time), mFrom.addDays(days));
             int compared = 0;
-            for (int step = 0; events && ours && step < kMaxSteps && compared < kOccurrencesChecked; ++step) {
+            for (int step = 0; events && ours && step < kMaxSteps && compared < kOccurrencesChecked;
+                 ++step, mSteps += 2) {
                 const icaltimetype e = icalrecur_iterator_next(events), l = icalrecur_iterator_next(ours);
                 const bool eventDone = icaltime_is_null_time(e) || dateOf(e) > last;
                 if (eventDone && icaltime_is_null_time(l))
