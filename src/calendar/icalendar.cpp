@@ -59,6 +59,8 @@ constexpr qint64 kStepsBudget = 1000000;
 // libical keeps a zone's clock changes up to this year only: past it every conversion works
 // the zone out anew, seconds each, and a year of them would freeze the program.
 constexpr int kLastZoneYear = 2581;
+// libical writes a date and time past this year as zeros.
+constexpr int kLastWrittenYear = 3000;
 
 bool zoneKnownIn(const icaltimetype &t)
 {
@@ -1124,7 +1126,8 @@ QByteArray ICalendar::edit(const QByteArray &text, const Reminder &after, const 
     if (read.entries.size() != 1)
         return {};
     const Reminder &before = read.entries.front().reminder;
-    const auto [begin, end] = seriesIn(lines);
+    // Plain names: lambdas below use them.
+    const std::size_t begin = seriesIn(lines).first, end = seriesIn(lines).second;
     if (end >= lines.size())
         return {};
 
@@ -1849,6 +1852,10 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
             change.problem = problem;
         else if (icaltime_is_null_time(change.occurrence) || !dateOf(change.occurrence).isValid())
             change.problem = Problem{SkipReason::NoStart, QString()};
+        // One that changes all the occurrences from there on is a series of its own.
+        else if (icalproperty_get_first_parameter(icalcomponent_get_first_property(item, ICAL_RECURRENCEID_PROPERTY),
+                                                  ICAL_RANGE_PARAMETER))
+            change.problem = Problem{SkipReason::ChangedOccurrences, QString()};
         else if (const auto problem = timingOf(item, task, timing); problem && !change.cancelled)
             change.problem = problem;
         change.start = timing.start;
@@ -2083,7 +2090,9 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
                 return skip(*problem);
             if (const std::optional<QDate> date = occurrenceOn(start, taken)) {
                 const QDateTime moment = momentOf(start, *date, shift);
-                if (moment.isValid() && !reminder.details.skipped.contains(moment.date()))
+                // One past what can be written again is past every occurrence that matters.
+                if (moment.isValid() && moment.date().year() <= kLastWrittenYear
+                    && !reminder.details.skipped.contains(moment.date()))
                     reminder.details.skipped.append(moment.date());
             }
         }
@@ -2273,14 +2282,14 @@ bool ICalendar::Reading::Reader::applyChanges(Entry &entry, const Placement &pla
         if (!was.isValid())
             return false;
         if (change->cancelled) {
-            if (!details.skipped.contains(was.date()))
+            if (was.date().year() <= kLastWrittenYear && !details.skipped.contains(was.date()))
                 details.skipped.append(was.date());
             continue;
         }
         if (change->title != entry.reminder.message && asReadBack(entry.reminder.message) != change->title)
             return false;
         const QDateTime moved = momentOf(change->start, dateOf(change->start), placement.shift);
-        if (!moved.isValid())
+        if (!moved.isValid() || std::max(was.date().year(), moved.date().year()) > kLastWrittenYear)
             return false;
         if (moved != was)
             details.moved.append({was.date(), moved.date(), moved.time()});
