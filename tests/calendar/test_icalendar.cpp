@@ -287,19 +287,24 @@ private slots:
         QCOMPARE(describeAll(db.store), rows);
     }
 
-    // A weekly meeting set in New York moves on a Berlin clock for weeks each spring and autumn.
+    // A weekly meeting set in New York moves on a Berlin clock for weeks each spring and autumn;
+    // so does one every 2 weeks, 60 times.
     void foreignSeasonsAreSkipped()
     {
         Database db;
-        const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:ny\r\n"
-                                "DTSTART;TZID=America/New_York:20260105T090000\r\nRRULE:FREQ=WEEKLY\r\n"
-                                "SUMMARY:Call New York\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:ny2\r\n"
-                                "DTSTART;TZID=America/New_York:20260105T210000\r\nSUMMARY:Late call\r\n"
-                                "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        const QByteArray text =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:ny\r\n"
+            "DTSTART;TZID=America/New_York:20260105T090000\r\nRRULE:FREQ=WEEKLY\r\n"
+            "SUMMARY:Call New York\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:ny3\r\n"
+            "DTSTART;TZID=America/New_York:20260105T090000\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=60\r\n"
+            "SUMMARY:Fortnightly call\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:ny2\r\n"
+            "DTSTART;TZID=America/New_York:20260105T210000\r\nSUMMARY:Late call\r\n"
+            "END:VEVENT\r\nEND:VCALENDAR\r\n";
         const auto summary = CalendarTransfer::importText(db.store, text, QStringLiteral("ny.ics"), Now);
-        QCOMPARE(summary.text(), QStringLiteral("1 reminder imported, 1 skipped\n1 event changes its time of day on "
-                                                "this computer's clock: \u201cCall New York\u201d (set in "
-                                                "America/New_York)"));
+        QCOMPARE(summary.text(),
+                 QStringLiteral("1 reminder imported, 2 skipped\n2 events change their time of day on this "
+                                "computer's clock: \u201cCall New York\u201d (set in America/New_York), "
+                                "\u201cFortnightly call\u201d (set in America/New_York)"));
         // Once, it is simply that instant on the local clock: 21:00 in New York is 03:00 here.
         QCOMPARE(describeAll(db.store), QStringList{"1|2026-01-06|03:00:00||Late call"});
     }
