@@ -1,4 +1,5 @@
 #include "calendar/icalendar.h"
+#include "recurrence/recurrence.h"
 
 #include <QCryptographicHash>
 #include <QSet>
@@ -22,6 +23,9 @@ constexpr const char *kWeekdaysProperty = "X-VANTREL-WEEKDAYS";
 constexpr const char *kRepetitionProperty = "X-VANTREL-REPETITION";
 // The message when libical would not read it back as it is.
 constexpr const char *kMessageProperty = "X-VANTREL-MESSAGE";
+// The reminder's own alarm sound and its swell, which only this program plays.
+constexpr const char *kSoundProperty = "X-VANTREL-SOUND";
+constexpr const char *kSwellProperty = "X-VANTREL-SWELL";
 
 // A TEXT value as libical reads it back once written: it drops carriage returns, form feeds
 // and backspaces, and the spaces and tabs (vertical ones too) at either end of the value.
@@ -47,10 +51,16 @@ constexpr const char *kProductId = "-//Kestrum//Vantrel 1.0//EN";
 // once in 28 years; a zone's clock changes fall on weekdays).
 constexpr int kOccurrencesChecked = 366;
 constexpr int kYearsChecked = 28;
+// Steps through a rule's occurrences before now: a daily one from a century ago.
+constexpr int kMaxSteps = 50000;
+// And all of a reading's rules together: a few hundred milliseconds of libical's stepping.
+constexpr qint64 kStepsBudget = 1000000;
 
 // libical keeps a zone's clock changes up to this year only: past it every conversion works
 // the zone out anew, seconds each, and a year of them would freeze the program.
 constexpr int kLastZoneYear = 2581;
+// libical writes a date and time past this year as zeros.
+constexpr int kLastWrittenYear = 3000;
 
 bool zoneKnownIn(const icaltimetype &t)
 {
@@ -722,8 +732,69 @@ icaltimetype floating(const QDate &date, const QTime &time)
     return t;
 }
 
+using Recurrence::Rule;
+
+// A rule's RRULE as libical reads it, to step through: an end date keeps the occurrences on it.
+icalrecurrencetype iterable(const Rule &rule, const QDate &start, bool allDay)
+{
+    icalrecurrencetype r = icalrecurrencetype_from_string(rule.text(start).toUtf8().constData());
+    if (rule.until.isValid() && !allDay) {
+        r.until = floating(rule.until, QTime(23, 59, 59));
+        r.until.is_date = 0;
+    }
+    return r;
+}
+
+// An RRULE value with its end as the last date an occurrence may fall on: an end given as a
+// moment keeps the occurrences at or before it, on the start's own clock.
+QString ruleText(icalrecurrencetype rule, const icaltimetype &start)
+{
+    if (!icaltime_is_null_time(rule.until) && !rule.until.is_date) {
+        icaltimetype until = rule.until;
+        if (until.zone && start.zone)
+            until = icaltime_convert_to_zone(until, const_cast<icaltimezone *>(start.zone));
+        else if (until.zone && !start.is_date)
+            until = floating(localWall(qint64(icaltime_as_timet_with_zone(until, until.zone))).date(),
+                             localWall(qint64(icaltime_as_timet_with_zone(until, until.zone))).time());
+        QDate last = dateOf(until);
+        if (!start.is_date
+            && QTime(until.hour, until.minute, until.second) < QTime(start.hour, start.minute, start.second))
+            last = last.addDays(-1);
+        rule.until = floating(last, QTime(0, 0));
+        rule.until.is_date = 1;
+    }
+    char *text = icalrecurrencetype_as_string_r(&rule);
+    const QString out = fromUtf8(text);
+    icalmemory_free_buffer(text);
+    return out;
+}
+
+// The date, on the start's own clock, of the occurrence a value (EXDATE, RECURRENCE-ID) names:
+// none where it is not at the start's time of day.
+std::optional<QDate> occurrenceOn(const icaltimetype &start, icaltimetype t)
+{
+    if (start.is_date || t.is_date)
+        return dateOf(t);
+    if (t.zone && start.zone) {
+        t = icaltime_convert_to_zone(t, const_cast<icaltimezone *>(start.zone));
+    } else if (t.zone) {
+        const QDateTime wall = localWall(qint64(icaltime_as_timet_with_zone(t, t.zone)));
+        t = floating(wall.date(), wall.time());
+    }
+    if (t.hour != start.hour || t.minute != start.minute || t.second != start.second || !dateOf(t).isValid())
+        return std::nullopt;
+    return dateOf(t);
+}
+
 void addRule(icalcomponent *event, const Reminder &r)
 {
+    if (!r.details.rule.isEmpty()) {
+        // The start is a date with a time, so the end is too: the last moment of its date.
+        if (const std::optional<Rule> rule = Rule::fromText(r.details.rule, r.date)) {
+            icalcomponent_add_property(event, icalproperty_new_rrule(iterable(*rule, r.date, false)));
+            return;
+        }
+    }
     icalrecurrencetype rule;
     icalrecurrencetype_clear(&rule);
     switch (r.repetition) {
@@ -779,17 +850,33 @@ void addRule(icalcomponent *event, const Reminder &r)
     icalcomponent_add_property(event, icalproperty_new_rrule(rule));
 }
 
-icalcomponent *alarm(icalproperty_action action, const QString &description)
+icalcomponent *alarm(icalproperty_action action, const QString &description, int secondsBefore = 0)
 {
     icaltriggertype trigger;
     trigger.time = icaltime_null_time();
-    trigger.duration = icaldurationtype_from_int(0);
+    trigger.duration = icaldurationtype_from_int(-secondsBefore);
     icalcomponent *alarm = icalcomponent_new_valarm();
     icalcomponent_add_property(alarm, icalproperty_new_action(action));
     icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
     if (!description.isNull())
         icalcomponent_add_property(alarm, icalproperty_new_description(description.toUtf8().constData()));
     return alarm;
+}
+
+// What the list says beside the repetition: sound and swell for this program, the alarms at the
+// start and one for each warning ahead, the dates taken out.
+void addDetails(icalcomponent *event, const Reminder &r)
+{
+    if (!r.details.sound.isEmpty())
+        addX(event, kSoundProperty, r.details.sound);
+    if (r.details.swellSeconds != 0)
+        addX(event, kSwellProperty, QString::number(r.details.swellSeconds));
+    const QString said = asReadBack(r.message).isEmpty() ? QStringLiteral("Reminder") : r.message;
+    icalcomponent_add_component(event, alarm(ICAL_ACTION_AUDIO, QString()));
+    // A display alarm must say something.
+    icalcomponent_add_component(event, alarm(ICAL_ACTION_DISPLAY, said));
+    for (const int lead : r.details.warnings)
+        icalcomponent_add_component(event, alarm(ICAL_ACTION_DISPLAY, said, lead));
 }
 
 } // namespace
@@ -824,16 +911,29 @@ ICalendar::Written ICalendar::write(const std::vector<Reminder> &reminders, cons
         if (!asReadBack(r.message).isEmpty())
             icalcomponent_add_property(event, icalproperty_new_summary(r.message.toUtf8().constData()));
         addRule(event, r);
+        const bool repeats = hasProperty(event, ICAL_RRULE_PROPERTY);
+        if (repeats) {
+            for (const QDate &date : r.details.skipped)
+                icalcomponent_add_property(event, icalproperty_new_exdate(floating(date, r.time)));
+        }
         if (asReadBack(r.message) != r.message)
             addX(event, kMessageProperty, r.message);
         if (!r.weekdays.isEmpty())
             addX(event, kWeekdaysProperty, r.weekdays);
-        icalcomponent_add_component(event, alarm(ICAL_ACTION_AUDIO, QString()));
-        // A display alarm must say something.
-        icalcomponent_add_component(
-            event,
-            alarm(ICAL_ACTION_DISPLAY, asReadBack(r.message).isEmpty() ? QStringLiteral("Reminder") : r.message));
+        addDetails(event, r);
         icalcomponent_add_component(calendar.get(), event);
+        // A moved occurrence is an event of its own, named by the occurrence it replaces.
+        for (const ReminderDetails::Moved &moved : repeats ? r.details.moved : QList<ReminderDetails::Moved>()) {
+            icalcomponent *change = icalcomponent_new_vevent();
+            icalcomponent_add_property(change, icalproperty_new_uid(uid.toUtf8().constData()));
+            icalcomponent_add_property(change, icalproperty_new_dtstamp(dtstamp));
+            icalcomponent_add_property(change, icalproperty_new_recurrenceid(floating(moved.from, r.time)));
+            icalcomponent_add_property(change, icalproperty_new_dtstart(floating(moved.date, moved.time)));
+            if (!asReadBack(r.message).isEmpty())
+                icalcomponent_add_property(change, icalproperty_new_summary(r.message.toUtf8().constData()));
+            addDetails(change, r);
+            icalcomponent_add_component(calendar.get(), change);
+        }
     }
     char *text = icalcomponent_as_ical_string_r(calendar.get());
     written.text = QByteArray(text);
@@ -915,6 +1015,71 @@ bool sameValues(const Reminder &a, const Reminder &b)
            && a.weekdays == b.weekdays;
 }
 
+// The item of a sync resource, [begin, end] with end its END line: the first event or task
+// inside the calendar that is not a changed occurrence. The lines' size when there is none.
+std::pair<std::size_t, std::size_t> seriesIn(const std::vector<SourceLine> &lines)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].name != "BEGIN" || lines[i].depth != 1)
+            continue;
+        const QByteArray kind = valueOf(lines[i].content).trimmed().toUpper();
+        std::size_t j = i + 1;
+        bool changed = false;
+        while (j < lines.size() && !(lines[j].name == "END" && lines[j].depth == 1)) {
+            changed = changed || (lines[j].depth == 2 && lines[j].name == "RECURRENCE-ID");
+            ++j;
+        }
+        if ((kind == "VEVENT" || kind == "VTODO") && !changed && j < lines.size())
+            return {i, j};
+        i = j;
+    }
+    return {lines.size(), lines.size()};
+}
+
+// Whether an alarm's lines [from, to) are a warning ahead: shown or sounding, a while before the
+// start.
+bool isWarning(const std::vector<SourceLine> &lines, std::size_t from, std::size_t to)
+{
+    bool shows = false, ahead = false;
+    for (std::size_t j = from; j < to; ++j) {
+        const QByteArray value = valueOf(lines[j].content).trimmed().toUpper();
+        if (lines[j].name == "ACTION")
+            shows = value == "DISPLAY" || value == "AUDIO";
+        if (lines[j].name == "TRIGGER")
+            ahead = value.startsWith("-P") && value != "-PT0S" && !lines[j].content.toUpper().contains("RELATED=END");
+    }
+    return shows && ahead;
+}
+
+// A changed occurrence written from the series' own lines: named by the occurrence's start
+// (recurrenceId), starting at start, its end moved as much; without the series' repetition.
+QByteArray occurrenceFrom(const QByteArray &text, const std::vector<SourceLine> &lines, std::size_t begin,
+                          std::size_t end, const QByteArray &recurrenceId, qint64 days, int seconds)
+{
+    QByteArray out = "BEGIN:VEVENT\r\n";
+    for (std::size_t i = begin + 1; i < end; ++i) {
+        const SourceLine &line = lines[i];
+        const bool own = line.depth == 2;
+        if (own
+            && (line.name == "RRULE" || line.name == "EXDATE" || line.name == "EXRULE" || line.name == "RDATE"
+                || line.name == "RECURRENCE-ID" || line.name == "X-VANTREL-REPETITION"))
+            continue;
+        if (own && (line.name == "DTSTART" || line.name == "DTEND")) {
+            const QByteArray value = valueOf(line.content);
+            const QByteArray prefix = line.content.left(line.content.size() - value.size());
+            const QByteArray moved = shifted(value, days, seconds);
+            if (moved.isEmpty())
+                return {};
+            if (line.name == "DTSTART")
+                out += "RECURRENCE-ID" + prefix.mid(7) + recurrenceId + "\r\n";
+            out += prefix + moved + "\r\n";
+            continue;
+        }
+        out += text.mid(line.from, line.to - line.from);
+    }
+    return out + "END:VEVENT\r\n";
+}
+
 // The text as the list reads it: without the dates other programs skip or change, which it keeps
 // on the server but cannot hold.
 QByteArray withoutExceptions(const QByteArray &text, const std::vector<SourceLine> &lines)
@@ -952,29 +1117,17 @@ QByteArray ICalendar::edit(const QByteArray &text, const Reminder &after, const 
     const ContentLines content(text);
     const std::vector<SourceLine> lines = sourceLines(content);
     const QByteArray &source = content.text();
-    const Read read = ICalendar::read(withoutExceptions(source, lines), kMaxResourceBytes, now);
+    // What the list holds of the resource: all of it, or, where another program changed single
+    // occurrences in a way the list cannot hold, the series alone, its exceptions left as they are.
+    Read read = ICalendar::read(source, kMaxResourceBytes, now);
+    const bool whole = read.entries.size() == 1;
+    if (!whole)
+        read = ICalendar::read(withoutExceptions(source, lines), kMaxResourceBytes, now);
     if (read.entries.size() != 1)
         return {};
     const Reminder &before = read.entries.front().reminder;
-
-    // The item: the first event or task inside the calendar that is not a changed occurrence.
-    std::size_t begin = lines.size(), end = lines.size();
-    for (std::size_t i = 0; i < lines.size() && end == lines.size(); ++i) {
-        if (lines[i].name != "BEGIN" || lines[i].depth != 1)
-            continue;
-        const QByteArray kind = valueOf(lines[i].content).trimmed().toUpper();
-        std::size_t j = i + 1;
-        bool changed = false;
-        while (j < lines.size() && !(lines[j].name == "END" && lines[j].depth == 1)) {
-            changed = changed || (lines[j].depth == 2 && lines[j].name == "RECURRENCE-ID");
-            ++j;
-        }
-        if ((kind == "VEVENT" || kind == "VTODO") && !changed) {
-            begin = i;
-            end = j;
-        }
-        i = j;
-    }
+    // Plain names: lambdas below use them.
+    const std::size_t begin = seriesIn(lines).first, end = seriesIn(lines).second;
     if (end >= lines.size())
         return {};
 
@@ -992,6 +1145,18 @@ QByteArray ICalendar::edit(const QByteArray &text, const Reminder &after, const 
     if (start == end)
         return {};
     const auto own = [&](std::size_t i, const char *name) { return lines[i].depth == 2 && lines[i].name == name; };
+    const auto dropOwn = [&](std::initializer_list<const char *> names) {
+        for (std::size_t i = begin + 1; i < end; ++i)
+            for (const char *name : names)
+                if (own(i, name))
+                    replaced[i];
+    };
+    const auto addProperties = [&](std::size_t at, icalcomponent *holder) {
+        for (icalproperty *p = icalcomponent_get_first_property(holder, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(holder, ICAL_ANY_PROPERTY))
+            added[at] += serialized(icalproperty_new_clone(p));
+        icalcomponent_free(holder);
+    };
 
     if (after.message != before.message) {
         QByteArray title;
@@ -1003,10 +1168,7 @@ QByteArray ICalendar::edit(const QByteArray &text, const Reminder &after, const 
             title += serialized(icalproperty_new_clone(icalcomponent_get_first_property(holder, ICAL_X_PROPERTY)));
             icalcomponent_free(holder);
         }
-        for (std::size_t i = begin + 1; i < end; ++i) {
-            if (own(i, "X-VANTREL-MESSAGE"))
-                replaced[i];
-        }
+        dropOwn({"X-VANTREL-MESSAGE"});
         if (summary != end)
             replaced[summary] = title;
         else
@@ -1026,7 +1188,9 @@ QByteArray ICalendar::edit(const QByteArray &text, const Reminder &after, const 
                 if (lines[j].name == "DESCRIPTION")
                     description = j;
             }
-            if (display && atStart && description != end) {
+            // So do the warnings ahead of it.
+            const bool warning = !before.details.warnings.isEmpty() && isWarning(lines, i + 1, j);
+            if (display && (atStart || warning) && description != end) {
                 icalproperty *was = icalproperty_new_from_string(lines[description].content.constData());
                 const bool ours = was && fromUtf8(icalproperty_get_description(was)) == asReadBack(oldSaid);
                 if (was)
@@ -1040,6 +1204,9 @@ QByteArray ICalendar::edit(const QByteArray &text, const Reminder &after, const 
 
     const qint64 days = before.date.daysTo(after.date);
     const int seconds = before.time.secsTo(after.time);
+    const QByteArray startValue = valueOf(lines[start].content);
+    const QByteArray startPrefix = lines[start].content.left(lines[start].content.size() - startValue.size());
+    QByteArray newStart = startValue;
     if (days != 0 || seconds != 0) {
         for (std::size_t i = begin + 1; i < end; ++i) {
             if (!own(i, "DTSTART") && !own(i, "DTEND"))
@@ -1049,37 +1216,139 @@ QByteArray ICalendar::edit(const QByteArray &text, const Reminder &after, const 
             if (moved.isEmpty())
                 return {};
             replaced[i] = lines[i].content.left(lines[i].content.size() - value.size()) + moved + "\r\n";
+            if (i == start)
+                newStart = moved;
         }
     }
 
-    if (after.repetition != before.repetition || after.weekdays != before.weekdays) {
-        for (std::size_t i = begin + 1; i < end; ++i) {
-            if (own(i, "RRULE") || own(i, "X-VANTREL-REPETITION") || own(i, "X-VANTREL-WEEKDAYS"))
-                replaced[i];
-        }
+    const bool ruleChanged = after.repetition != before.repetition || after.weekdays != before.weekdays
+                             || after.details.rule != before.details.rule;
+    if (ruleChanged) {
+        dropOwn({"RRULE", "X-VANTREL-REPETITION", "X-VANTREL-WEEKDAYS"});
         icalcomponent *holder = icalcomponent_new_vevent();
         addRule(holder, after);
         if (!after.weekdays.isEmpty())
             addX(holder, kWeekdaysProperty, after.weekdays);
-        for (icalproperty *p = icalcomponent_get_first_property(holder, ICAL_ANY_PROPERTY); p;
-             p = icalcomponent_get_next_property(holder, ICAL_ANY_PROPERTY))
-            added[start] += serialized(icalproperty_new_clone(p));
-        icalcomponent_free(holder);
+        addProperties(start, holder);
+    }
+    if (after.details.sound != before.details.sound || after.details.swellSeconds != before.details.swellSeconds) {
+        dropOwn({"X-VANTREL-SOUND", "X-VANTREL-SWELL"});
+        icalcomponent *holder = icalcomponent_new_vevent();
+        if (!after.details.sound.isEmpty())
+            addX(holder, kSoundProperty, after.details.sound);
+        if (after.details.swellSeconds != 0)
+            addX(holder, kSwellProperty, QString::number(after.details.swellSeconds));
+        addProperties(start, holder);
+    }
+    if (after.details.warnings != before.details.warnings) {
+        // The alarms ahead are written anew; an alarm at the start sets the reminder's time.
+        bool atStart = false;
+        for (std::size_t i = begin + 1; i < end; ++i) {
+            if (lines[i].name != "BEGIN" || lines[i].depth != 2)
+                continue;
+            std::size_t j = i + 1;
+            while (j < end && !(lines[j].name == "END" && lines[j].depth == 2))
+                ++j;
+            for (std::size_t k = i + 1; k < j; ++k) {
+                const QByteArray value = valueOf(lines[k].content).trimmed().toUpper();
+                atStart = atStart || (lines[k].name == "TRIGGER" && (value == "PT0S" || value == "-PT0S"));
+            }
+            if (!before.details.warnings.isEmpty() && isWarning(lines, i + 1, j))
+                for (std::size_t k = i; k <= j && k < end; ++k)
+                    replaced[k];
+            i = j;
+        }
+        const QString said = asReadBack(after.message).isEmpty() ? QStringLiteral("Reminder") : after.message;
+        QByteArray alarms;
+        const auto append = [&](icalcomponent *alarm) {
+            char *text = icalcomponent_as_ical_string_r(alarm);
+            alarms += QByteArray(text);
+            icalmemory_free_buffer(text);
+            icalcomponent_free(alarm);
+        };
+        if (!atStart && !after.details.warnings.isEmpty()) {
+            append(alarm(ICAL_ACTION_AUDIO, QString()));
+            append(alarm(ICAL_ACTION_DISPLAY, said));
+        }
+        for (const int lead : after.details.warnings)
+            append(alarm(ICAL_ACTION_DISPLAY, said, lead));
+        added[end - 1] += alarms;
     }
 
-    QByteArray out = source.left(lines.empty() ? source.size() : lines.front().from);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto replacement = replaced.find(i);
-        out += replacement == replaced.end() ? source.mid(lines[i].from, lines[i].to - lines[i].from)
-                                             : replacement->second;
-        if (const auto more = added.find(i); more != added.end())
-            out += more->second;
+    // The dates taken out and the changed occurrences are written anew where they, or the series
+    // they are dates of, changed; each named by the series' start moved to its date.
+    const bool exceptions =
+        whole
+        && (after.details.skipped != before.details.skipped || after.details.moved != before.details.moved || days != 0
+            || seconds != 0 || ruleChanged || after.message != before.message);
+    if (exceptions) {
+        dropOwn({"EXDATE"});
+        for (const QDate &date : after.details.skipped) {
+            const QByteArray value = shifted(newStart, after.date.daysTo(date), 0);
+            if (value.isEmpty())
+                return {};
+            added[start] += "EXDATE" + startPrefix.mid(7) + value + "\r\n";
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].name != "BEGIN" || lines[i].depth != 1 || (i >= begin && i <= end))
+                continue;
+            std::size_t j = i + 1;
+            bool changed = false;
+            while (j < lines.size() && !(lines[j].name == "END" && lines[j].depth == 1)) {
+                changed = changed || (lines[j].depth == 2 && lines[j].name == "RECURRENCE-ID");
+                ++j;
+            }
+            for (std::size_t k = i; changed && k <= j && k < lines.size(); ++k)
+                replaced[k];
+            i = j;
+        }
     }
-    if (!lines.empty())
-        out += source.mid(lines.back().to);
+
+    const auto assemble = [](const QByteArray &source, const std::vector<SourceLine> &lines,
+                             const std::map<std::size_t, QByteArray> &replaced,
+                             const std::map<std::size_t, QByteArray> &added) {
+        QByteArray out = source.left(lines.empty() ? source.size() : lines.front().from);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto replacement = replaced.find(i);
+            out += replacement == replaced.end() ? source.mid(lines[i].from, lines[i].to - lines[i].from)
+                                                 : replacement->second;
+            if (const auto more = added.find(i); more != added.end())
+                out += more->second;
+        }
+        if (!lines.empty())
+            out += source.mid(lines.back().to);
+        return out;
+    };
+    QByteArray out = assemble(source, lines, replaced, added);
+    if (exceptions && !after.details.moved.isEmpty()) {
+        // Made from the series as it is now written.
+        const std::vector<SourceLine> edited = sourceLines(ContentLines(out));
+        const auto [from, to] = seriesIn(edited);
+        if (to >= edited.size())
+            return {};
+        QByteArray changes;
+        for (const ReminderDetails::Moved &moved : after.details.moved) {
+            const QByteArray id = shifted(newStart, after.date.daysTo(moved.from), 0);
+            const QByteArray change =
+                occurrenceFrom(out, edited, from, to, id, after.date.daysTo(moved.date), after.time.secsTo(moved.time));
+            if (id.isEmpty() || change.isEmpty())
+                return {};
+            changes += change;
+        }
+        out = assemble(out, edited, {}, {{to, changes}});
+    }
     // Written so only where it reads back as the reminder.
-    const Read check = ICalendar::read(withoutExceptions(out, sourceLines(ContentLines(out))), kMaxResourceBytes, now);
-    return check.entries.size() == 1 && sameValues(check.entries.front().reminder, after) ? out : QByteArray();
+    Read check = ICalendar::read(out, kMaxResourceBytes, now);
+    if (!whole)
+        check = ICalendar::read(withoutExceptions(out, sourceLines(ContentLines(out))), kMaxResourceBytes, now);
+    if (check.entries.size() != 1 || !sameValues(check.entries.front().reminder, after))
+        return {};
+    ReminderDetails got = check.entries.front().reminder.details, wanted = after.details;
+    if (!whole) {
+        got.skipped = wanted.skipped = {};
+        got.moved = wanted.moved = {};
+    }
+    return got == wanted ? out : QByteArray();
 }
 
 // Reads a text in three passes, each a slice at a time: a scan of the text alone for where each
@@ -1136,6 +1405,22 @@ private:
     };
     // An item read, held until its calendar is read whole: a changed occurrence later in the
     // calendar makes the series one no reminder can keep.
+    // A changed occurrence of a series: which one (RECURRENCE-ID), where it went, whether it is
+    // cancelled, its title; or why it cannot be read.
+    struct Change
+    {
+        icaltimetype occurrence = icaltime_null_time();
+        icaltimetype start = icaltime_null_time();
+        bool cancelled = false;
+        QString title;
+        std::optional<Problem> problem;
+    };
+    // Where a series rings on the local clock: its start on its own clock, moved by its alarm.
+    struct Placement
+    {
+        icaltimetype start = icaltime_null_time();
+        Shift shift;
+    };
     struct Outcome
     {
         Skipped named; // name, title, uid and kind, before anything is decided
@@ -1143,6 +1428,8 @@ private:
         bool changes = false; // a changed occurrence of a series
         std::optional<Entry> entry;
         Skipped skipped;
+        std::optional<Change> change; // of a changed occurrence
+        std::optional<Placement> placement; // of a repeating entry
     };
     struct Zone
     {
@@ -1163,7 +1450,9 @@ private:
     std::optional<Problem> timingOf(icalcomponent *item, bool task, Timing &timing);
     std::optional<Problem> timeOf(icalproperty *property, icaltimetype &time, QByteArray &zone);
     const icaltimezone *zoneNamed(const QByteArray &tzid, Problem &problem);
-    Shift alarmShift(icalcomponent *item, const Timing &timing, bool repeats, QDateTime &absolute);
+    Shift alarmShift(icalcomponent *item, const Timing &timing, bool repeats, QDateTime &absolute,
+                     QList<int> &warnings);
+    bool applyChanges(Entry &entry, const Placement &placement, const std::vector<const Change *> &changes);
     bool chargeZone(const icaltimezone *zone, int lastYear);
     void calendarRead();
     Component namingLines(qsizetype from, qsizetype to, int level, const char *kind,
@@ -1192,6 +1481,7 @@ private:
     std::map<QByteArray, const icaltimezone *> mZoneByName; // as found, or null
     qsizetype mZoneBytes = 0;
     qint64 mZoneYears = 0;
+    qint64 mSteps = 0; // through rules' occurrences
     std::vector<Outcome> mOutcomes;
     QSet<QString> mChanged;
     // Repetitions must keep their local time from this date on.
@@ -1472,9 +1762,13 @@ void ICalendar::Reading::Reader::addItem(Component item)
 void ICalendar::Reading::Reader::calendarRead()
 {
     QSet<QString> series;
-    for (const Outcome &outcome : mOutcomes)
+    std::map<QString, std::vector<const Change *>> changesOf;
+    for (const Outcome &outcome : mOutcomes) {
         if (!outcome.changes)
             series.insert(outcome.named.uid);
+        else if (outcome.change)
+            changesOf[outcome.named.uid].push_back(&*outcome.change);
+    }
     for (Outcome &outcome : mOutcomes) {
         // A changed occurrence is named with its series, where the calendar has that.
         if (outcome.changes && series.contains(outcome.named.uid))
@@ -1485,7 +1779,8 @@ void ICalendar::Reading::Reader::calendarRead()
             skipped.detail = detail;
             result.skipped.push_back(skipped);
         };
-        if (outcome.late && mChanged.contains(outcome.named.uid))
+        if (outcome.late && mChanged.contains(outcome.named.uid) && outcome.entry
+            && (!outcome.placement || !applyChanges(*outcome.entry, *outcome.placement, changesOf[outcome.named.uid])))
             skip(SkipReason::ChangedOccurrences, QString());
         else if (outcome.entry && result.entries.size() == kMaxEntries)
             skip(SkipReason::TooLarge, QStringLiteral("more than %1 reminders").arg(kMaxEntries));
@@ -1545,6 +1840,26 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
     }
     if (hasProperty(item, ICAL_RECURRENCEID_PROPERTY)) {
         out.changes = true;
+        Change change;
+        change.cancelled = icalcomponent_get_status(item) == ICAL_STATUS_CANCELLED;
+        change.title = title;
+        Timing timing;
+        QByteArray zone;
+        if (const QString error = unreadable(item); !error.isEmpty())
+            change.problem = Problem{SkipReason::Unreadable, error};
+        else if (const auto problem = timeOf(icalcomponent_get_first_property(item, ICAL_RECURRENCEID_PROPERTY),
+                                             change.occurrence, zone))
+            change.problem = problem;
+        else if (icaltime_is_null_time(change.occurrence) || !dateOf(change.occurrence).isValid())
+            change.problem = Problem{SkipReason::NoStart, QString()};
+        // One that changes all the occurrences from there on is a series of its own.
+        else if (icalproperty_get_first_parameter(icalcomponent_get_first_property(item, ICAL_RECURRENCEID_PROPERTY),
+                                                  ICAL_RANGE_PARAMETER))
+            change.problem = Problem{SkipReason::ChangedOccurrences, QString()};
+        else if (const auto problem = timingOf(item, task, timing); problem && !change.cancelled)
+            change.problem = problem;
+        change.start = timing.start;
+        out.change = change;
         return skip({SkipReason::ChangedOccurrences, QString()});
     }
     const icalproperty_status status = icalcomponent_get_status(item);
@@ -1561,22 +1876,30 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
     const icaltimetype &start = timing.start;
     // From here on, a changed occurrence anywhere in the calendar comes first.
     out.late = true;
-    if (hasProperty(item, ICAL_EXDATE_PROPERTY) || hasProperty(item, ICAL_EXRULE_PROPERTY))
+    icalproperty *rule = icalcomponent_get_first_property(item, ICAL_RRULE_PROPERTY);
+    // Dates taken out of a repetition are held; a rule of dates taken out is not.
+    if (hasProperty(item, ICAL_EXRULE_PROPERTY) || (!rule && hasProperty(item, ICAL_EXDATE_PROPERTY)))
         return skip({SkipReason::SkipsDates, QString()});
     if (hasProperty(item, ICAL_RDATE_PROPERTY))
         return skip({SkipReason::ExtraDates, QString()});
 
     const QDate startDate = dateOf(start);
     Mapped mapped;
-    icalproperty *rule = icalcomponent_get_first_property(item, ICAL_RRULE_PROPERTY);
+    // A rule beyond the five repetitions.
+    std::optional<Rule> rich;
     if (rule && icalcomponent_get_next_property(item, ICAL_RRULE_PROPERTY))
         return skip({SkipReason::Repetition, QStringLiteral("by several rules")});
     if (rule) {
+        const icalrecurrencetype r = icalproperty_get_rrule(rule);
         Problem why;
-        const std::optional<Mapped> m = mapRule(icalproperty_get_rrule(rule), startDate, why);
-        if (!m)
-            return skip(why);
-        mapped = *m;
+        if (const std::optional<Mapped> m = mapRule(r, startDate, why)) {
+            mapped = *m;
+        } else {
+            QString whyNot;
+            rich = Rule::fromText(ruleText(r, start), startDate, &whyNot);
+            if (!rich)
+                return skip({SkipReason::Repetition, whyNot});
+        }
     } else {
         // A code written by this program that no RRULE expresses (weekly on no day, or a
         // code another program stored).
@@ -1592,7 +1915,8 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
     if (rule && !chargeZone(start.zone, std::min(kLastZoneYear, std::max(start.year, mFrom.year()) + kYearsChecked)))
         return skip(tooManyChanges(start.zone));
     QDateTime absolute;
-    const Shift shift = alarmShift(item, timing, rule != nullptr, absolute);
+    QList<int> warnings;
+    const Shift shift = alarmShift(item, timing, rule != nullptr, absolute, warnings);
 
     // The reminder rings on its first date and time, and on the dates its repetition gives from
     // there; every occurrence from now on must ring just then on this computer's clock.
@@ -1609,14 +1933,90 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
     // On the local wall clock already, a repetition keeps its time; only a monthly or yearly one
     // whose alarm falls on another day need not keep its dates.
     const bool onLocalClock = start.is_date || !start.zone;
-    if (rule && onLocalClock && (!byMonth || momentOf(start, startDate, shift).date() == startDate)) {
+    const QString setIn = !start.zone             ? QString()
+                          : timing.zone.isEmpty() ? QStringLiteral("set in UTC")
+                                                  : QStringLiteral("set in %1").arg(QString::fromUtf8(timing.zone));
+    std::optional<Rule> local;
+    if (rich) {
+        // The first occurrence from now sets the time of day; the k-th occurrence of the rule
+        // from the reminder's date must then ring just when the event's k-th does.
+        icaltimetype wall = start;
+        wall.zone = nullptr;
+        const QDate last = std::min(lastDate, mFrom.addYears(kYearsChecked));
+        if (mSteps > kStepsBudget)
+            return skip({SkipReason::TooComplex, QStringLiteral("too many occurrences to work out")});
+        // A rule without a count starts where asked; one with a count is stepped through from its
+        // start, as libical counts.
+        const auto stepper = [&](const Rule &r, const QDate &date, const icaltimetype &dtstart, const QDate &on) {
+            icalrecur_iterator *it = icalrecur_iterator_new(iterable(r, date, dtstart.is_date), dtstart);
+            if (it && r.count == 0 && on > date) {
+                icaltimetype at = floating(on, QTime(0, 0));
+                at.is_date = dtstart.is_date;
+                icalrecur_iterator_set_start(it, at);
+            }
+            return it;
+        };
+        icalrecur_iterator *events = stepper(*rich, startDate, wall, mFrom);
+        for (int step = 0; events && step < kMaxSteps; ++step, ++mSteps) {
+            const icaltimetype e = icalrecur_iterator_next(events);
+            if (icaltime_is_null_time(e) || dateOf(e) > last)
+                break;
+            if (dateOf(e) >= mFrom) {
+                const QDateTime moment = momentOf(start, dateOf(e), shift);
+                if (moment.isValid())
+                    take(dateOf(e), moment);
+                break;
+            }
+        }
+        if (events)
+            icalrecur_iterator_free(events);
+        if (!first.isValid()) {
+            const QDateTime moment = momentOf(start, startDate, shift);
+            if (moment.isValid())
+                take(startDate, moment);
+        }
+        local = *rich;
+        if (local->frequency == Rule::Frequency::Weekly)
+            local->weekdays = rotated(local->weekdays, days);
+        if (local->until.isValid())
+            local->until = local->until.addDays(days);
+        if (first.isValid() && time.isValid() && (!onLocalClock || days != 0)) {
+            events = stepper(*rich, startDate, wall, mFrom);
+            icalrecur_iterator *ours = stepper(*local, first, floating(first, time), mFrom.addDays(days));
+            int compared = 0;
+            for (int step = 0; events && ours && step < kMaxSteps && compared < kOccurrencesChecked;
+                 ++step, mSteps += 2) {
+                const icaltimetype e = icalrecur_iterator_next(events), l = icalrecur_iterator_next(ours);
+                const bool eventDone = icaltime_is_null_time(e) || dateOf(e) > last;
+                if (eventDone && icaltime_is_null_time(l))
+                    break;
+                if (!eventDone && dateOf(e) < mFrom)
+                    continue;
+                ++compared;
+                const QDateTime moment = eventDone ? QDateTime() : momentOf(start, dateOf(e), shift);
+                const QDateTime expected = icaltime_is_null_time(l) ? QDateTime() : QDateTime(dateOf(l), time, Qt::UTC);
+                if (eventDone && expected.isValid() && expected.date() > last)
+                    break;
+                if ((moment.isValid() && moment == expected)
+                    || (!eventDone && !onLocalClock && skipped(start, dateOf(e), shift)))
+                    continue;
+                problem = moment.isValid() && moment.time() != time ? Problem{SkipReason::LocalTimeChanges, setIn}
+                          : days != 0 ? Problem{SkipReason::AlarmOnAnotherDay, daysText(days)}
+                                      : Problem{SkipReason::LocalTimeChanges, setIn};
+                break;
+            }
+            if (events)
+                icalrecur_iterator_free(events);
+            if (ours)
+                icalrecur_iterator_free(ours);
+        }
+        if (problem)
+            return skip(*problem);
+    } else if (rule && onLocalClock && (!byMonth || momentOf(start, startDate, shift).date() == startDate)) {
         const QDateTime moment = momentOf(start, startDate, shift);
         if (moment.isValid())
             take(startDate, moment);
     } else if (rule) {
-        const QString setIn = !start.zone             ? QString()
-                              : timing.zone.isEmpty() ? QStringLiteral("set in UTC")
-                                                      : QStringLiteral("set in %1").arg(QString::fromUtf8(timing.zone));
         bool any = false;
         forEachOccurrence(mapped.repetition, mapped.days, startDate, mFrom, lastDate, [&](qint64 k, const QDate &date) {
             const QDateTime moment = momentOf(start, date, shift);
@@ -1666,13 +2066,43 @@ ICalendar::Reading::Reader::Outcome ICalendar::Reading::Reader::readItem(icalcom
         reminder.message = exact;
     const QString storedDays =
         QString::fromUtf8(QByteArray::fromPercentEncoding(xProperty(item, kWeekdaysProperty).toUtf8()));
-    if (mapped.repetition == Repetition::Weekly && rule) {
+    if (local) {
+        // The row says the closest of the five; weekdays as this program wrote them, where the same.
+        reminder.weekdays = storedDays;
+        Recurrence::setRule(reminder, local);
+        if (reminder.repetition == Repetition::Weekly
+            && Weekdays::Mask(storedDays) == Weekdays::Mask(reminder.weekdays))
+            reminder.weekdays = storedDays;
+    } else if (mapped.repetition == Repetition::Weekly && rule) {
         const unsigned weekdays = rotated(mapped.days, days);
         reminder.weekdays =
             Weekdays::Mask(storedDays) == weekdays ? storedDays : Weekdays::Text(Weekdays::Ticked(weekdays));
     } else {
         reminder.weekdays = storedDays;
     }
+    if (rule) {
+        // The occurrences taken out, by the local date each would have rung on.
+        for (icalproperty *p = icalcomponent_get_first_property(item, ICAL_EXDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(item, ICAL_EXDATE_PROPERTY)) {
+            icaltimetype taken;
+            QByteArray zone;
+            if (const std::optional<Problem> problem = timeOf(p, taken, zone))
+                return skip(*problem);
+            if (const std::optional<QDate> date = occurrenceOn(start, taken)) {
+                const QDateTime moment = momentOf(start, *date, shift);
+                // One past what can be written again is past every occurrence that matters.
+                if (moment.isValid() && moment.date().year() <= kLastWrittenYear
+                    && !reminder.details.skipped.contains(moment.date()))
+                    reminder.details.skipped.append(moment.date());
+            }
+        }
+        std::sort(reminder.details.skipped.begin(), reminder.details.skipped.end());
+        out.placement = Placement{start, shift};
+    }
+    reminder.details.warnings = warnings;
+    reminder.details.sound =
+        QString::fromUtf8(QByteArray::fromPercentEncoding(xProperty(item, kSoundProperty).toUtf8()));
+    reminder.details.swellSeconds = std::max(0, xProperty(item, kSwellProperty).toInt());
     out.entry = Entry{reminder, uid};
     return out;
 }
@@ -1770,7 +2200,7 @@ const icaltimezone *ICalendar::Reading::Reader::zoneNamed(const QByteArray &tzid
 // year; one at a moment of its own only where the item rings once (absolute says when). Without
 // one, the item's base: a task's due time.
 Shift ICalendar::Reading::Reader::alarmShift(icalcomponent *item, const Timing &timing, bool repeats,
-                                             QDateTime &absolute)
+                                             QDateTime &absolute, QList<int> &warnings)
 {
     struct Choice
     {
@@ -1780,6 +2210,7 @@ Shift ICalendar::Reading::Reader::alarmShift(icalcomponent *item, const Timing &
         bool absolute = false;
     };
     std::optional<Choice> best;
+    std::vector<Shift> relative;
     const icaltimetype &start = timing.start;
     const QDate date = dateOf(start);
     const QDateTime base = momentOf(start, date, timing.base);
@@ -1811,15 +2242,62 @@ Shift ICalendar::Reading::Reader::alarmShift(icalcomponent *item, const Timing &
             choice.moment = momentOf(start, date, choice.shift);
             if (!choice.moment.isValid())
                 continue;
+            relative.push_back(choice.shift);
         }
         if (!best || choice.rank < best->rank || (choice.rank == best->rank && choice.moment < best->moment))
             best = choice;
+    }
+    // An alarm at the base moment (as this program writes one) sets the time, and those before
+    // it are warnings ahead.
+    const qint64 atBase = timing.base.roughly();
+    if (std::any_of(relative.begin(), relative.end(), [&](const Shift &s) { return s.roughly() == atBase; })) {
+        for (const Shift &s : relative) {
+            const int lead = int(atBase - s.roughly());
+            if (lead > 0 && !warnings.contains(lead))
+                warnings.append(lead);
+        }
+        std::sort(warnings.begin(), warnings.end());
+        return timing.base;
     }
     if (!best)
         return timing.base;
     if (best->absolute)
         absolute = best->moment;
     return best->shift;
+}
+
+// A series' changed occurrences held by the reminder: a cancelled one as a date skipped, one
+// moved as a moved date. False when one changes what a reminder cannot hold (its title).
+bool ICalendar::Reading::Reader::applyChanges(Entry &entry, const Placement &placement,
+                                              const std::vector<const Change *> &changes)
+{
+    ReminderDetails &details = entry.reminder.details;
+    for (const Change *change : changes) {
+        if (change->problem)
+            return false;
+        const std::optional<QDate> on = occurrenceOn(placement.start, change->occurrence);
+        if (!on)
+            continue; // names no occurrence
+        const QDateTime was = momentOf(placement.start, *on, placement.shift);
+        if (!was.isValid())
+            return false;
+        if (change->cancelled) {
+            if (was.date().year() <= kLastWrittenYear && !details.skipped.contains(was.date()))
+                details.skipped.append(was.date());
+            continue;
+        }
+        if (change->title != entry.reminder.message && asReadBack(entry.reminder.message) != change->title)
+            return false;
+        const QDateTime moved = momentOf(change->start, dateOf(change->start), placement.shift);
+        if (!moved.isValid() || std::max(was.date().year(), moved.date().year()) > kLastWrittenYear)
+            return false;
+        if (moved != was)
+            details.moved.append({was.date(), moved.date(), moved.time()});
+    }
+    std::sort(details.skipped.begin(), details.skipped.end());
+    std::sort(details.moved.begin(), details.moved.end(),
+              [](const ReminderDetails::Moved &a, const ReminderDetails::Moved &b) { return a.from < b.from; });
+    return true;
 }
 
 ICalendar::Reading::Reading(const QByteArray &text, qsizetype maxBytes, const QDateTime &now)

@@ -30,9 +30,23 @@ QString nameOf(const ICalendar::Read &read, const Reminder &reminder)
 
 QString fingerprint(const Reminder &r)
 {
-    const QString values = QStringList{QString::number(int(r.repetition)), r.date.toString(Qt::ISODate),
-                                       r.time.toString(Qt::ISODate), r.message, r.weekdays}
-                               .join(QChar(0x1f));
+    QStringList parts{QString::number(int(r.repetition)), r.date.toString(Qt::ISODate), r.time.toString(Qt::ISODate),
+                      r.message, r.weekdays};
+    // Only where there are details, so that the records of reminders without them keep theirs.
+    const ReminderDetails &d = r.details;
+    if (!d.isEmpty()) {
+        QStringList skipped, moved, warnings;
+        for (const QDate &date : d.skipped)
+            skipped << date.toString(Qt::ISODate);
+        for (const ReminderDetails::Moved &m : d.moved)
+            moved << m.from.toString(Qt::ISODate) + QLatin1Char('>') + m.date.toString(Qt::ISODate) + QLatin1Char('T')
+                         + m.time.toString(Qt::ISODate);
+        for (const int w : d.warnings)
+            warnings << QString::number(w);
+        parts << d.rule << skipped.join(QLatin1Char(',')) << moved.join(QLatin1Char(','))
+              << warnings.join(QLatin1Char(',')) << d.sound << QString::number(d.swellSeconds);
+    }
+    const QString values = parts.join(QChar(0x1f));
     return QString::fromLatin1(QCryptographicHash::hash(values.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 

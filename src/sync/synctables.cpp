@@ -90,7 +90,7 @@ private:
 bool sameValues(const Reminder &a, const Reminder &b)
 {
     return a.repetition == b.repetition && a.date == b.date && a.time == b.time && a.message == b.message
-           && a.weekdays == b.weekdays;
+           && a.weekdays == b.weekdays && a.details == b.details;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and nothing is imported twice or half.
 
 #include "calendar/calendartransfer.h"
+#include "calendar/icalendar.h"
 #include "fakes/rawdatabase.h"
 #include "fakes/testmain.h"
 #include "store/reminderdatabase.h"
@@ -37,11 +38,31 @@ struct Database
     }
 };
 
+// The row, then what the details say beyond it: "rule|skipped dates|moved from>to|warnings".
 QString describe(const Reminder &r)
 {
-    return QStringLiteral("%1|%2|%3|%4|%5")
-        .arg(int(r.repetition))
-        .arg(r.date.toString(Qt::ISODate), r.time.toString(QStringLiteral("HH:mm:ss")), r.weekdays, r.message);
+    QString row =
+        QStringLiteral("%1|%2|%3|%4|%5")
+            .arg(int(r.repetition))
+            .arg(r.date.toString(Qt::ISODate), r.time.toString(QStringLiteral("HH:mm:ss")), r.weekdays, r.message);
+    const ReminderDetails &d = r.details;
+    if (d.isEmpty())
+        return row;
+    QStringList skipped, moved, warnings;
+    for (const QDate &date : d.skipped)
+        skipped << date.toString(Qt::ISODate);
+    for (const ReminderDetails::Moved &m : d.moved)
+        moved << m.from.toString(Qt::ISODate) + QLatin1Char('>') + m.date.toString(Qt::ISODate) + QLatin1Char(' ')
+                     + m.time.toString(QStringLiteral("HH:mm"));
+    for (const int w : d.warnings)
+        warnings << QString::number(w);
+    row += QLatin1Char('|')
+           + QStringList{d.rule, skipped.join(QLatin1Char(',')), moved.join(QLatin1Char(',')),
+                         warnings.join(QLatin1Char(','))}
+                 .join(QLatin1Char('|'));
+    if (!d.sound.isEmpty() || d.swellSeconds)
+        row += QStringLiteral("|%1 %2").arg(d.sound).arg(d.swellSeconds);
+    return row;
 }
 
 QStringList describeAll(ReminderStore &store)
@@ -54,6 +75,8 @@ QStringList describeAll(ReminderStore &store)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Reminder)
 
 class TestICalendar : public QObject
 {
@@ -117,6 +140,48 @@ private slots:
         QCOMPARE(int(to.store.all().size()), int(set.size()));
     }
 
+    // Each kind beyond the five comes back from its export as it was, details and all, in the
+    // shape other programs read.
+    void richKindsRoundTrip_data()
+    {
+        QTest::addColumn<Reminder>("reminder");
+        QTest::addColumn<QByteArrayList>("lines");
+        const auto make = [](Repetition repetition, QDate date, QTime time, QString weekdays, ReminderDetails d) {
+            return Reminder{0, repetition, date, time, QStringLiteral("Kind"), weekdays, d};
+        };
+        QTest::newRow("every 2 weeks on Mon, Thu, until, a date skipped")
+            << make(Repetition::Weekly, QDate(2026, 6, 1), QTime(9, 30), "Mon,Thu",
+                    {"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;UNTIL=20270131", {QDate(2026, 6, 15)}, {}, {}, {}, 0})
+            << QByteArrayList{"RRULE:FREQ=WEEKLY;UNTIL=20270131T235959;INTERVAL=2;BYDAY=MO,TH",
+                              "EXDATE:20260615T093000"};
+        QTest::newRow("last Fri, 10 times, one moved")
+            << make(Repetition::EveryMonth, QDate(2026, 6, 26), QTime(18, 0), {},
+                    {"FREQ=MONTHLY;BYDAY=-1FR;COUNT=10", {}, {{QDate(2026, 7, 31), QDate(2026, 8, 1), QTime(10, 0)}}})
+            << QByteArrayList{"RRULE:FREQ=MONTHLY;COUNT=10;BYDAY=-1FR", "RECURRENCE-ID:20260731T180000",
+                              "DTSTART:20260801T100000"};
+        QTest::newRow("every 3 days, warnings ahead") << make(Repetition::EveryDay, QDate(2026, 6, 2), QTime(7, 0), {},
+                                                              {"FREQ=DAILY;INTERVAL=3", {}, {}, {900, 86400}, {}, 0})
+                                                      << QByteArrayList{"TRIGGER:-PT15M", "TRIGGER:-P1D"};
+        QTest::newRow("yearly on the 2nd Tue, own sound")
+            << make(Repetition::EveryYear, QDate(2026, 6, 9), QTime(8, 0), {},
+                    {"FREQ=YEARLY;BYMONTH=6;BYDAY=2TU", {}, {}, {}, QStringLiteral("/home/ada/bell one.wav"), 30})
+            << QByteArrayList{"RRULE:FREQ=YEARLY;BYDAY=2TU;BYMONTH=6"};
+        QTest::newRow("weekly of the five, a date skipped, a warning")
+            << make(Repetition::Weekly, QDate(2026, 6, 1), QTime(12, 0), "Mon", {{}, {QDate(2026, 6, 8)}, {}, {300}})
+            << QByteArrayList{"RRULE:FREQ=WEEKLY;BYDAY=MO", "EXDATE:20260608T120000", "TRIGGER:-PT5M"};
+    }
+    void richKindsRoundTrip()
+    {
+        QFETCH(Reminder, reminder);
+        QFETCH(QByteArrayList, lines);
+        const QByteArray text = ICalendar::write({reminder}, {{0, QStringLiteral("u")}}, Stamp).text;
+        for (const QByteArray &line : lines)
+            QVERIFY2(text.contains("\r\n" + line + "\r\n"), text.constData());
+        const ICalendar::Read read = ICalendar::read(text, std::numeric_limits<qsizetype>::max(), Now);
+        QCOMPARE(read.entries.size(), std::size_t(1));
+        QCOMPARE(describe(read.entries.front().reminder), describe(reminder));
+    }
+
     void initTestCase()
     {
         // The files' times are read on this clock (the test's environment, see CMakeLists.txt).
@@ -131,9 +196,22 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QStringList>("reasons");
         QTest::newRow("groupware week with a zone")
-            << "groupware-weekly.ics" << QStringList{"3|2026-01-05|09:20:00|Mon, Wed,Fri|Team stand-up, room 4"}
-            << QStringList{"1 event repeats at a longer interval: \u201cPayroll run\u201d (every 2 months)",
-                           "1 event skips some dates: \u201cRetrospective\u201d"};
+            << "groupware-weekly.ics"
+            << QStringList{"3|2026-01-05|09:20:00|Mon, Wed,Fri|Team stand-up, room 4",
+                           "3|2026-01-08|15:00:00|Thu|Retrospective||2026-01-22||",
+                           "4|2026-01-15|10:00:00||Payroll run|FREQ=MONTHLY;INTERVAL=2|||"}
+            << QStringList();
+        // Google (an end in UTC, a date taken out), Thunderbird (every 2 months on the 2nd Tue,
+        // one moved), Evolution (every 2 days 20 times, one cancelled, a warning ahead).
+        QTest::newRow("rules, dates taken out and moved")
+            << "rules-elsewhere.ics"
+            << QStringList{"2|2026-05-05|07:00:00||Swimming|FREQ=DAILY;INTERVAL=2;COUNT=20|2026-05-07||3600",
+                           "3|2026-05-04|18:20:00|Mon|Yoga|FREQ=WEEKLY;BYDAY=MO;UNTIL=20260629|2026-05-25||",
+                           "4|2026-05-12|18:45:00||Book club|FREQ=MONTHLY;INTERVAL=2;BYDAY=2TU||"
+                           "2026-07-14>2026-07-16 18:45|"}
+            << QStringList{"1 event has moved or cancelled single occurrences: \u201cDinner\u201d",
+                           "1 event repeats in a way no reminder can: \u201cRent\u201d (on the 31st, skipping "
+                           "shorter months)"};
         QTest::newRow("all-day birthday")
             << "birthday.ics" << QStringList{QStringLiteral("5|1990-12-10|00:00:00||Ada's birthday 🎂")}
             << QStringList();
@@ -209,19 +287,24 @@ private slots:
         QCOMPARE(describeAll(db.store), rows);
     }
 
-    // A weekly meeting set in New York moves on a Berlin clock for weeks each spring and autumn.
+    // A weekly meeting set in New York moves on a Berlin clock for weeks each spring and autumn;
+    // so does one every 2 weeks, 60 times.
     void foreignSeasonsAreSkipped()
     {
         Database db;
-        const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:ny\r\n"
-                                "DTSTART;TZID=America/New_York:20260105T090000\r\nRRULE:FREQ=WEEKLY\r\n"
-                                "SUMMARY:Call New York\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:ny2\r\n"
-                                "DTSTART;TZID=America/New_York:20260105T210000\r\nSUMMARY:Late call\r\n"
-                                "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        const QByteArray text =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:ny\r\n"
+            "DTSTART;TZID=America/New_York:20260105T090000\r\nRRULE:FREQ=WEEKLY\r\n"
+            "SUMMARY:Call New York\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:ny3\r\n"
+            "DTSTART;TZID=America/New_York:20260105T090000\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=60\r\n"
+            "SUMMARY:Fortnightly call\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:ny2\r\n"
+            "DTSTART;TZID=America/New_York:20260105T210000\r\nSUMMARY:Late call\r\n"
+            "END:VEVENT\r\nEND:VCALENDAR\r\n";
         const auto summary = CalendarTransfer::importText(db.store, text, QStringLiteral("ny.ics"), Now);
-        QCOMPARE(summary.text(), QStringLiteral("1 reminder imported, 1 skipped\n1 event changes its time of day on "
-                                                "this computer's clock: \u201cCall New York\u201d (set in "
-                                                "America/New_York)"));
+        QCOMPARE(summary.text(),
+                 QStringLiteral("1 reminder imported, 2 skipped\n2 events change their time of day on this "
+                                "computer's clock: \u201cCall New York\u201d (set in America/New_York), "
+                                "\u201cFortnightly call\u201d (set in America/New_York)"));
         // Once, it is simply that instant on the local clock: 21:00 in New York is 03:00 here.
         QCOMPARE(describeAll(db.store), QStringList{"1|2026-01-06|03:00:00||Late call"});
     }
@@ -244,11 +327,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll().replace("Berlin:20260105T093000", "Berlin:27000105T093000");
         const auto summary = CalendarTransfer::importText(db.store, text, QStringLiteral("far.ics"), Now);
-        QCOMPARE(summary.reasonLines(),
-                 (QStringList{"1 event repeats at a longer interval: \u201cPayroll run\u201d (every 2 months)",
-                              "1 event skips some dates: \u201cRetrospective\u201d",
-                              "1 event is in a time zone not known here: \u201cTeam stand-up, room 4\u201d "
-                              "(Europe/Berlin in 2700)"}));
+        QCOMPARE(summary.reasonLines(), QStringList{"1 event is in a time zone not known here: \u201cTeam stand-up, "
+                                                    "room 4\u201d (Europe/Berlin in 2700)"});
     }
 
     // Each reason is one line, naming the first few; every item is in the details and, for
@@ -260,7 +340,7 @@ private slots:
             body += "BEGIN:VEVENT\r\nUID:c" + QByteArray::number(i)
                     + "\r\nDTSTART:20260105T090000\r\nSTATUS:CANCELLED\r\nSUMMARY:Gone " + QByteArray::number(i)
                     + "\r\nEND:VEVENT\r\n";
-        body += "BEGIN:VTODO\r\nUID:t\r\nDUE:20260105T090000\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\nSUMMARY:Bins\r\n"
+        body += "BEGIN:VTODO\r\nUID:t\r\nDUE:20260105T090000\r\nRRULE:FREQ=HOURLY;INTERVAL=2\r\nSUMMARY:Bins\r\n"
                 "END:VTODO\r\n"
                 + QByteArray("BEGIN:VEVENT\r\nUID:same\r\nDTSTART:20260105T090000\r\nSUMMARY:Twice\r\nEND:VEVENT\r\n")
                       .repeated(2)
@@ -270,12 +350,12 @@ private slots:
         QCOMPARE(
             summary.text(),
             QStringLiteral("1 reminder imported, 1 listed twice in the file, 3001 skipped\n"
-                           "1 task repeats at a longer interval: \u201cBins\u201d (every 2 weeks)\n"
+                           "1 task repeats in a way no reminder can: \u201cBins\u201d (every 2 hours)\n"
                            "3000 events are cancelled: \u201cGone 0\u201d, \u201cGone 1\u201d, \u201cGone 2\u201d, "
                            "\u201cGone 3\u201d, \u201cGone 4\u201d, and 2995 more"));
         const QStringList details = summary.details().split(QLatin1Char('\n'));
         QCOMPARE(details.size(), 3001);
-        QCOMPARE(details.last(), QStringLiteral("\u201cBins\u201d: repeats at a longer interval (every 2 weeks)"));
+        QCOMPARE(details.last(), QStringLiteral("\u201cBins\u201d: repeats in a way no reminder can (every 2 hours)"));
         const QJsonObject json = QJsonDocument::fromJson(summary.json()).object();
         QCOMPARE(json.value(QStringLiteral("listedTwice")).toInt(), 1);
         const QJsonArray items = json.value(QStringLiteral("items")).toArray();

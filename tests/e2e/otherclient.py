@@ -8,6 +8,8 @@ versions of an event, property by property.
                                                    repeating event so named; prints its UID
   otherclient.py compare BEFORE AFTER SUMMARY      exit 0 when AFTER is BEFORE with only the SUMMARY
                                                    changed to SUMMARY; else prints what differs
+  otherclient.py occurrences COLLECTION SUMMARY    the first 20 starts (YYYYMMDDTHHMMSS) of the event
+                                                   so named, as dateutil expands its RRULE and EXDATEs
 """
 import re
 import sys
@@ -103,6 +105,22 @@ def main(command, *args):
             event.data = text
             event.save()
             print(next(l for l in lines if l.startswith("UID:"))[4:])
+            return 0
+        print(f"no event named {args[1]}", file=sys.stderr)
+        return 1
+    elif command == "occurrences":
+        from dateutil.rrule import rrulestr
+
+        for event in collection(args[0]).events():
+            lines = unfolded(event.data)
+            if f"SUMMARY:{args[1]}" not in lines:
+                continue
+            # The series alone, its floating start and dates as dateutil takes them.
+            series = lines[lines.index("BEGIN:VEVENT"):]
+            series = series[: series.index("END:VEVENT")]
+            rule = "\n".join(l for l in series if re.match(r"(DTSTART|RRULE|EXDATE)[;:]", l))
+            starts = rrulestr(rule, forceset=True)
+            print(" ".join(start.strftime("%Y%m%dT%H%M%S") for _, start in zip(range(20), starts)))
             return 0
         print(f"no event named {args[1]}", file=sys.stderr)
         return 1

@@ -2,7 +2,7 @@
 # Another client's event on a server of another make (Xandikos), renamed here: it comes back with
 # only its SUMMARY changed, every other property, parameter and component as it was, still at
 # 09:30 Europe/Berlin. And an occurrence that other client skips (an EXDATE) on a repeating
-# reminder leaves the reminder here and the skip on the server.
+# reminder is skipped here too, and stays so on the server.
 . "$(dirname "$0")/lib.sh"
 need_xandikos
 export TZ=UTC # away from the event's zone, so that a zone dropped shows in the time
@@ -79,6 +79,8 @@ else
   on a --sync >"$WORK/round.log" 2>&1
   other show "$cal" "$uid" | grep -q '^EXDATE.*:20270303' \
     || wrong+=$'\n'"the skipped occurrence is gone from the server: $(other show "$cal" "$uid")"
+  [ "$(db_on a "select Skipped from tblReminderDetails")" = 2027-03-03 ] \
+    || wrong+=$'\n'"the skipped occurrence is not skipped here: $(db_on a "select * from tblReminderDetails")"
 fi
 [ -z "$wrong" ] || fail "with the other client:$wrong"
-pass "an occurrence skipped by the other client: the reminder stays here, the skip on the server ($(paste -sd ' ' "$WORK/round.log"))"
+pass "an occurrence skipped by the other client: skipped here too, and on the server ($(paste -sd ' ' "$WORK/round.log"))"

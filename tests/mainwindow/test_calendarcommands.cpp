@@ -23,25 +23,28 @@ private slots:
         ZoneGuard zone("Europe/Berlin");
         Harness h;
         MainWindow &f = h.load();
-        h.tp.fileDialog.answer = Data + QStringLiteral("/groupware-weekly.ics");
+        h.tp.fileDialog.answer = Data + QStringLiteral("/rules-elsewhere.ics");
         QTest::mouseClick(f.importButton, Qt::LeftButton);
         QCOMPARE(h.tp.fileDialog.shownFilter, QStringLiteral("iCalendar (*.ics)"));
-        QCOMPARE(h.tp.messages.boxes.size(), 1);
+        // Read a slice at a time: on a busy machine it may take more than the first.
+        QTRY_COMPARE(h.tp.messages.boxes.size(), 1);
         // A line for each reason in the box; every item in its details.
         QCOMPARE(h.tp.messages.boxes[0].text,
-                 QStringLiteral("1 reminder imported, 2 skipped.\n"
-                                "1 event repeats at a longer interval: \u201cPayroll run\u201d (every 2 months)\n"
-                                "1 event skips some dates: \u201cRetrospective\u201d"));
+                 QStringLiteral("3 reminders imported, 2 skipped.\n"
+                                "1 event has moved or cancelled single occurrences: \u201cDinner\u201d\n"
+                                "1 event repeats in a way no reminder can: \u201cRent\u201d (on the 31st, skipping "
+                                "shorter months)"));
         QCOMPARE(h.tp.messages.boxes[0].details,
-                 QStringLiteral("\u201cRetrospective\u201d: skips some dates\n"
-                                "\u201cPayroll run\u201d: repeats at a longer interval (every 2 months)"));
+                 QStringLiteral("\u201cDinner\u201d: has moved or cancelled single occurrences\n"
+                                "\u201cRent\u201d: repeats in a way no reminder can (on the 31st, skipping shorter "
+                                "months)"));
         QCOMPARE(h.tp.messages.boxes[0].icon, MessageIcon::None);
-        QCOMPARE(h.rows(), 1);
-        QCOMPARE(h.cell(0, Column::Option), QStringLiteral("Remind weekly"));
+        QCOMPARE(h.rows(), 3);
+        QCOMPARE(h.cell(0, Column::Option), QStringLiteral("Weekly on Mon, until 29 Jun 2026"));
 
         h.tp.fileDialog.answer = Data + QStringLiteral("/birthday.ics");
         QTest::mouseClick(f.importButton, Qt::LeftButton);
-        QCOMPARE(h.rows(), 2);
+        QCOMPARE(h.rows(), 4);
         QCOMPARE(h.cell(0, Column::Option), QStringLiteral("Remind every year"));
     }
 

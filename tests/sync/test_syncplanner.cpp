@@ -118,9 +118,9 @@ private slots:
         QCOMPARE(plan.removedHere, stored ? 1 : 0);
     }
 
-    // Another program skips a date of a repeating reminder: the reminder stays as it was and is
-    // named, and the resource is not written over.
-    void anExceptionFromAnotherProgramKeepsTheReminder()
+    // Another program skips a date of a repeating reminder: the reminder here takes it, and has
+    // nothing to send back.
+    void aDateSkippedByAnotherProgramIsTakenHere()
     {
         QByteArray text = written(lunch());
         text.replace("RRULE:", "EXDATE:20260112T120000\r\nRRULE:");
@@ -128,15 +128,14 @@ private slots:
         const std::map<QString, SyncRecord> records{{kHref, recordOf(lunch())}};
         const SyncPlanner::Merge plan =
             SyncPlanner::merge({lunch()}, records, {}, listing, {{kHref, onServer(text, QStringLiteral("\"2\""))}});
-        QVERIFY(plan.changes.removed.empty() && plan.changes.changed.empty() && plan.changes.droppedRecords.empty());
-        QCOMPARE(plan.leftAsWas.size(), 1);
-        QVERIFY2(plan.leftAsWas.front().contains(QLatin1String("skip some dates")), qPrintable(plan.leftAsWas.front()));
-        QCOMPARE(plan.changes.records.size(), std::size_t(1));
-        const SyncRecord &kept = plan.changes.records.front();
-        QCOMPARE(kept.reminderId, qint64(1));
-        QCOMPARE(kept.etag, QStringLiteral("\"2\""));
-        std::map<QString, SyncRecord> after{{kHref, kept}};
-        QVERIFY(SyncPlanner::push({lunch()}, after, {}, QStringLiteral("/cal/"), QDateTime()).jobs.empty());
+        QVERIFY(plan.leftAsWas.isEmpty());
+        QCOMPARE(plan.changes.changed.size(), std::size_t(1));
+        const SyncChanges::Changed &changed = plan.changes.changed.front();
+        QCOMPARE(changed.after.details.skipped, QList<QDate>{QDate(2026, 1, 12)});
+        Reminder here = changed.after;
+        here.id = changed.before.id;
+        std::map<QString, SyncRecord> after{{kHref, changed.record}};
+        QVERIFY(SyncPlanner::push({here}, after, {}, QStringLiteral("/cal/"), QDateTime()).jobs.empty());
     }
 
     // An event another program made, edited here (on a UTC clock): only the title, the start (in
@@ -184,6 +183,37 @@ private slots:
                          "DTEND;TZID=Europe/Berlin:" + start.left(9) + QByteArray::number(start.mid(9, 2).toInt() + 1)
                              + start.mid(11));
         QCOMPARE(plan.jobs.front().body, expected);
+    }
+
+    // Another program's event every 2 weeks with one occurrence moved: here the time an hour
+    // later, a date skipped and a warning added. The date taken out and the moved occurrence are
+    // named by the new start's time, the moved one keeps its moment; the rest stays.
+    void detailsEditedIntoAnotherProgramsEvent()
+    {
+        const QByteArray event =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VEVENT\r\nUID:u1\r\n"
+            "DTSTAMP:20260101T000000Z\r\nDTSTART:20260105T093000\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\n"
+            "SUMMARY:Standup\r\nLOCATION:Room 4\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:PT0S\r\n"
+            "DESCRIPTION:Standup\r\nEND:VALARM\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:u1\r\n"
+            "DTSTAMP:20260101T000000Z\r\nRECURRENCE-ID:20260119T093000\r\n"
+            "DTSTART:20260120T093000\r\nSUMMARY:Standup\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        const ServerResource resource = onServer(event, QStringLiteral("\"1\""));
+        QCOMPARE(resource.read.entries.size(), std::size_t(1));
+        Reminder edited = resource.read.entries.front().reminder;
+        QCOMPARE(edited.details.moved,
+                 (QList<ReminderDetails::Moved>{{QDate(2026, 1, 19), QDate(2026, 1, 20), QTime(9, 30)}}));
+        SyncRecord record{kHref, 1,    QStringLiteral("\"1\""), QStringLiteral("u1"), SyncPlanner::fingerprint(edited),
+                          true,  event};
+        edited.id = 1;
+        edited.time = QTime(10, 30);
+        edited.details.skipped = {QDate(2026, 2, 2)};
+        edited.details.warnings = {900};
+        const SyncPlanner::Push plan = SyncPlanner::push({edited}, {{kHref, record}}, {}, QStringLiteral("/cal/"), {});
+        QCOMPARE(plan.jobs.size(), std::size_t(1));
+        const QByteArray &body = plan.jobs.front().body;
+        for (const char *line : {"DTSTART:20260105T103000", "EXDATE:20260202T103000", "LOCATION:Room 4",
+                                 "TRIGGER:-PT15M", "RECURRENCE-ID:20260119T103000", "DTSTART:20260120T093000"})
+            QVERIFY2(body.contains(QByteArray("\r\n") + line + "\r\n"), body.constData());
     }
 };
 
