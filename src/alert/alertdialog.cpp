@@ -70,7 +70,8 @@ AlertDialog::AlertDialog(Platform &platform, QWidget *parent)
     snoozeMenuButton->setToolTip(QStringLiteral("Snooze for another time (Alt+F)"));
     snoozeMenuButton->setArrowType(Qt::DownArrow);
     snoozeMenuButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    snoozeMenuButton->setPopupMode(QToolButton::InstantPopup);
+    // Opened by hand, not as the button's own menu: that would draw a second, smaller arrow.
+    connect(snoozeMenuButton, &QToolButton::pressed, this, &AlertDialog::openSnoozeMenu);
     place(*snoozeMenuButton, 3585, 3210, 375, 405);
     buildSnoozeMenu();
 
@@ -115,10 +116,16 @@ void AlertDialog::buildSnoozeMenu()
     connect(mTomorrowAction, &QAction::triggered, this, &AlertDialog::snoozeUntilTomorrow);
     connect(snoozeMenu->addAction(QStringLiteral("&Other time\u2026")), &QAction::triggered, this,
             &AlertDialog::chooseOtherTime);
-    snoozeMenuButton->setMenu(snoozeMenu);
     // Until told the alarm's own time: the time it rings at, to the minute.
     const QTime now = mPlatform.clock.now().time();
     setTomorrowTime(QTime(now.hour(), now.minute()));
+}
+
+void AlertDialog::openSnoozeMenu()
+{
+    if (closeAllowed() || snoozeMenu->isVisible())
+        return;
+    snoozeMenu->popup(snoozeMenuButton->mapToGlobal(QPoint(0, snoozeMenuButton->height())));
 }
 
 QString AlertDialog::intervalCaption(int seconds)
@@ -232,8 +239,8 @@ bool AlertDialog::needsRemap() const
     // with the focus keeps it: two would take it from each other for ever.
     const bool focusWanted =
         !isActiveWindow() && mMapsUnfocused == 0 && !qobject_cast<AlertDialog *>(QApplication::activeWindow());
-    // Its own "Other time…" has the focus while it is asked; a remap would hide it.
-    const bool asking = mOtherTime && mOtherTime->isVisible();
+    // Its menu or its "Other time…" is in use: a remap would take it away.
+    const bool asking = snoozeMenu->isVisible() || (mOtherTime && mOtherTime->isVisible());
     return isVisible() && !closeAllowed() && !asking && (!mExposed || focusWanted);
 }
 
@@ -423,7 +430,7 @@ bool AlertDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == snoozeButton && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
-        snoozeMenuButton->showMenu();
+        openSnoozeMenu();
         return true;
     }
     if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())

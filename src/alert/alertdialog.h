@@ -78,6 +78,7 @@ public:
     void setTomorrowTime(const QTime &time);
     QTime tomorrowTime() const { return mTomorrowTime; }
     void snoozeUntilTomorrow();
+    void openSnoozeMenu();
     // "Other time…": the dialog that asks for the moment; it answers the alert once accepted.
     void chooseOtherTime();
     SnoozeTimeDialog *otherTimeDialog() const { return mOtherTime; }

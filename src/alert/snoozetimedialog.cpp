@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
-SnoozeTimeDialog::SnoozeTimeDialog(Clock &clock, QWidget *parent) : QDialog(parent), mClock(clock)
+SnoozeTimeDialog::SnoozeTimeDialog(Clock &clock, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      mClock(clock)
 {
     setObjectName(QStringLiteral("SnoozeTimeDialog"));
     setWindowTitle(QStringLiteral("Snooze until"));

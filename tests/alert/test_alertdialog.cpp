@@ -92,27 +92,16 @@ private slots:
     {
         TestPlatform t;
         t.clock.set(QDateTime(QDate(2026, 12, 9), QTime(23, 50)));
-        // Acts inside the menu's own loop once it is up, then reports whether it was.
-        const auto inMenu = [](AlertDialog &form, const std::function<void()> &keys) {
-            auto opened = std::make_shared<bool>(false);
-            QTimer::singleShot(0, &form, [&form, keys, opened] {
-                *opened = QTest::qWaitFor([&form] { return form.snoozeMenu->isVisible(); }, 2000);
-                keys();
-            });
-            return opened;
-        };
         AlertDialog byAltF(t.platform);
         QCOMPARE(byAltF.snoozeMenuButton->accessibleName(), QStringLiteral("Snooze for\u2026"));
         QSignalSpy lengths(&byAltF, &AlertDialog::snoozedFor);
         byAltF.show();
         QVERIFY(QTest::qWaitForWindowActive(&byAltF));
-        auto opened = inMenu(byAltF, [&] {
-            for (int i = 0; i < 4; ++i)
-                QTest::keyClick(byAltF.snoozeMenu, Qt::Key_Down);
-            QTest::keyClick(byAltF.snoozeMenu, Qt::Key_Return);
-        });
         QTest::keyClick(&byAltF, Qt::Key_F, Qt::AltModifier);
-        QVERIFY(*opened);
+        QTRY_VERIFY_WITH_TIMEOUT(byAltF.snoozeMenu->isVisible(), 2000);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(byAltF.snoozeMenu, Qt::Key_Down);
+        QTest::keyClick(byAltF.snoozeMenu, Qt::Key_Return);
         QCOMPARE(lengths.size(), 1);
         QCOMPARE(lengths[0][0].toInt(), 3600);
         QVERIFY(!byAltF.isVisible());
@@ -122,14 +111,12 @@ private slots:
         QSignalSpy ends(&byDown, &AlertDialog::snoozedUntil);
         byDown.show();
         QVERIFY(QTest::qWaitForWindowActive(&byDown));
-        QStringList choices;
-        opened = inMenu(byDown, [&] {
-            for (const QAction *action : byDown.snoozeMenu->actions())
-                choices << action->text();
-            QTest::keyClick(byDown.snoozeMenu, Qt::Key_T);
-        });
         QTest::keyClick(byDown.snoozeButton, Qt::Key_Down);
-        QVERIFY(*opened);
+        QTRY_VERIFY_WITH_TIMEOUT(byDown.snoozeMenu->isVisible(), 2000);
+        QStringList choices;
+        for (const QAction *action : byDown.snoozeMenu->actions())
+            choices << action->text();
+        QTest::keyClick(byDown.snoozeMenu, Qt::Key_T);
         QCOMPARE(choices, (QStringList{"5 minutes", "10 minutes", "30 minutes", "1 hour", "2 hours", "4 hours", "",
                                        "Until &tomorrow 08:30", "&Other time\u2026"}));
         QCOMPARE(ends.size(), 1);
