@@ -19,6 +19,10 @@ echo "== Selection and listing (median of 5, offscreen)"
 "$build/bench/listbench" 1000 10000 100000
 
 echo
+echo "== Next-due selection: the table's code and the rule engine (first in ms, then each in us)"
+TZ=Europe/Berlin "$build/bench/rulebench" 1000 10000
+
+echo
 echo "== Peak resident memory with 100000 reminders listed"
 read -r rows rss < <("$build/bench/listbench" --memory 100000)
 printf '%-10s %14s\n' reminders "peak RSS (MB)"

@@ -62,14 +62,52 @@ QString field(const QString &text)
     return escaped;
 }
 
+// The list's repetition column: the five by name, a rule beyond them in words.
+QString optionName(const Reminder &r)
+{
+    return r.details.rule.isEmpty() ? repetitionName(r.repetition) : Recurrence::optionText(r);
+}
+
+// The details go in only where they are set, so a reminder without them reads as it always has.
 QJsonObject toJson(const Reminder &r)
 {
-    return QJsonObject{{QStringLiteral("id"), r.id},
+    QJsonObject object{{QStringLiteral("id"), r.id},
                        {QStringLiteral("repetition"), repetitionName(r.repetition)},
                        {QStringLiteral("date"), dateText(r.date)},
                        {QStringLiteral("time"), timeText(r.time)},
                        {QStringLiteral("weekdays"), r.weekdays},
                        {QStringLiteral("message"), r.message}};
+    const ReminderDetails &d = r.details;
+    if (!d.rule.isEmpty()) {
+        object.insert(QStringLiteral("rule"), d.rule);
+        if (const std::optional<Recurrence::Rule> rule = Recurrence::ruleOf(r))
+            object.insert(QStringLiteral("ruleText"), Recurrence::describe(*rule, r.date));
+    }
+    if (!d.skipped.isEmpty()) {
+        QJsonArray skipped;
+        for (const QDate &date : d.skipped)
+            skipped.append(dateText(date));
+        object.insert(QStringLiteral("skipped"), skipped);
+    }
+    if (!d.moved.isEmpty()) {
+        QJsonArray moved;
+        for (const ReminderDetails::Moved &m : d.moved)
+            moved.append(QJsonObject{{QStringLiteral("from"), dateText(m.from)},
+                                     {QStringLiteral("date"), dateText(m.date)},
+                                     {QStringLiteral("time"), timeText(m.time)}});
+        object.insert(QStringLiteral("moved"), moved);
+    }
+    if (!d.warnings.isEmpty()) {
+        QJsonArray warnings;
+        for (const int seconds : d.warnings)
+            warnings.append(seconds);
+        object.insert(QStringLiteral("warnings"), warnings);
+    }
+    if (!d.sound.isEmpty())
+        object.insert(QStringLiteral("sound"), d.sound);
+    if (d.swellSeconds > 0)
+        object.insert(QStringLiteral("swell"), d.swellSeconds);
+    return object;
 }
 
 QByteArray line(const QStringList &fields)
@@ -92,8 +130,8 @@ CommandAnswer list(ReminderStore &store, bool json)
         return answer;
     }
     for (const Reminder &r : reminders)
-        answer.out += line({QString::number(r.id), repetitionName(r.repetition), dateText(r.date), timeText(r.time),
-                            r.weekdays, r.message});
+        answer.out +=
+            line({QString::number(r.id), optionName(r), dateText(r.date), timeText(r.time), r.weekdays, r.message});
     return answer;
 }
 
@@ -131,6 +169,90 @@ CommandAnswer next(ReminderStore &store, bool json, const QDateTime &now, const 
     return answer;
 }
 
+// The next count occurrences of every reminder together, by moment (a reminder before a snooze
+// at the same moment, as with --next alone), snoozes waiting among them.
+CommandAnswer nextOccurrences(ReminderStore &store, int count, bool json, const QDateTime &now,
+                              const std::vector<WaitingAlarm> &waiting)
+{
+    struct Occurrence
+    {
+        QDateTime moment;
+        std::size_t row;
+        const WaitingAlarm *snooze = nullptr;
+    };
+    const std::vector<Reminder> rows = store.all();
+    std::vector<Occurrence> found;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        // A rule, skipped or moved dates through the rule engine; the five as the schedule rings them.
+        if (rows[i].details.changesOccurrences()) {
+            for (const QDateTime &at : Recurrence::nextOccurrences(rows[i], now, count))
+                found.push_back({at, i});
+            continue;
+        }
+        QDateTime from = now;
+        for (int n = 0; n < count; ++n) {
+            const std::optional<QDateTime> at = nextOccurrence(rows[i], SelectionCursor::after(from));
+            if (!at)
+                break;
+            found.push_back({*at, i});
+            from = *at;
+        }
+    }
+    for (const WaitingAlarm &alarm : waiting)
+        if (alarm.snoozeEnd.isValid() && alarm.snoozeEnd > now)
+            found.push_back({alarm.snoozeEnd.toLocalTime(), rows.size(), &alarm});
+    std::stable_sort(found.begin(), found.end(), [](const Occurrence &a, const Occurrence &b) {
+        return a.moment != b.moment ? a.moment < b.moment : (a.snooze == nullptr && b.snooze != nullptr);
+    });
+    found.resize(std::min(found.size(), std::size_t(count)));
+
+    CommandAnswer answer;
+    QJsonArray array;
+    for (const Occurrence &o : found) {
+        const QString moment = o.moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const qint64 id = o.snooze ? o.snooze->id : rows[o.row].id;
+        const QString message = o.snooze ? o.snooze->text : rows[o.row].message;
+        if (json) {
+            const auto row = std::find_if(rows.begin(), rows.end(), [id](const Reminder &r) { return r.id == id; });
+            QJsonObject object = row != rows.end() ? toJson(*row) : QJsonObject{{QStringLiteral("id"), id}};
+            object.insert(QStringLiteral("due"), moment);
+            object.insert(QStringLiteral("message"), message);
+            object.insert(QStringLiteral("snooze"), o.snooze != nullptr);
+            array.append(object);
+        } else {
+            QStringList fields{QString::number(id), moment, message};
+            if (o.snooze)
+                fields << QStringLiteral("snooze");
+            answer.out += line(fields);
+        }
+    }
+    if (json)
+        answer.out = QJsonDocument(array).toJson(QJsonDocument::Indented);
+    return answer;
+}
+
+// The first date from start on that a rule with days of the week or a month's n-th weekday picks:
+// a calendar's first occurrence is its start, so the start has to be one. Unchanged when there
+// is none within a few years (a 5th weekday a yearly rule's month seldom has).
+QDate firstPickedDate(const Recurrence::Rule &rule, const QDate &start)
+{
+    using Frequency = Recurrence::Rule::Frequency;
+    const bool byDays = rule.frequency == Frequency::Weekly && rule.weekdays != 0;
+    if (!byDays && rule.ordinal == 0)
+        return start;
+    const auto picks = [&](const QDate &d) {
+        if (byDays)
+            return (rule.weekdays & (1u << (d.dayOfWeek() - 1))) != 0;
+        if (d.dayOfWeek() != rule.weekday || (rule.frequency == Frequency::Yearly && d.month() != start.month()))
+            return false;
+        return rule.ordinal > 0 ? (d.day() - 1) / 7 + 1 == rule.ordinal : d.day() + 7 > d.daysInMonth();
+    };
+    for (QDate d = start; d < start.addYears(8); d = d.addDays(1))
+        if (picks(d))
+            return d;
+    return start;
+}
+
 CommandAnswer add(ReminderStore &store, const CommandRequest &request, const QDateTime &now)
 {
     Reminder reminder;
@@ -148,11 +270,31 @@ CommandAnswer add(ReminderStore &store, const CommandRequest &request, const QDa
             reminder.date = reminder.date.addDays(1);
     }
     CommandAnswer answer;
-    if (!reminder.date.isValid() || !reminder.time.isValid() || reminder.message.trimmed().isEmpty()) {
+    const auto refuse = [&answer](const QString &why) {
         answer.exit = ExitCode::Usage;
-        answer.error = QStringLiteral("vantrel: the reminder needs a message, a date and a time");
+        answer.error = QStringLiteral("vantrel: ") + why;
         return answer;
+    };
+    if (!reminder.date.isValid() || !reminder.time.isValid() || reminder.message.trimmed().isEmpty())
+        return refuse(QStringLiteral("the reminder needs a message, a date and a time"));
+    if (request.rule) {
+        reminder.date = firstPickedDate(*request.rule, reminder.date);
+        if (request.rule->until.isValid() && request.rule->until < reminder.date)
+            return refuse(QStringLiteral("--until %1 is before the reminder's first date %2")
+                              .arg(dateText(request.rule->until), dateText(reminder.date)));
+        Recurrence::setRule(reminder, request.rule);
     }
+    // A skipped date the reminder does not ring on is a mistake in it, not a skip.
+    for (const QDate &date : request.skipped) {
+        const std::optional<QDateTime> at = Recurrence::nextOccurrence(reminder, date.startOfDay(), /*inclusive=*/true);
+        if (!at || at->date() != date)
+            return refuse(
+                QStringLiteral("the reminder does not ring on %1, the date --skip gives").arg(dateText(date)));
+    }
+    reminder.details.skipped = request.skipped;
+    reminder.details.warnings = request.warnings;
+    reminder.details.sound = request.sound;
+    reminder.details.swellSeconds = request.swellSeconds;
     answer.out = QByteArray::number(store.add(reminder)) + '\n';
     return answer;
 }
@@ -198,7 +340,9 @@ CommandAnswer CommandRunner::run(ReminderStore &store, const CommandRequest &req
     return answering([&] {
         switch (request.action) {
         case CommandRequest::Action::List: return list(store, request.json);
-        case CommandRequest::Action::Next: return next(store, request.json, now, waiting);
+        case CommandRequest::Action::Next:
+            return request.count > 0 ? nextOccurrences(store, request.count, request.json, now, waiting)
+                                     : next(store, request.json, now, waiting);
         case CommandRequest::Action::Add: return add(store, request, now);
         case CommandRequest::Action::Remove: return remove(store, request.id);
         case CommandRequest::Action::Import:
@@ -263,8 +407,66 @@ void CommandRunner::answerLater(ReminderStore &store, const QByteArray &request,
     QObject::connect(job, &CalendarImportJob::finished, context, finish);
 }
 
+namespace {
+
+using Frequency = Recurrence::Rule::Frequency;
+
+QJsonObject ruleToJson(const Recurrence::Rule &rule)
+{
+    return QJsonObject{{QStringLiteral("frequency"), int(rule.frequency)},
+                       {QStringLiteral("interval"), rule.interval},
+                       {QStringLiteral("weekdays"), int(rule.weekdays)},
+                       {QStringLiteral("ordinal"), rule.ordinal},
+                       {QStringLiteral("weekday"), rule.weekday},
+                       {QStringLiteral("until"), dateText(rule.until)},
+                       {QStringLiteral("count"), rule.count}};
+}
+
+// Values out of range are kept as they are for problem() to name.
+Recurrence::Rule ruleFromJson(const QJsonObject &o)
+{
+    Recurrence::Rule rule;
+    rule.frequency = Frequency(o.value(QStringLiteral("frequency")).toInt(-1));
+    rule.interval = o.value(QStringLiteral("interval")).toInt();
+    rule.weekdays = unsigned(o.value(QStringLiteral("weekdays")).toInt());
+    rule.ordinal = o.value(QStringLiteral("ordinal")).toInt();
+    rule.weekday = o.value(QStringLiteral("weekday")).toInt();
+    rule.until = QDate::fromString(o.value(QStringLiteral("until")).toString(), Qt::ISODate);
+    rule.count = o.value(QStringLiteral("count")).toInt();
+    return rule;
+}
+
+// What is wrong with a rule handed over, in the words of the option that gives it.
+QString ruleProblem(const Recurrence::Rule &rule)
+{
+    if (rule.frequency < Frequency::Daily || rule.frequency > Frequency::Yearly || rule.interval < 1
+        || rule.interval > CommandRequest::kMaxInterval)
+        return QStringLiteral("--every takes a number and d, w, m or y, e.g. 2w");
+    if (rule.weekdays > 0x7f || (rule.weekdays != 0 && rule.frequency != Frequency::Weekly))
+        return QStringLiteral("--on with days of the week goes with a weekly repetition");
+    const bool monthDay = rule.frequency == Frequency::Monthly || rule.frequency == Frequency::Yearly;
+    if (rule.ordinal != 0 || rule.weekday != 0) {
+        if (!monthDay || rule.ordinal < -1 || rule.ordinal > 5 || rule.ordinal == 0 || rule.weekday < 1
+            || rule.weekday > 7)
+            return QStringLiteral("--on 2Tue or -1Fri goes with a monthly or yearly repetition");
+    }
+    if (rule.count < 0 || rule.count > CommandRequest::kMaxCount)
+        return QStringLiteral("--count takes a number from 1 to %1").arg(CommandRequest::kMaxCount);
+    if (rule.count > 0 && rule.until.isValid())
+        return QStringLiteral("give one of --until and --count");
+    return QString();
+}
+
+} // namespace
+
 QByteArray CommandRequest::toJson() const
 {
+    QJsonArray skippedDates;
+    for (const QDate &date : skipped)
+        skippedDates.append(dateText(date));
+    QJsonArray warningSeconds;
+    for (const int seconds : warnings)
+        warningSeconds.append(seconds);
     return QJsonDocument(QJsonObject{{QStringLiteral("action"), int(action)},
                                      {QStringLiteral("json"), json},
                                      {QStringLiteral("message"), message},
@@ -272,6 +474,12 @@ QByteArray CommandRequest::toJson() const
                                      {QStringLiteral("time"), time},
                                      {QStringLiteral("repetition"), repetition},
                                      {QStringLiteral("weekdays"), weekdays},
+                                     {QStringLiteral("rule"), rule ? QJsonValue(ruleToJson(*rule)) : QJsonValue()},
+                                     {QStringLiteral("skipped"), skippedDates},
+                                     {QStringLiteral("warnings"), warningSeconds},
+                                     {QStringLiteral("sound"), sound},
+                                     {QStringLiteral("swell"), swellSeconds},
+                                     {QStringLiteral("count"), count},
                                      {QStringLiteral("id"), QString::number(id)},
                                      {QStringLiteral("calendar"), QString::fromLatin1(calendar.toBase64())},
                                      {QStringLiteral("source"), source}})
@@ -294,6 +502,18 @@ bool CommandRequest::fromJson(const QByteArray &json, CommandRequest &request)
     request.time = o.value(QStringLiteral("time")).toString();
     request.repetition = o.value(QStringLiteral("repetition")).toInt(1);
     request.weekdays = o.value(QStringLiteral("weekdays")).toString();
+    request.rule.reset();
+    if (o.value(QStringLiteral("rule")).isObject())
+        request.rule = ruleFromJson(o.value(QStringLiteral("rule")).toObject());
+    request.skipped.clear();
+    for (const QJsonValue &date : o.value(QStringLiteral("skipped")).toArray())
+        request.skipped.append(QDate::fromString(date.toString(), Qt::ISODate));
+    request.warnings.clear();
+    for (const QJsonValue &seconds : o.value(QStringLiteral("warnings")).toArray())
+        request.warnings.append(seconds.toInt());
+    request.sound = o.value(QStringLiteral("sound")).toString();
+    request.swellSeconds = o.value(QStringLiteral("swell")).toInt();
+    request.count = o.value(QStringLiteral("count")).toInt();
     request.id = o.value(QStringLiteral("id")).toString().toLongLong();
     request.calendar = QByteArray::fromBase64(o.value(QStringLiteral("calendar")).toString().toLatin1());
     request.source = o.value(QStringLiteral("source")).toString();
@@ -322,8 +542,28 @@ QString CommandRequest::problem() const
         } else if (!weekdays.isEmpty()) {
             return QStringLiteral("give one of --daily, --weekly, --monthly, --yearly");
         }
+        if (rule) {
+            // The rule gives the row's repetition; one beside it would be a second repetition.
+            if (repetition != int(Repetition::Once))
+                return QStringLiteral("give one of --daily, --weekly, --monthly, --yearly, --every");
+            if (const QString why = ruleProblem(*rule); !why.isEmpty())
+                return why;
+        }
+        if (!skipped.isEmpty() && !rule && repetition == int(Repetition::Once))
+            return QStringLiteral("--skip goes with a repeating reminder");
+        if (std::any_of(skipped.begin(), skipped.end(), [](const QDate &d) { return !d.isValid(); }))
+            return QStringLiteral("--skip takes dates as YYYY-MM-DD");
+        for (qsizetype i = 0; i < warnings.size(); ++i)
+            if (warnings[i] < 60 || warnings[i] > kMaxWarningSeconds || (i > 0 && warnings[i] <= warnings[i - 1]))
+                return QStringLiteral("--warn takes times before, such as 15m,1d, each once and up to a year");
+        if (swellSeconds != 0 && swellSeconds != 10 && swellSeconds != 30 && swellSeconds != 60)
+            return QStringLiteral("--swell takes 10, 30 or 60 seconds, not \"%1\"").arg(swellSeconds);
         return QString();
     }
+    case Action::Next:
+        return count >= 0 && count <= kMaxNextCount
+                   ? QString()
+                   : QStringLiteral("--next takes a count from 1 to %1").arg(kMaxNextCount);
     case Action::Remove:
         return id > 0 ? QString() : QStringLiteral("--remove takes a reminder's ID, as --list shows it");
     case Action::Import:

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "recurrence/recurrence.h"
 #include "schedule/waitingalarms.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -31,6 +35,16 @@ struct CommandRequest
     QString time; // HH:MM
     int repetition = 1;
     QString weekdays;
+    // A repetition beyond the five (then repetition and weekdays stay as for a one-time
+    // reminder: the rule gives the closest of the five), skipped dates, warnings in seconds
+    // before each occurrence, the reminder's own sound and its swell in seconds.
+    std::optional<Recurrence::Rule> rule;
+    QList<QDate> skipped;
+    QList<int> warnings;
+    QString sound;
+    int swellSeconds = 0;
+    // Next: how many occurrences; 0 for the one alarm that rings next.
+    int count = 0;
     // Remove
     qint64 id = 0;
     // Import: the file's content, read by the command line; source names it in messages.
@@ -44,7 +58,12 @@ struct CommandRequest
                || action == Action::Refresh;
     }
 
-    // The largest calendar file an import takes.
+    // The largest calendar file an import takes, and the most occurrences --next lists.
+    static constexpr int kMaxNextCount = 1000;
+    // Bounds of --every's number, --count and a warning's lead.
+    static constexpr int kMaxInterval = 999;
+    static constexpr int kMaxCount = 9999;
+    static constexpr int kMaxWarningSeconds = 366 * 24 * 3600;
     static constexpr qint64 kMaxCalendarBytes = 64 * 1024 * 1024;
     // What is wrong with the request's values, as the command line says it; empty when nothing.
     QString problem() const;

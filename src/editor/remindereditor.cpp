@@ -14,13 +14,17 @@
 #include "store/storeddatetime.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTextDocument>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -217,6 +221,8 @@ void ReminderEditor::createControls()
     named(saveButton, QStringLiteral("saveButton"), QStringLiteral("Save Reminder"));
     place(*saveButton, 120, 5580, 7800, 405);
 
+    createMorePanel();
+
     applyProgramFonts(*this);
     FocusRing::attach(*this);
     for (QWidget *caption : std::initializer_list<QWidget *>{dateLabel, timeLabel, onceOption, everyDayOption,
@@ -250,12 +256,24 @@ void ReminderEditor::createControls()
         for (QRadioButton *option : {everyMonthOption, everyYearOption})
             option->move(option->x(), option->y() + by);
     }
+    // The part lies below the form, as wide as its frames, shown or not.
+    occurrencesText->setMinimumHeight(5 * occurrencesText->fontMetrics().lineSpacing());
+    mCollapsedHeight = height();
+    morePanel->setGeometry(optionsBox->x(), height(), optionsBox->width(), morePanel->sizeHint().height());
+    moreButton->resize(moreButton->sizeHint().expandedTo(moreButton->size()));
+    moreButton->move(optionsBox->width() - moreButton->width() - FormLayout::pixels(240),
+                     everyYearOption->geometry().center().y() - moreButton->height() / 2);
 
     // Tab follows the screen from top to bottom; a new reminder starts with its message.
-    QWidget *order[] = {dateEdit,        timeEdit,         quickButtons[0], quickButtons[1], quickButtons[2],
-                        quickButtons[3], onceOption,       everyDayOption,  weeklyOption,    weekdayBoxes[0],
-                        weekdayBoxes[1], weekdayBoxes[2],  weekdayBoxes[3], weekdayBoxes[4], weekdayBoxes[5],
-                        weekdayBoxes[6], everyMonthOption, everyYearOption, messageEdit,     saveButton};
+    QWidget *order[] = {dateEdit,          timeEdit,           quickButtons[0],   quickButtons[1],     quickButtons[2],
+                        quickButtons[3],   onceOption,         everyDayOption,    weeklyOption,        weekdayBoxes[0],
+                        weekdayBoxes[1],   weekdayBoxes[2],    weekdayBoxes[3],   weekdayBoxes[4],     weekdayBoxes[5],
+                        weekdayBoxes[6],   everyMonthOption,   everyYearOption,   moreButton,          messageEdit,
+                        saveButton,        intervalSpin,       monthlyKindCombo,  monthlyWeekdayCombo, endCombo,
+                        untilEdit,         countSpin,          skipDateEdit,      addSkipButton,       removeSkipButton,
+                        skippedList,       warningBoxes[0],    warningBoxes[1],   warningBoxes[2],     warningBoxes[3],
+                        warningBoxes[4],   customWarningBox,   customWarningSpin, customWarningUnit,   soundEdit,
+                        browseSoundButton, defaultSoundButton, swellCombo};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     messageEdit->setFocus();
@@ -286,6 +304,7 @@ void ReminderEditor::setUpWindow()
 {
     const QDateTime now = mPlatform.clock.now();
     dateEdit->setDate(now.date());
+    startMoreAt(now.date());
     // The time the user sees is the time saved: whole minutes.
     timeEdit->setTime(QTime(now.time().hour(), now.time().minute(), 0));
     setButtonFaceColors(*this);
@@ -320,6 +339,7 @@ bool ReminderEditor::eventFilter(QObject *watched, QEvent *event)
 void ReminderEditor::setReminder(const Reminder &reminder)
 {
     mReminderId = reminder.id;
+    mOpened = reminder;
     if (reminder.date.isValid())
         dateEdit->setDate(reminder.date);
     if (reminder.time.isValid())
@@ -351,6 +371,7 @@ void ReminderEditor::setReminder(const Reminder &reminder)
     const QStringList days = reminder.weekdays.split(QLatin1Char(','));
     for (std::size_t box = 0; box < weekdayBoxes.size(); ++box)
         weekdayBoxes[box]->setChecked(days.contains(Weekdays::Captions.at(int(box))));
+    showDetails(reminder);
 }
 
 std::array<QRadioButton *, 5> ReminderEditor::options() const
@@ -384,26 +405,7 @@ void ReminderEditor::save()
         return;
     }
 
-    Reminder reminder;
-    reminder.id = mReminderId.value_or(0);
-    if (everyDayOption->isChecked())
-        reminder.repetition = Repetition::EveryDay;
-    else if (weeklyOption->isChecked())
-        reminder.repetition = Repetition::Weekly;
-    else if (everyMonthOption->isChecked())
-        reminder.repetition = Repetition::EveryMonth;
-    else if (everyYearOption->isChecked())
-        reminder.repetition = Repetition::EveryYear;
-    else
-        reminder.repetition = Repetition::Once;
-
-    // Every ticked box counts, whatever the option and whether enabled.
-    std::array<bool, 7> ticked{};
-    for (std::size_t i = 0; i < weekdayBoxes.size(); ++i)
-        ticked[i] = weekdayBoxes[i]->isChecked();
-    reminder.weekdays = Weekdays::Text(ticked);
-    reminder.date = dateEdit->date();
-    reminder.time = timeEdit->time();
+    Reminder reminder = formReminder();
     reminder.message = text;
 
     constexpr int kStepUpdate = 130;

@@ -1,19 +1,15 @@
 #include "mainwindow/reminderlistmodel.h"
 
 #include "platform/windowhelpers.h"
+#include "recurrence/recurrence.h"
 
 ReminderListModel::ReminderListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 QString ReminderListModel::repetitionText(Repetition repetition)
 {
-    switch (repetition) {
-    case Repetition::Once: return QStringLiteral("Remind just this one time");
-    case Repetition::EveryDay: return QStringLiteral("Remind every day");
-    case Repetition::Weekly: return QStringLiteral("Remind weekly");
-    case Repetition::EveryMonth: return QStringLiteral("Remind every month");
-    case Repetition::EveryYear: return QStringLiteral("Remind every year");
-    }
-    return QString();
+    Reminder reminder;
+    reminder.repetition = repetition;
+    return Recurrence::optionText(reminder);
 }
 
 void ReminderListModel::setHeaders(const QStringList &headers)
@@ -63,7 +59,7 @@ QString ReminderListModel::text(int index, int column) const
     const Reminder &r = mReminders.at(std::size_t(index));
     switch (column) {
     case Message: return r.message;
-    case Option: return repetitionText(r.repetition);
+    case Option: return Recurrence::optionText(r);
     case Date: return dateText(r.date);
     case Time: return timeText(r.time);
     case Weekdays: return r.weekdays;

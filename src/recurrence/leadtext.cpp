@@ -12,8 +12,11 @@ QString leadText(int seconds)
         int seconds;
         const char *one;
         const char *many;
-    } units[] = {{7 * 86400, "week", "weeks"}, {86400, "day", "days"}, {3600, "hour", "hours"},
-                 {60, "minute", "minutes"}, {1, "second", "seconds"}};
+    } units[] = {{7 * 86400, "week", "weeks"},
+                 {86400, "day", "days"},
+                 {3600, "hour", "hours"},
+                 {60, "minute", "minutes"},
+                 {1, "second", "seconds"}};
     QStringList parts;
     int left = qMax(0, seconds);
     for (const auto &unit : units) {

@@ -58,6 +58,9 @@ AlarmCycle::AlarmCycle(Clock &clock, WallClockAlarm &wake, MessageBoxes &message
 {
     mCountdownTimer.setHandler([this] { countdownTick(); });
     mSnoozeTimer.setHandler([this] { snoozeTick(); });
+    mWarningSound.setSingleShot(true);
+    mWarningSound.setInterval(kWarningSoundMs);
+    connect(&mWarningSound, &QTimer::timeout, this, &AlarmCycle::warningSoundEnded);
     connect(&mWake, &WallClockAlarm::rang, this, &AlarmCycle::wakeTick);
     connect(&mWake, &WallClockAlarm::clockChanged, this, &AlarmCycle::clockChanged);
 }
@@ -76,6 +79,10 @@ void AlarmCycle::selectNextReminder()
     if (!mMissedSought)
         findMissed();
     mCursor = cursorForNewSelection();
+    mWarningCursor = warningCursorForNewSelection();
+    // Set back, the clock replays what rang: the floors keep it from ringing twice meanwhile.
+    if (mWarnedUntil.isValid() && mWarnedUntil > wholeSecond(mClock.now()))
+        mWarnedUntil = QDateTime();
     select(true);
     rearmWake();
 }
@@ -96,6 +103,19 @@ SelectionCursor AlarmCycle::cursorForNewSelection() const
     return SelectionCursor::after(now);
 }
 
+SelectionCursor AlarmCycle::warningCursorForNewSelection() const
+{
+    // As for the reminders: what was reached but has not rung yet is not passed.
+    if (mReadFailed)
+        return mWarningCursor;
+    const QDateTime now = wholeSecond(mClock.now());
+    if (mNextWarning && mNextWarning->at <= now) {
+        const bool sameMoment = mWarningCursor.inclusive && mWarningCursor.moment == mNextWarning->at;
+        return SelectionCursor::from(mNextWarning->at, sameMoment ? mWarningCursor.rung : QSet<qint64>{});
+    }
+    return SelectionCursor::after(now);
+}
+
 void AlarmCycle::select(bool reportFailure)
 {
     ErrorReport report(mMessages, ErrorLocation::SelectNextReminder);
@@ -106,6 +126,7 @@ void AlarmCycle::select(bool reportFailure)
     mNextId = 0;
     mNextRow = Reminder();
     mSelectionRung = false;
+    mNextWarning.reset();
 
     std::vector<Reminder> rows;
     bool read = false;
@@ -138,8 +159,15 @@ void AlarmCycle::select(bool reportFailure)
         mNextId = next->id;
         mNextRow = next->row;
     }
+    mNextWarning = selectNextWarning(rows, mWarningCursor, mClock.now(), &mWarned, &mHandled);
     // Whatever the cursor has passed is over: rung, or fell before the selection.
-    recordHandled(mCursor.moment);
+    recordHandled(handledMoment());
+}
+
+QDateTime AlarmCycle::handledMoment() const
+{
+    // A warning rings only once every reminder due has rung, so the moment may go on to it.
+    return mWarnedUntil.isValid() && mWarnedUntil > mCursor.moment ? mWarnedUntil : mCursor.moment;
 }
 
 void AlarmCycle::recordHandled(const QDateTime &handled)
@@ -151,8 +179,9 @@ void AlarmCycle::recordHandled(const QDateTime &handled)
     QDateTime moment = handled;
     if (!mWaitingKept) {
         for (const WaitingAlarm &alarm : waitingAlarms()) {
-            if (alarm.due.isValid())
-                moment = std::min(moment, alarm.due.addSecs(-1));
+            const QDateTime due = alarm.lead > 0 ? warningMoment(alarm.due, alarm.lead) : alarm.due;
+            if (due.isValid())
+                moment = std::min(moment, due.addSecs(-1));
         }
     }
     if (!moment.isValid() || moment == mRecordedHandled)
@@ -180,7 +209,7 @@ void AlarmCycle::findMissed()
         // Counted from where the interval chosen now ends at the snooze's end; one chosen on
         // the alert from where its own length does.
         mSnoozeSeconds = mView.selectedSnoozeSeconds();
-        Snooze snooze{alarm.text, {}, 0, alarm.due, alarm.id, alarm.snoozeFor};
+        Snooze snooze{alarm.text, {}, 0, alarm.due, alarm.id, alarm.lead, alarm.snoozeFor};
         snooze.start = alarm.snoozeEnd.addSecs(-snoozeLength(snooze));
         mSnoozes.push_back(snooze);
     }
@@ -202,6 +231,13 @@ void AlarmCycle::findMissed()
         mHandled.raise(row, missed.latest);
         mMissed.push_back(WaitingAlarm{row.id, missed.latest, row.message, missed.count, {}});
     }
+    // A warning missed rings once at start while its occurrence is still ahead, as a reminder
+    // missed does; later than the reminders, whose moments have passed.
+    for (const NextWarning &warning : missedWarnings(rows, since, now, &mHandled)) {
+        mWarned.raise(warning.row, now);
+        mMissed.push_back(WaitingAlarm{
+            .id = warning.row.id, .due = warning.occurrence, .text = warning.row.message, .lead = warning.lead});
+    }
     std::stable_sort(mMissed.begin(), mMissed.end(),
                      [](const WaitingAlarm &a, const WaitingAlarm &b) { return a.due < b.due; });
     keepWaiting();
@@ -214,7 +250,8 @@ std::vector<WaitingAlarm> AlarmCycle::waitingAlarms() const
         waiting.push_back(ringing.alarm);
     waiting.insert(waiting.end(), mMissed.begin(), mMissed.end());
     for (const Snooze &snooze : mSnoozes)
-        waiting.push_back(WaitingAlarm{snooze.id, snooze.due, snooze.text, 1, snoozeEnd(snooze), snooze.length});
+        waiting.push_back(
+            WaitingAlarm{snooze.id, snooze.due, snooze.text, 1, snoozeEnd(snooze), snooze.lead, snooze.length});
     return waiting;
 }
 
@@ -240,10 +277,19 @@ void AlarmCycle::ringMissed()
     // Already late, they ring one after another; the last alert's answer calls this again.
     if (!mRinging.empty() || mMissed.empty() || mShutDown)
         return;
+    // A warning whose occurrence has come meanwhile is over: the reminder rings for it.
+    const QDateTime now = wholeSecond(mClock.now());
+    while (!mMissed.empty() && mMissed.front().lead > 0 && mMissed.front().due <= now)
+        mMissed.erase(mMissed.begin());
+    if (mMissed.empty()) {
+        keepWaiting();
+        return;
+    }
     const WaitingAlarm missed = mMissed.front();
     mMissed.erase(mMissed.begin());
     ErrorReport report(mMessages, ErrorLocation::CountdownTick);
-    const QString notice = missed.due.isValid() ? lateNotice(missed.due, mClock.now(), missed.count) : QString();
+    const QString notice =
+        missed.due.isValid() && missed.lead == 0 ? lateNotice(missed.due, mClock.now(), missed.count) : QString();
     ring(report, kCountdownAlarmSteps, missed, notice);
 }
 
@@ -257,6 +303,18 @@ qint64 AlarmCycle::secondsLeft() const
 bool AlarmCycle::countingDown() const
 {
     return mNextAlarm.isValid() && !mSelectionRung;
+}
+
+std::optional<qint64> AlarmCycle::countdownSeconds() const
+{
+    std::optional<qint64> left;
+    if (mNextAlarm.isValid())
+        left = secondsLeft();
+    if (mNextWarning) {
+        const qint64 warning = wholeSecond(mClock.now()).secsTo(mNextWarning->at);
+        left = left ? std::min(*left, warning) : warning;
+    }
+    return left;
 }
 
 qint64 AlarmCycle::shownSeconds(qint64 countdownSeconds) const
@@ -278,19 +336,57 @@ void AlarmCycle::countdownTick()
     if (mReadFailed && mLastAttempt.secsTo(mClock.now()) >= kRetrySeconds)
         select(false);
 
-    if (!mNextAlarm.isValid())
+    const std::optional<qint64> count = countdownSeconds();
+    if (!count)
         return;
-    const qint64 count = secondsLeft();
-    report.step(kCountdownCaptionStep, [&] { showCountdown(shownSeconds(count)); });
+    report.step(kCountdownCaptionStep, [&] { showCountdown(shownSeconds(*count)); });
     // A late tick, or the first after the computer wakes, still rings.
-    if (!countingDown() || secondsLeft() > 0)
-        return;
+    if (countingDown() && secondsLeft() <= 0) {
+        const QDateTime now = wholeSecond(mClock.now());
+        const WaitingAlarm alarm = recordRing();
+        const QString notice = alarm.due.secsTo(now) >= kLateSeconds ? lateNotice(alarm.due, now, 1) : QString();
+        // The countdown goes on to the next reminder while the alert is open.
+        select(true);
+        ring(report, kCountdownAlarmSteps, alarm, notice);
+    }
+    ringDueWarning(report);
+}
+
+void AlarmCycle::ringDueWarning(ErrorReport &report)
+{
+    // Reminders due first, one a tick at equal moments: the moment kept as dealt with at a
+    // warning then never passes a reminder still to ring.
     const QDateTime now = wholeSecond(mClock.now());
-    const WaitingAlarm alarm = recordRing();
-    const QString notice = alarm.due.secsTo(now) >= kLateSeconds ? lateNotice(alarm.due, now, 1) : QString();
-    // The countdown goes on to the next reminder while the alert is open.
+    if (!mNextWarning || mNextWarning->at > now || (countingDown() && secondsLeft() <= 0))
+        return;
+    const NextWarning warning = *mNextWarning;
+    QSet<qint64> rung;
+    if (mWarningCursor.inclusive && mWarningCursor.moment == warning.at)
+        rung = mWarningCursor.rung;
+    rung.insert(warning.row.id);
+    mWarningCursor = SelectionCursor::from(warning.at, rung);
+    // After a sleep several of a row's warnings may have come: it warns once.
+    mWarned.raise(warning.row, std::max(warning.at, now));
+    if (!mWarnedUntil.isValid() || warning.at > mWarnedUntil)
+        mWarnedUntil = warning.at;
     select(true);
-    ring(report, kCountdownAlarmSteps, alarm, notice);
+    // A sleep that passed the occurrence too leaves it to the reminder, which rings late.
+    if (warning.occurrence <= now)
+        return;
+    ring(report, kCountdownAlarmSteps,
+         WaitingAlarm{
+             .id = warning.row.id, .due = warning.occurrence, .text = warning.row.message, .lead = warning.lead},
+         QString());
+}
+
+QString AlarmCycle::warningAlertText(const WaitingAlarm &alarm) const
+{
+    const QDateTime now = wholeSecond(mClock.now());
+    if (warningMoment(alarm.due, alarm.lead).secsTo(now) < kLateSeconds)
+        return warningText(alarm.lead, alarm.text);
+    // In whole minutes, the nearest.
+    const qint64 left = std::max<qint64>((now.secsTo(alarm.due) + 30) / 60 * 60, 60);
+    return warningText(int(std::min<qint64>(left, std::numeric_limits<int>::max())), alarm.text);
 }
 
 WaitingAlarm AlarmCycle::recordRing()
@@ -420,8 +516,10 @@ void AlarmCycle::snoozeTick()
     mView.setSnoozeProgressMaximum(length);
     if (mSnoozeCount <= length)
         mView.setSnoozeProgressValue(mSnoozeCount);
-    report.step(kSnoozeCaptionStep,
-                [&] { showCountdown(countingDown() ? shownSeconds(secondsLeft()) : qint64(length) - mSnoozeCount); });
+    report.step(kSnoozeCaptionStep, [&] {
+        const std::optional<qint64> count = countdownSeconds();
+        showCountdown(count ? shownSeconds(*count) : qint64(length) - mSnoozeCount);
+    });
     if (mSnoozeCount < length)
         return;
     // The one that comes back first; the others keep their counts.
@@ -433,6 +531,15 @@ void AlarmCycle::snoozeTick()
     // Late when the program was asleep or not running at its end.
     const QDateTime end = snoozeEnd(snooze);
     const QDateTime now = wholeSecond(mClock.now());
+    if (snooze.lead > 0) {
+        // A warning snoozed past its occurrence is over: the reminder has rung for it.
+        if (snooze.due > now)
+            ring(report, kSnoozeAlarmSteps,
+                 WaitingAlarm{.id = snooze.id, .due = snooze.due, .text = snooze.text, .lead = snooze.lead}, QString());
+        keepWaiting();
+        rearmWake();
+        return;
+    }
     const QString notice = end.secsTo(now) >= kLateSeconds ? lateNotice(end, now, 1) : QString();
     ring(report, kSnoozeAlarmSteps, WaitingAlarm{.id = snooze.id, .due = snooze.due, .text = snooze.text}, notice);
 }
@@ -454,17 +561,37 @@ void AlarmCycle::snoozeIntervalClicked()
 void AlarmCycle::ring(ErrorReport &report, int line, const WaitingAlarm &alarm, const QString &notice)
 {
     // One sound for all: it starts with the first alert and loops until the last is answered.
-    if (mRinging.empty()) {
+    // A warning is lighter: alone, it sounds for a few seconds and its alert stays open quietly.
+    const bool warning = alarm.lead > 0;
+    if (!reminderRinging() && !mWarningSound.isActive()) {
         mSound.setLoop(true);
         report.step(line + kSoundCloseStep, [&] { mSound.close(); });
         report.step(line + kSoundPlayStep, [&] { mSound.play(mView.alarmFile()); });
     }
+    if (!warning)
+        mWarningSound.stop();
+    else if (!reminderRinging())
+        mWarningSound.start();
     const int alert = ++mLastAlert;
     mRinging.push_back(Ringing{alert, alarm, report.location(), line});
     keepWaiting();
     rearmWake();
     // Last: the answer may come back from inside it.
-    mView.showAlert(alert, alarm.text, notice);
+    mView.showAlert(alert, warning ? warningAlertText(alarm) : alarm.text, notice);
+}
+
+bool AlarmCycle::reminderRinging() const
+{
+    return std::any_of(mRinging.begin(), mRinging.end(), [](const Ringing &r) { return r.alarm.lead == 0; });
+}
+
+void AlarmCycle::warningSoundEnded()
+{
+    if (mRinging.empty() || reminderRinging())
+        return;
+    const Ringing &newest = mRinging.back();
+    ErrorReport report(mMessages, newest.location);
+    report.step(newest.line + kSoundEndStep, [&] { mSound.close(); });
 }
 
 void AlarmCycle::alertSnoozedUntil(int alert, const QDateTime &end)
@@ -492,7 +619,10 @@ void AlarmCycle::answered(int alert, bool snooze, qint32 length)
         return;
     const Ringing answered = *it;
     mRinging.erase(it);
-    if (mRinging.empty()) {
+    // The last alert ends the sound, and so does the last reminder's when the warnings left
+    // open have sounded their few seconds.
+    if (mRinging.empty() || (!reminderRinging() && !mWarningSound.isActive())) {
+        mWarningSound.stop();
         ErrorReport report(mMessages, answered.location);
         report.step(answered.line + kSoundEndStep, [&] { mSound.close(); });
     }
@@ -502,7 +632,8 @@ void AlarmCycle::answered(int alert, bool snooze, qint32 length)
     }
     if (snooze) {
         const WaitingAlarm &alarm = answered.alarm;
-        mSnoozes.push_back(Snooze{alarm.text, mClock.now(), 0, alarm.due, alarm.id, std::max<qint32>(length, 0)});
+        mSnoozes.push_back(
+            Snooze{alarm.text, mClock.now(), 0, alarm.due, alarm.id, alarm.lead, std::max<qint32>(length, 0)});
         mSnoozeTimer.setInterval(1000);
         mSnoozeTimer.setEnabled(true);
     }
@@ -549,6 +680,8 @@ QDateTime AlarmCycle::wakeMoment() const
     if (mCountdownTimer.isEnabled()) {
         if (countingDown())
             earliest(mNextAlarm);
+        if (mNextWarning)
+            earliest(mNextWarning->at);
         if (mReadFailed)
             earliest(mLastAttempt.addSecs(kRetrySeconds));
     }
@@ -597,9 +730,7 @@ void AlarmCycle::clockChanged()
 
 void AlarmCycle::refreshCountdown()
 {
-    std::optional<qint64> left;
-    if (countingDown())
-        left = secondsLeft();
+    std::optional<qint64> left = countdownSeconds();
     const QDateTime now = wholeSecond(mClock.now());
     for (const Snooze &snooze : mSnoozes) {
         const qint64 counted = std::max<qint64>(snooze.count, wholeSecond(snooze.start).secsTo(now));
@@ -622,6 +753,7 @@ void AlarmCycle::shutdown()
     emit wakeMomentChanged(mToldWakeMoment = QDateTime());
     mCountdownTimer.setEnabled(false);
     mSnoozeTimer.setEnabled(false);
+    mWarningSound.stop();
 }
 
 // ---- helpers ------------------------------------------------------------------------------

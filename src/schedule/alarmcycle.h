@@ -5,10 +5,12 @@
 #include "schedule/secondtimer.h"
 #include "schedule/snoozeintervals.h"
 #include "schedule/waitingalarms.h"
+#include "schedule/warnings.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <optional>
 #include <vector>
@@ -26,7 +28,7 @@ class SettingsStore;
 struct Platform;
 
 // The main window's scheduler: which reminder rings next, the countdown to it, the alarm with
-// its sound and alert, and the snooze. MainWindow owns it, shows what it asks through AlarmView and
+// its sound and alert, the warnings ahead of it, and the snooze. MainWindow owns it, shows what it asks through AlarmView and
 // calls the handlers below from its own controls.
 class AlarmCycle : public QObject
 {
@@ -103,6 +105,8 @@ public:
     static constexpr int kUnselectedSnoozeSeconds = SnoozeIntervals[0].seconds;
     // How often a selection that could not read the rows is tried again, quietly.
     static constexpr int kRetrySeconds = 15;
+    // A warning is a lighter alarm: its sound plays this long, not until it is answered.
+    static constexpr int kWarningSoundMs = 5000;
 
 private:
     // An alarm answered with "Snooze": it comes back with its own text after the interval,
@@ -115,6 +119,8 @@ private:
         // The moment and the ID of the reminder it came from; invalid and 0 when not known.
         QDateTime due;
         qint64 id = 0;
+        // Above 0 for a warning ahead of due.
+        int lead = 0;
         // Chosen on the alert, in seconds; 0 follows the interval list.
         qint32 length = 0;
     };
@@ -130,8 +136,11 @@ private:
 
     void select(bool reportFailure);
     SelectionCursor cursorForNewSelection() const;
+    SelectionCursor warningCursorForNewSelection() const;
     qint64 secondsLeft() const;
     bool countingDown() const;
+    // Seconds to the next reminder or warning, whichever comes first; none when neither is due.
+    std::optional<qint64> countdownSeconds() const;
     // The seconds the caption shows: whichever alarm comes first, the next reminder or a snooze.
     qint64 shownSeconds(qint64 countdownSeconds) const;
     // Shows "Next alarm will play in" and the seconds left, and the moment they count down to.
@@ -144,6 +153,12 @@ private:
     std::size_t leadingSnooze() const;
     void restartSnoozeCount();
     WaitingAlarm recordRing();
+    // Rings the warning that has come, once no reminder due is still to ring.
+    void ringDueWarning(ErrorReport &report);
+    // What a warning's alert says: its lead on time, the time really left when late or snoozed.
+    QString warningAlertText(const WaitingAlarm &alarm) const;
+    bool reminderRinging() const;
+    void warningSoundEnded();
     // Unseen: the ticks that are due when the wall-clock alarm rings, then the next wake.
     void wakeTick();
     void clockChanged();
@@ -160,6 +175,7 @@ private:
     void ringMissed();
     // Everything due up to the moment has been dealt with; kept across runs.
     void recordHandled(const QDateTime &moment);
+    QDateTime handledMoment() const;
     void keepWaiting();
     QDateTime snoozeEnd(const Snooze &snooze) const;
 
@@ -181,6 +197,14 @@ private:
     QString mNextMessage;
     // The current selection has rung; a selection rings once.
     bool mSelectionRung = false;
+    // Warnings have a cursor and floors of their own, so that ringing one never passes its
+    // reminder. mWarnedUntil is the latest warning rung: a restart rings none up to it again.
+    SelectionCursor mWarningCursor;
+    HandledMoments mWarned;
+    std::optional<NextWarning> mNextWarning;
+    QDateTime mWarnedUntil;
+    // Runs while a warning's sound plays, unless a reminder's alert has it looping.
+    QTimer mWarningSound;
     // The interval row's seconds as last read; 0 or none when no row is selected.
     std::optional<int> mSnoozeSeconds;
     // The count of the snooze that comes back first (the one the bar shows).

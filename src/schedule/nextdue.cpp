@@ -1,20 +1,24 @@
 #include "schedule/nextdue.h"
 
+#include "recurrence/occurrences.h"
+
 #include <QHash>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
 
 namespace {
 
+using Recurrence::kMsPerDay;
+using Recurrence::kUnixEpochJulianDay;
+using Recurrence::LocalMoments;
+using Recurrence::wallMs;
+
 // Days looked at from the cursor's day on: a full week, one day either side for moments that
 // daylight saving moves across midnight, and room to spare. Bounded, so no row can spin.
 constexpr int kDaysScanned = 16;
 
-constexpr qint64 kMsPerDay = 86400000;
 constexpr qint64 kDaysPer400Years = 146097;
-constexpr qint64 kUnixEpochJulianDay = 2440588;
 // More than any UTC offset and daylight-saving shift together: a local moment never lies further
 // than this from its date and time read as UTC. Lets most rows be judged without the time zone.
 constexpr qint64 kSlackMs = 3 * kMsPerDay;
@@ -23,87 +27,11 @@ constexpr qint64 kSlackMs = 3 * kMsPerDay;
 // such a row has no occurrence.
 constexpr qint64 kMaxDaysFromEpoch = 100'000'000'000;
 
-// A date and whole seconds into it, read as UTC.
-qint64 wallMs(qint64 julianDay, int seconds)
-{
-    return (julianDay - kUnixEpochJulianDay) * kMsPerDay + qint64(seconds) * 1000;
-}
-
 // Monday 1 ... Sunday 7, as QDate::dayOfWeek counts.
 int dayOfWeek(qint64 julianDay)
 {
     return int(((julianDay % 7) + 7) % 7) + 1;
 }
-
-// A moment's date and time of day read as UTC, in milliseconds.
-qint64 wallMsOf(const QDateTime &moment)
-{
-    return wallMs(moment.date().toJulianDay(), 0) + moment.time().msecsSinceStartOfDay();
-}
-
-// The instants of the local moments of many dates and times, in milliseconds. The UTC offsets in
-// force around a day are asked of the time zone once; on most days there is one, and a date and
-// time is that much from its wall-clock reading. On a day the clock jumps, each offset is tried
-// and kept where the clock reads back the same; of two readings of a repeated time (the clock
-// going back) the first is taken, so that a moment is the same however often it is asked for.
-// A time the clock skips counts from the day's first moment, as localMoment() does.
-class LocalMoments
-{
-public:
-    bool msecs(qint64 julianDay, int seconds, qint64 &ms)
-    {
-        const Day &day = this->day(julianDay);
-        const qint64 wall = wallMs(julianDay, seconds);
-        if (day.offsets.size() == 1) {
-            ms = wall - day.offsets.front();
-            return true;
-        }
-        bool found = false;
-        for (const qint64 offset : day.offsets) {
-            const qint64 candidate = wall - offset;
-            if (wallMsOf(QDateTime::fromMSecsSinceEpoch(candidate, Qt::LocalTime)) == wall
-                && (!found || candidate < ms)) {
-                ms = candidate;
-                found = true;
-            }
-        }
-        if (found)
-            return true;
-        const QDateTime moment = localMoment(QDate::fromJulianDay(julianDay), QTime(0, 0).addSecs(seconds));
-        if (!moment.isValid())
-            return false;
-        ms = moment.toMSecsSinceEpoch();
-        return true;
-    }
-
-private:
-    struct Day
-    {
-        // Distinct offsets in milliseconds; one on a day the clock keeps.
-        QVarLengthArray<qint64, 2> offsets;
-    };
-
-    const Day &day(qint64 julianDay)
-    {
-        auto it = mDays.constFind(julianDay);
-        if (it != mDays.constEnd())
-            return it.value();
-        // Every local moment of the day lies within this span of instants, whatever the offset.
-        Day day;
-        const qint64 midnight = wallMs(julianDay, 0);
-        for (int k = -3; k <= 6; ++k) {
-            const qint64 at = midnight + k * kSampleMs;
-            const qint64 offset = wallMsOf(QDateTime::fromMSecsSinceEpoch(at, Qt::LocalTime)) - at;
-            if (!day.offsets.contains(offset))
-                day.offsets.append(offset);
-        }
-        return mDays.insert(julianDay, day).value();
-    }
-
-    static constexpr qint64 kSampleMs = 6 * 3600 * 1000;
-
-    QHash<qint64, Day> mDays;
-};
 
 // One selection's cursor in milliseconds, and the time-zone answers it has gathered.
 struct Scan
@@ -148,6 +76,18 @@ bool firstOccurrence(const Reminder &row, Scan &scan, const qint64 *bound, qint6
     const auto admits = [&](qint64 candidate) {
         return scan.admits(candidate, row.id) && (!hasFloor || candidate > floor);
     };
+    if (row.details.changesOccurrences()) {
+        // A rule beyond the five, or skipped or moved dates: libical's engine. Two candidates, as
+        // the first may sit on an inclusive cursor where this row already rang.
+        const qint64 until = bound ? *bound : std::numeric_limits<qint64>::max();
+        for (const qint64 candidate : Recurrence::occurrencesFrom(row, fromMs, true, 2, scan.moments, until)) {
+            if (admits(candidate)) {
+                ms = candidate;
+                return true;
+            }
+        }
+        return false;
+    }
     const int seconds = row.time.msecsSinceStartOfDay() / 1000;
     const bool weekly = row.repetition == Repetition::Weekly;
     if (weekly || row.repetition == Repetition::EveryDay) {
@@ -244,18 +184,6 @@ QDateTime wholeSecond(const QDateTime &moment)
     return moment.isValid() ? moment.addMSecs(-moment.time().msec()) : moment;
 }
 
-QDateTime localMoment(const QDate &date, const QTime &time)
-{
-    const QTime second(time.hour(), time.minute(), time.second());
-    QDateTime moment(date, second);
-    if (moment.isValid())
-        return moment;
-    // Inside a daylight-saving gap: count the time of day from midnight instead, which lands
-    // after the gap by the gap's length (02:30 becomes 03:30 when 02:00 jumps to 03:00).
-    const QDateTime midnight = date.startOfDay();
-    return midnight.isValid() ? midnight.addSecs(QTime(0, 0).secsTo(second)) : QDateTime();
-}
-
 bool isUnreadable(const Reminder &row)
 {
     return !row.date.isValid() || !row.time.isValid();
@@ -263,8 +191,22 @@ bool isUnreadable(const Reminder &row)
 
 HandledMoments::Key HandledMoments::keyOf(const Reminder &row)
 {
-    return Key{row.id, int(row.repetition), row.date.isValid() ? row.date.toJulianDay() : 0,
-               row.time.isValid() ? row.time.msecsSinceStartOfDay() : -1, row.weekdays};
+    QString changes;
+    if (row.details.changesOccurrences()) {
+        changes = row.details.rule;
+        for (const QDate &date : row.details.skipped)
+            changes += QLatin1Char('-') + date.toString(Qt::ISODate);
+        for (const ReminderDetails::Moved &moved : row.details.moved)
+            changes += QStringLiteral("+%1>%2T%3")
+                           .arg(moved.from.toString(Qt::ISODate), moved.date.toString(Qt::ISODate),
+                                moved.time.toString(Qt::ISODate));
+    }
+    return Key{row.id,
+               int(row.repetition),
+               row.date.isValid() ? row.date.toJulianDay() : 0,
+               row.time.isValid() ? row.time.msecsSinceStartOfDay() : -1,
+               row.weekdays,
+               changes};
 }
 
 void HandledMoments::raise(const Reminder &row, const QDateTime &moment)
@@ -294,6 +236,14 @@ MissedOccurrences missedUpTo(const Reminder &row, const QDateTime &first, const 
     if (!first.isValid() || first > now)
         return missed;
     missed = {first, 1};
+    if (row.details.changesOccurrences()) {
+        Recurrence::LocalMoments moments;
+        const std::vector<qint64> later = Recurrence::occurrencesFrom(row, first.toMSecsSinceEpoch(), false, limit - 1,
+                                                                      moments, now.toMSecsSinceEpoch());
+        if (!later.empty())
+            missed = {QDateTime::fromMSecsSinceEpoch(later.back(), Qt::LocalTime), 1 + int(later.size())};
+        return missed;
+    }
     while (missed.count < limit) {
         const std::optional<QDateTime> next = nextOccurrence(row, SelectionCursor::after(missed.latest));
         if (!next || *next > now)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recurrence/localmoments.h"
 #include "store/reminderstore.h"
 
 #include <QDateTime>
@@ -34,7 +35,8 @@ struct SelectionCursor
 
 // Per reminder, the moment up to which it has been dealt with: rung, or missed together with a
 // later ring. It never rings at or before that moment again, whatever the clock does afterwards. A reminder is known by its ID and its schedule (not its
-// message), so a reminder whose schedule is edited starts afresh.
+// message), so a reminder whose schedule is edited starts afresh: its rule, skipped and moved dates
+// count as its schedule.
 class HandledMoments
 {
 public:
@@ -53,10 +55,12 @@ private:
         qint64 day;
         int msecs;
         QString weekdays;
+        // The rule, skipped and moved dates, when the details change the occurrences.
+        QString changes;
         bool operator==(const Key &) const = default;
         friend size_t qHash(const Key &key, size_t seed = 0)
         {
-            return qHashMulti(seed, key.id, key.option, key.day, key.msecs, key.weekdays);
+            return qHashMulti(seed, key.id, key.option, key.day, key.msecs, key.weekdays, key.changes);
         }
     };
     static Key keyOf(const Reminder &row);
@@ -66,10 +70,6 @@ private:
 
 // The moment truncated to its second; the schedule counts whole seconds only.
 QDateTime wholeSecond(const QDateTime &moment);
-
-// A date and time of day as a local moment. A time that the clock skips (a daylight-saving gap)
-// is taken as the same time after the gap, as the clock on the wall would show it then.
-QDateTime localMoment(const QDate &date, const QTime &time);
 
 // The row's first occurrence that the cursor admits; none for a once row that is over, a weekly
 // row without a known day name, or a row whose date or time cannot be read. A time of day that

@@ -30,6 +30,8 @@ QString WaitingAlarms::toText(const std::vector<WaitingAlarm> &alarms)
                           {QStringLiteral("until"), alarm.snoozeEnd.isValid() ? momentText(alarm.snoozeEnd) : Open}};
         if (alarm.count > 1)
             entry.insert(QStringLiteral("count"), alarm.count);
+        if (alarm.lead > 0)
+            entry.insert(QStringLiteral("lead"), alarm.lead);
         if (alarm.snoozeFor > 0)
             entry.insert(QStringLiteral("for"), alarm.snoozeFor);
         list.append(entry);
@@ -47,6 +49,7 @@ std::vector<WaitingAlarm> WaitingAlarms::fromText(const QString &text)
         alarm.due = momentOf(entry.value(QStringLiteral("due")));
         alarm.text = entry.value(QStringLiteral("text")).toString();
         alarm.count = qMax(1, entry.value(QStringLiteral("count")).toInt(1));
+        alarm.lead = qMax(0, entry.value(QStringLiteral("lead")).toInt(0));
         alarm.snoozeFor = qMax(0, entry.value(QStringLiteral("for")).toInt(0));
         const QJsonValue until = entry.value(QStringLiteral("until"));
         if (until.toString() != Open)

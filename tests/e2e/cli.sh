@@ -34,6 +34,30 @@ at=$(date -d "$(cli --list | grep "^$soon	" | cut -f3,4 | tr '\t' ' ')" +%s)
 cli --list | grep -qxF "$tomorrow	once	$(date -d tomorrow +%F)	09:00		CLI: tomorrow" || fail "--at tomorrow: $(cli --list)"
 cli --remove "$soon" && cli --remove "$tomorrow" || fail "--remove"
 pass "--in 1h30m is the whole minute at or after; --at \"tomorrow 09:00\" is tomorrow"
+# Every 2 weeks on Monday and Thursday up to a Monday four weeks on, the first Thursday skipped,
+# warned 15 minutes ahead; "CLI: later" rings first of the next five.
+mon=$(date -d 'next monday' +%F)
+day() { date -d "$mon +$1 days" +%F; }
+thu=$(day 3)
+rid=$(cli --add "CLI: swim" --at 07:00 --date "$mon" --every 2w --on mon,thu --until "$(day 28)" --skip "$thu" \
+  --warn 15m) || fail "--add --every"
+cli --list | grep -q "^$rid	Every 2 weeks" || fail "--list: $(cli --list)"
+cli --list --json | python3 -c '
+import json, sys
+rows = json.load(sys.stdin)
+r = next(r for r in rows if r["id"] == int(sys.argv[1]))
+assert r["rule"] == "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;UNTIL=" + sys.argv[3].replace("-", ""), r
+assert r["ruleText"] and r["skipped"] == [sys.argv[2]] and r["warnings"] == [900] and "sound" not in r, r
+later = next(r for r in rows if r["message"] == "CLI: later")
+assert set(later) == {"id", "repetition", "date", "time", "weekdays", "message"}, later
+' "$rid" "$thu" "$(day 28)" || fail "--list --json"
+[ "$(cli --next 5 | cut -f2,3)" = "$(cli --next | cut -f2,3)
+$(day 0) 07:00:00	CLI: swim
+$(day 14) 07:00:00	CLI: swim
+$(day 17) 07:00:00	CLI: swim
+$(day 28) 07:00:00	CLI: swim" ] || fail "--next 5: $(cli --next 5)"
+cli --remove "$rid" || fail "--remove"
+pass "--every 2w --on Mon,Thu --until --skip --warn: listed with its details, the next five in order"
 cli --status >"$WORK/status"; status=$?
 [ $status -eq 4 ] && grep -q "^Running: no: start Vantrel" "$WORK/status" || fail "--status alone: $(cat "$WORK/status")"
 [ "$(cli --import - <"$WORK/all.ics")" = "1 reminder imported, 1 already there" ] || fail "--import -"

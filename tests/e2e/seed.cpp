@@ -1,6 +1,7 @@
 // Puts reminders into a program folder's database through the program's own store code,
 // so the end-to-end tests and benchmarks see exactly what the editor would have written.
-//   vantrel-seed <folder> at <seconds-from-now> <message>     one once-reminder
+//   vantrel-seed <folder> at <seconds-from-now> <message> [warnings]
+//                                      one once-reminder; warnings: seconds ahead, "60,900"
 //   vantrel-seed <folder> every-day <seconds-from-now> <message>
 //                                      a daily reminder whose first time is that moment
 //   vantrel-seed <folder> on <YYYY-MM-DDTHH:MM:SS> <code> <message> [weekdays]
@@ -37,13 +38,16 @@ int main(int argc, char *argv[])
         ReminderStore store;
         store.open(file);
         const auto insert = [&](Repetition repetition, const QDateTime &due, const QString &message,
-                                const QString &weekdays) {
-            store.add(Reminder{0, repetition, due.date(), due.time(), message, weekdays, {}});
+                                const QString &weekdays, const ReminderDetails &details = {}) {
+            store.add(Reminder{0, repetition, due.date(), due.time(), message, weekdays, details});
             QTextStream(stdout) << due.toString(Qt::ISODate) << '\n';
         };
         const auto fromNow = [&] { return QDateTime::currentDateTime().addSecs(args[3].toLongLong()); };
         if (args[2] == QLatin1String("at") && args.size() >= 5) {
-            insert(Repetition::Once, fromNow(), args[4], QString());
+            ReminderDetails details;
+            for (const QString &lead : args.value(5).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                details.warnings.append(lead.toInt());
+            insert(Repetition::Once, fromNow(), args[4], QString(), details);
         } else if (args[2] == QLatin1String("every-day") && args.size() >= 5) {
             insert(Repetition::EveryDay, fromNow(), args[4], QString());
         } else if (args[2] == QLatin1String("on") && args.size() >= 6) {

@@ -9,13 +9,16 @@
 #include <QFocusFrame>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -360,7 +363,14 @@ private slots:
         QVERIFY(e.form->weeklyOption->isChecked());
         QVERIFY(e.form->weekdayBoxes[0]->isChecked() && e.form->weekdayBoxes[2]->isChecked());
         QVERIFY(e.form->weekdayBoxes[2]->isEnabled());
+        QVERIFY(!e.form->moreButton->isChecked()); // nothing to show there
+        const QStringList before = RawDatabase(e.t.databasePath()).rows(QStringLiteral("select * from tblReminders"));
+        e.click(QStringLiteral("moreButton")); // looked at, left alone
         e.save();
+        RawDatabase raw(e.t.databasePath());
+        QCOMPARE(raw.rows(QStringLiteral("select * from tblReminders")), before);
+        QCOMPARE(raw.value(QStringLiteral("select count(*) from sqlite_master where name='tblReminderDetails'")),
+                 QStringLiteral("0"));
 
         const auto rows = e.rows();
         QCOMPARE(rows.size(), std::size_t(1));
@@ -430,20 +440,37 @@ private slots:
                                      : QString();
         QCOMPARE(visited.join(QLatin1Char(' ')),
                  QStringLiteral("messageEdit saveButton dateEdit timeEdit in5MinutesButton in15MinutesButton "
-                                "inAnHourButton tomorrowButton %1%2 messageEdit")
+                                "inAnHourButton tomorrowButton %1%2 moreButton messageEdit")
                      .arg(option, weekdays));
     }
 
-    // Every caption fits its control, and no two controls cover each other.
+    // Every caption fits its control, and no two controls cover each other, with More… open or not.
+    void nothingClipped_data()
+    {
+        QTest::addColumn<bool>("more");
+        QTest::newRow("form") << false;
+        QTest::newRow("More open") << true;
+    }
+
     void nothingClipped()
     {
+        QFETCH(bool, more);
         Editor e;
-        const auto controls = e.form->findChildren<QWidget *>();
+        if (more)
+            e.click(QStringLiteral("moreButton"));
+        QList<QWidget *> controls;
+        for (QWidget *w : e.form->findChildren<QWidget *>())
+            if (w->isVisibleTo(e.form.get()))
+                controls << w;
         for (QWidget *w : controls) {
             if (!qobject_cast<QLabel *>(w) && !qobject_cast<QCheckBox *>(w) && !qobject_cast<QRadioButton *>(w)
                 && !qobject_cast<QAbstractButton *>(w))
                 continue;
-            QVERIFY2(w->sizeHint().width() <= w->width() && w->sizeHint().height() <= w->height(),
+            // Words that wrap need their height at the width they have.
+            const auto *label = qobject_cast<QLabel *>(w);
+            const bool wraps = label && label->wordWrap();
+            const int height = wraps ? w->heightForWidth(w->width()) : w->sizeHint().height();
+            QVERIFY2((wraps || w->sizeHint().width() <= w->width()) && height <= w->height(),
                      qPrintable(QStringLiteral("%1 needs %2, has %3")
                                     .arg(w->objectName())
                                     .arg(w->sizeHint().width())
@@ -512,10 +539,93 @@ private slots:
     }
 };
 
+// The "More…" part: what the five options cannot say, its preview, and what save makes of it.
+class EditorMore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void filledPartSavesRuleAndDetails()
+    {
+        Editor e;
+        QTest::keyClicks(e.form->messageEdit, QStringLiteral("Gym"));
+        for (const char *name : {"weeklyOption", "monBox", "thuBox", "moreButton", "warn15MinutesBox"})
+            e.click(QString::fromLatin1(name));
+        ReminderEditor &f = *e.form;
+        f.intervalSpin->setValue(2);
+        f.endCombo->setCurrentIndex(1);
+        f.untilEdit->setDate(QDate(2027, 1, 31));
+        f.skipDateEdit->setDate(QDate(2026, 12, 10));
+        e.click(QStringLiteral("addSkipButton"));
+        e.t.fileDialog.answer = QStringLiteral("/sounds/gong.wav");
+        e.click(QStringLiteral("browseSoundButton"));
+        f.swellCombo->setCurrentIndex(f.swellCombo->findText(QStringLiteral("30 s")));
+
+        QCOMPARE(f.ruleText->text(), QStringLiteral("Every 2 weeks on Mon, Thu, until 31 Jan 2027"));
+        // From 14:37:45 on Monday 7 December: that day's 14:37 is past and the 10th is skipped.
+        QCOMPARE(f.occurrencesText->text(), QStringLiteral("Mon 12/21/2026 2:37 PM\nThu 12/24/2026 2:37 PM\n"
+                                                           "Mon 1/4/2027 2:37 PM\nThu 1/7/2027 2:37 PM\n"
+                                                           "Mon 1/18/2027 2:37 PM"));
+        e.save();
+        const Reminder saved = e.rows().at(0);
+        QCOMPARE(saved.repetition, Repetition::Weekly); // what an older version rings
+        QCOMPARE(saved.weekdays, QStringLiteral("Mon,Thu"));
+        QCOMPARE(saved.details.rule, QStringLiteral("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;UNTIL=20270131"));
+        QCOMPARE(saved.details.skipped, QList<QDate>{QDate(2026, 12, 10)});
+        QCOMPARE(saved.details.warnings, QList<int>{15 * 60});
+        QCOMPARE(saved.details.sound, QStringLiteral("/sounds/gong.wav"));
+        QCOMPARE(saved.details.swellSeconds, 30);
+
+        // Opened again, the part shows it all and an untouched save writes it back as it was.
+        Editor again;
+        again.store.open(e.t.databasePath());
+        again.form->setReminder(saved);
+        QVERIFY(again.form->moreButton->isChecked() && again.form->morePanel->isVisible());
+        QCOMPARE(again.form->intervalSpin->value(), 2);
+        QCOMPARE(again.form->untilEdit->date(), QDate(2027, 1, 31));
+        again.save();
+        const Reminder resaved = again.rows().at(0);
+        QCOMPARE(resaved.details, saved.details);
+        QCOMPARE(resaved.weekdays, saved.weekdays);
+    }
+
+    // Another program's rule this version cannot hold is not lost by an edit of the message.
+    void unreadableRuleKept()
+    {
+        Editor e;
+        Reminder other{0, Repetition::EveryDay, QDate(2026, 12, 8), QTime(9, 0), QStringLiteral("Pills"), {}, {}};
+        other.details.rule = QStringLiteral("FREQ=HOURLY;INTERVAL=8");
+        e.store.add(other);
+        e.form->setReminder(e.rows().at(0));
+        QVERIFY2(e.form->ruleText->text().startsWith(QStringLiteral("Every day here; kept as written: ")),
+                 qPrintable(e.form->ruleText->text()));
+        QTest::keyClicks(e.form->messageEdit, QStringLiteral(" twice"));
+        e.save();
+        QCOMPARE(e.rows().at(0).details.rule, other.details.rule);
+        QCOMPARE(e.rows().at(0).repetition, Repetition::EveryDay);
+    }
+
+    // A time the clock skips rings after the gap, and the preview says so.
+    void previewMarksClockChange()
+    {
+        ZoneGuard zone("Europe/Berlin");
+        Editor e;
+        e.t.clock.set(QDateTime(QDate(2027, 3, 26), QTime(12, 0)));
+        e.form->dateEdit->setDate(QDate(2027, 3, 27));
+        e.form->timeEdit->setTime(QTime(2, 30));
+        e.click(QStringLiteral("everyDayOption"));
+        e.click(QStringLiteral("moreButton"));
+        const QStringList lines = e.form->occurrencesText->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(0), QStringLiteral("Sat 3/27/2027 2:30 AM"));
+        QCOMPARE(lines.value(1), QStringLiteral("Sun 3/28/2027 2:30 AM (clock change: 3:30 AM)"));
+        QCOMPARE(lines.value(2), QStringLiteral("Mon 3/29/2027 2:30 AM"));
+    }
+};
+
 int main(int argc, char *argv[])
 {
     return runTestClasses<QApplication, EditorSaving, EditorRefusal, EditorFailure, EditorEditing, EditorWindow,
-                          EditorLocale>(argc, argv);
+                          EditorLocale, EditorMore>(argc, argv);
 }
 
 #include "test_remindereditor.moc"

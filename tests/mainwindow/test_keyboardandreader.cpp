@@ -102,8 +102,14 @@ private slots:
         QStringList opened;
         f.showModal = [&](QWidget &w) {
             auto &editor = *qobject_cast<ReminderEditor *>(&w);
-            // No letter is left for the last two quick-entry buttons: Tab reaches them.
-            const QStringList tabOnly{QStringLiteral("inAnHourButton"), QStringLiteral("tomorrowButton")};
+            // No letter is left for the last two quick-entry buttons, nor for these of the "More…"
+            // part (their rows' captions carry one where they can): Tab reaches them.
+            const QStringList tabOnly{QStringLiteral("inAnHourButton"),    QStringLiteral("tomorrowButton"),
+                                      QStringLiteral("moreButton"),        QStringLiteral("addSkipButton"),
+                                      QStringLiteral("removeSkipButton"),  QStringLiteral("warn5MinutesBox"),
+                                      QStringLiteral("warn15MinutesBox"),  QStringLiteral("warn1HourBox"),
+                                      QStringLiteral("warn1DayBox"),       QStringLiteral("warn1WeekBox"),
+                                      QStringLiteral("defaultSoundButton")};
             QVERIFY2(mnemonicProblems(editor, tabOnly).isEmpty(),
                      qPrintable(mnemonicProblems(editor, tabOnly).join(QLatin1String("; "))));
             opened << (editor.mReminderId ? editor.messageEdit->toPlainText() : QStringLiteral("new"));

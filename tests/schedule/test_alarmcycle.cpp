@@ -18,6 +18,14 @@ QString caption(const QString &left)
     return AlarmCycle::CaptionPrefix + left;
 }
 
+// A once reminder with warnings ahead (seconds before it), as the editor stores it.
+void addWarned(CycleFixture &f, const QDateTime &due, const QString &message, const QList<int> &warnings)
+{
+    ReminderDetails details;
+    details.warnings = warnings;
+    f.db.store.add(Reminder{0, Repetition::Once, due.date(), due.time(), message, QString(), details});
+}
+
 } // namespace
 
 class TestCountdown : public QObject
@@ -578,6 +586,89 @@ private slots:
     }
 };
 
+// Warnings ahead ring as alarms of their own, apart from the reminder they warn of.
+class TestWarnings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The countdown and the wake go to the warning first; whatever becomes of its alert, the
+    // reminder rings at its own moment. A snoozed warning says the time really left.
+    void warningRingsFirstAndLeavesTheReminder_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("alerts");
+        const QString warning = QStringLiteral("in 15 minutes: tea");
+        const QString tea = QStringLiteral("tea");
+        QTest::newRow("stopped") << "stop" << QStringList{warning, tea};
+        QTest::newRow("left open") << "none" << QStringList{warning, tea};
+        QTest::newRow("snoozed") << "snooze" << QStringList{warning, QStringLiteral("in 10 minutes: tea"), tea};
+    }
+    void warningRingsFirstAndLeavesTheReminder()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, alerts);
+        CycleFixture f;
+        addWarned(f, f.at(10, 20, 0, 0), QStringLiteral("tea"), {900});
+        if (answer == QLatin1String("snooze"))
+            f.answers = {true};
+        if (answer == QLatin1String("none"))
+            f.view.onAlert = [&f](const QString &message) {
+                if (message == QLatin1String("tea"))
+                    f.view.reply = false;
+            };
+        f.startUp();
+        f.cycle->setDisplayed(false);
+        QCOMPARE(f.wake.armedFor(), f.at(10, 5, 0));
+        f.cycle->setDisplayed(true);
+        f.tickSeconds(1);
+        QCOMPARE(f.view.caption, caption(QStringLiteral("00:04:59")));
+        f.tickAt(f.at(10, 4, 59));
+        QVERIFY(f.view.alerts.isEmpty());
+        f.tickAt(f.at(10, 5, 0));
+        QCOMPARE(f.view.alerts, QStringList{alerts.first()});
+        QCOMPARE(f.cycle->nextAlarm(), f.at(10, 20, 0, 0));
+        f.tickAt(f.at(10, 10, 0));
+        f.tickAt(f.at(10, 19, 59));
+        f.tickAt(f.at(10, 20, 0));
+        QCOMPARE(f.view.alerts, alerts);
+        QCOMPARE(f.view.open.size(), answer == QLatin1String("none") ? 1 : 0);
+    }
+
+    // Whole days count on the local clock, the rest of a lead in real time, across the night
+    // summer time ends.
+    void leadAcrossAClockChange()
+    {
+        ZoneGuard zone("Europe/Berlin");
+        const QDateTime nine(QDate(2026, 10, 25), QTime(9, 0));
+        QCOMPARE(warningMoment(nine, 86400), QDateTime(QDate(2026, 10, 24), QTime(9, 0)));
+        QCOMPARE(warningMoment(nine, 86400 + 3600), QDateTime(QDate(2026, 10, 24), QTime(8, 0)));
+        QCOMPARE(warningMoment(nine, 12 * 3600), QDateTime(QDate(2026, 10, 24), QTime(22, 0)));
+    }
+
+    // Rung, then the program dies before the reminder: the restart does not ring the warning
+    // again, while one that fell due while it was down rings once, saying the time left.
+    void restartRingsAWarningOnce()
+    {
+        CycleFixture f;
+        addWarned(f, f.at(10, 20, 0, 0), QStringLiteral("tea"), {900});
+        addWarned(f, f.at(10, 22, 0, 0), QStringLiteral("call"), {600});
+        f.startUp();
+        f.tickAt(f.at(10, 5, 0));
+        QCOMPARE(f.view.alerts, QStringList{QStringLiteral("in 15 minutes: tea")});
+
+        f.clock.set(f.at(10, 15, 0, 2));
+        f.view.alerts.clear();
+        f.cycle = std::make_unique<AlarmCycle>(f.clock, f.wake, f.messages, f.settings, f.files, f.player, f.dialog,
+                                               f.db.store, f.view);
+        f.startUp();
+        QTest::qWait(10);
+        f.tickSeconds(7 * 60 + 1);
+        QCOMPARE(f.view.alerts,
+                 (QStringList{QStringLiteral("in 7 minutes: call"), QStringLiteral("tea"), QStringLiteral("call")}));
+    }
+};
+
 // Out of sight the program sleeps: no tick, one wall-clock alarm at the next moment that matters.
 class TestAsleep : public QObject
 {
@@ -650,6 +741,10 @@ int main(int argc, char **argv)
     {
         TestSnooze snooze;
         failures += QTest::qExec(&snooze, argc, argv);
+    }
+    {
+        TestWarnings warnings;
+        failures += QTest::qExec(&warnings, argc, argv);
     }
     {
         TestAsleep asleep;

@@ -200,6 +200,29 @@ private slots:
         QCOMPARE(unreadable, (QList<qint64>{6, 8}));
     }
 
+    // Rows whose details change their occurrences are selected by the rule engine; what was
+    // handled of one holds until its rule or dates are edited.
+    void rowsWithRulesAndSkippedDates()
+    {
+        Reminder fortnightly = row(1, Repetition::Weekly, at(-7, 9, 0), "Mon");
+        fortnightly.details.rule = QStringLiteral("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO");
+        Reminder daily = row(2, Repetition::EveryDay, at(-10, 9, 0));
+        daily.details.skipped = {kMonday, kMonday.addDays(-2)};
+        const auto next = selectNextDue({fortnightly, daily}, SelectionCursor::after(kNow));
+        QCOMPARE(next->id, 2);
+        QCOMPARE(next->due, at(1, 9, 0));
+        QCOMPARE(*nextOccurrence(daily, SelectionCursor::from(at(1, 9, 0), {2})), at(2, 9, 0));
+        const MissedOccurrences missed = missedUpTo(daily, at(-3, 9, 0), kNow);
+        QCOMPARE(missed.count, 2);
+        QCOMPARE(missed.latest, at(-1, 9, 0));
+
+        HandledMoments handled;
+        handled.raise(fortnightly, at(7, 9, 0));
+        QCOMPARE(*nextOccurrence(fortnightly, SelectionCursor::after(kNow), &handled), at(21, 9, 0));
+        fortnightly.details.skipped = {kMonday.addYears(1)};
+        QCOMPARE(*nextOccurrence(fortnightly, SelectionCursor::after(kNow), &handled), at(7, 9, 0));
+    }
+
     // A time the clock skips rings when the clock comes past it, and the next day as usual.
     void daylightSavingGap()
     {
