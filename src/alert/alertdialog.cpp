@@ -1,17 +1,23 @@
 #include "alert/alertdialog.h"
 
+#include "alert/snoozetimedialog.h"
+#include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "platform/focusring.h"
 #include "platform/formlayout.h"
 #include "platform/platform.h"
 #include "platform/windowhelpers.h"
 #include "platform/windowplacement.h"
+#include "schedule/snoozeintervals.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWindow>
 
 using namespace WindowHelpers;
@@ -50,9 +56,24 @@ AlertDialog::AlertDialog(Platform &platform, QWidget *parent)
     snoozeButton = new QPushButton(QStringLiteral("S&nooze"), this);
     snoozeButton->setObjectName(QStringLiteral("snoozeButton"));
     snoozeButton->setAccessibleName(QStringLiteral("Snooze"));
-    place(*snoozeButton, 120, 3210, 3840, 405);
+    place(*snoozeButton, 120, 3210, 3435, 405);
     // Enter snoozes: a stray keypress brings the alarm back rather than ending it.
     snoozeButton->setDefault(true);
+    // Down on "Snooze" opens the menu beside it, as on a split button.
+    snoozeButton->installEventFilter(this);
+
+    // The caption is never shown, only the arrow: it gives the menu its key, Alt+F.
+    snoozeMenuButton = new QToolButton(this);
+    snoozeMenuButton->setObjectName(QStringLiteral("snoozeMenuButton"));
+    snoozeMenuButton->setText(QStringLiteral("Snooze &for\u2026"));
+    snoozeMenuButton->setAccessibleName(QStringLiteral("Snooze for\u2026"));
+    snoozeMenuButton->setToolTip(QStringLiteral("Snooze for another time (Alt+F)"));
+    snoozeMenuButton->setArrowType(Qt::DownArrow);
+    snoozeMenuButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // Opened by hand, not as the button's own menu: that would draw a second, smaller arrow.
+    connect(snoozeMenuButton, &QToolButton::pressed, this, &AlertDialog::openSnoozeMenu);
+    place(*snoozeMenuButton, 3585, 3210, 375, 405);
+    buildSnoozeMenu();
 
     stopButton = new QPushButton(QStringLiteral("&Stop"), this);
     stopButton->setObjectName(QStringLiteral("stopButton"));
@@ -60,12 +81,14 @@ AlertDialog::AlertDialog(Platform &platform, QWidget *parent)
     place(*stopButton, 4080, 3210, 3840, 405);
 
     setTabOrder(messageView, snoozeButton);
-    setTabOrder(snoozeButton, stopButton);
+    setTabOrder(snoozeButton, snoozeMenuButton);
+    setTabOrder(snoozeMenuButton, stopButton);
 
     connect(snoozeButton, &QPushButton::clicked, this, &AlertDialog::snooze);
     connect(stopButton, &QPushButton::clicked, this, &AlertDialog::stop);
 
     applyProgramFonts(*this);
+    snoozeMenuButton->setPalette(snoozeButton->palette());
     FocusRing::attach(*this);
 
     setUpWindow();
@@ -76,6 +99,52 @@ AlertDialog::AlertDialog(Platform &platform, QWidget *parent)
     mRemapEvery.setInterval(kRemapEveryMs);
     // Focused and drawn, it stays where it is: each map lets the compositor place it anew.
     connect(&mRemapEvery, &QTimer::timeout, this, &AlertDialog::lookAgain);
+}
+
+void AlertDialog::buildSnoozeMenu()
+{
+    snoozeMenu = new QMenu(snoozeMenuButton);
+    snoozeMenu->setObjectName(QStringLiteral("snoozeMenu"));
+    snoozeMenu->setAccessibleName(QStringLiteral("Snooze for"));
+    for (const SnoozeInterval &interval : SnoozeIntervals) {
+        const int seconds = interval.seconds;
+        connect(snoozeMenu->addAction(intervalCaption(seconds)), &QAction::triggered, this,
+                [this, seconds] { snoozeFor(seconds); });
+    }
+    snoozeMenu->addSeparator();
+    mTomorrowAction = snoozeMenu->addAction(QString());
+    connect(mTomorrowAction, &QAction::triggered, this, &AlertDialog::snoozeUntilTomorrow);
+    connect(snoozeMenu->addAction(QStringLiteral("&Other time\u2026")), &QAction::triggered, this,
+            &AlertDialog::chooseOtherTime);
+    // Until told the alarm's own time: the time it rings at, to the minute.
+    const QTime now = mPlatform.clock.now().time();
+    setTomorrowTime(QTime(now.hour(), now.minute()));
+}
+
+void AlertDialog::openSnoozeMenu()
+{
+    if (closeAllowed() || snoozeMenu->isVisible())
+        return;
+    snoozeMenu->popup(snoozeMenuButton->mapToGlobal(QPoint(0, snoozeMenuButton->height())));
+}
+
+QString AlertDialog::intervalCaption(int seconds)
+{
+    if (seconds < 3600)
+        return QStringLiteral("%1 minutes").arg(seconds / 60);
+    return seconds == 3600 ? QStringLiteral("1 hour") : QStringLiteral("%1 hours").arg(seconds / 3600);
+}
+
+QString AlertDialog::tomorrowCaption(const QTime &time)
+{
+    return QStringLiteral("Until tomorrow %1").arg(time.toString(QStringLiteral("HH:mm")));
+}
+
+void AlertDialog::setTomorrowTime(const QTime &time)
+{
+    mTomorrowTime = QTime(time.hour(), time.minute());
+    mTomorrowAction->setText(
+        tomorrowCaption(mTomorrowTime).replace(QStringLiteral("tomorrow"), QStringLiteral("&tomorrow")));
 }
 
 void AlertDialog::lookAgain()
@@ -170,7 +239,9 @@ bool AlertDialog::needsRemap() const
     // with the focus keeps it: two would take it from each other for ever.
     const bool focusWanted =
         !isActiveWindow() && mMapsUnfocused == 0 && !qobject_cast<AlertDialog *>(QApplication::activeWindow());
-    return isVisible() && !closeAllowed() && (!mExposed || focusWanted);
+    // Its menu or its "Other time…" is in use: a remap would take it away.
+    const bool asking = snoozeMenu->isVisible() || (mOtherTime && mOtherTime->isVisible());
+    return isVisible() && !closeAllowed() && !asking && (!mExposed || focusWanted);
 }
 
 void AlertDialog::remapIfCovered()
@@ -232,6 +303,7 @@ void AlertDialog::setUpWindow()
     setButtonFaceColors(*this);
     setWindowIcon(programIcon());
     installProgramPointer(*this, mPlatform.files);
+    snoozeMenuButton->setCursor(snoozeButton->cursor());
     centerWindow(mPlatform.placement, *this);
 }
 
@@ -245,6 +317,40 @@ void AlertDialog::stop()
 {
     if (unload())
         emit stopped();
+}
+
+void AlertDialog::snoozeFor(int seconds)
+{
+    if (unload())
+        emit snoozedFor(seconds);
+}
+
+void AlertDialog::snoozeUntil(const QDateTime &end)
+{
+    if (unload())
+        emit snoozedUntil(end);
+}
+
+void AlertDialog::snoozeUntilTomorrow()
+{
+    // Tomorrow as of the answer, not of the ring: an alert left open past midnight means the
+    // day after it.
+    snoozeUntil(QDateTime(mPlatform.clock.now().date().addDays(1), mTomorrowTime));
+}
+
+void AlertDialog::chooseOtherTime()
+{
+    if (mOtherTime || closeAllowed())
+        return;
+    // Open, not exec: an answer from the notification may close the alert, and this with it,
+    // while it is asked.
+    mOtherTime = new SnoozeTimeDialog(mPlatform.clock, this);
+    mOtherTime->setAttribute(Qt::WA_DeleteOnClose);
+    applyProgramFonts(*mOtherTime);
+    setButtonFaceColors(*mOtherTime);
+    mPlatform.placement.makeTopmost(*mOtherTime);
+    connect(mOtherTime, &SnoozeTimeDialog::chosenMoment, this, &AlertDialog::snoozeUntil);
+    mOtherTime->open();
 }
 
 bool AlertDialog::unload()
@@ -322,6 +428,11 @@ void AlertDialog::comeBack()
 
 bool AlertDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == snoozeButton && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
+        openSnoozeMenu();
+        return true;
+    }
     if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
         mSessionEnding = true;
     // Qt has set the window's exposure by the time the event is delivered.

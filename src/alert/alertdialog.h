@@ -1,14 +1,22 @@
 #pragma once
 
+#include "alert/snoozetimedialog.h"
+
 #include <QDialog>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTime>
 #include <QTimer>
 
 #include <functional>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 class QWindow;
 struct Platform;
 
@@ -32,6 +40,9 @@ public:
     QPlainTextEdit *messageView = nullptr;
     QPushButton *snoozeButton = nullptr; // "Snooze"
     QPushButton *stopButton = nullptr; // "Stop"
+    // Beside "Snooze": other lengths, until tomorrow, or until a time of the user's.
+    QToolButton *snoozeMenuButton = nullptr;
+    QMenu *snoozeMenu = nullptr;
     // One line under the message when there is something to say about the alarm itself (it
     // rings late, it cannot be heard); hidden otherwise.
     QLabel *noticeLabel = nullptr;
@@ -61,6 +72,20 @@ public:
     void lookAgain();
     void snooze();
     void stop();
+    void snoozeFor(int seconds);
+    void snoozeUntil(const QDateTime &end);
+    // The time of day "Until tomorrow" snoozes to.
+    void setTomorrowTime(const QTime &time);
+    QTime tomorrowTime() const { return mTomorrowTime; }
+    void snoozeUntilTomorrow();
+    void openSnoozeMenu();
+    // "Other time…": the dialog that asks for the moment; it answers the alert once accepted.
+    void chooseOtherTime();
+    SnoozeTimeDialog *otherTimeDialog() const { return mOtherTime; }
+
+    // "5 minutes", "1 hour": an interval as the menu and the notification name it.
+    static QString intervalCaption(int seconds);
+    static QString tomorrowCaption(const QTime &time);
 
     // Escape and the window manager's close: ignored while the program runs.
     void reject() override;
@@ -68,6 +93,9 @@ public:
 signals:
     void snoozed();
     void stopped();
+    // Snoozed by a choice of the menu: for a length, or until a moment.
+    void snoozedFor(int seconds);
+    void snoozedUntil(const QDateTime &end);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -77,6 +105,7 @@ protected:
 
 private:
     bool unload();
+    void buildSnoozeMenu();
     void comeBack();
     bool closeAllowed() const;
 
@@ -89,6 +118,9 @@ private:
     void remap();
 
     QString mNotice;
+    QTime mTomorrowTime;
+    QAction *mTomorrowAction = nullptr;
+    QPointer<SnoozeTimeDialog> mOtherTime;
     QString mSoundProblem;
     // Where raising means remapping: after losing the focus while unanswered, it comes back.
     QTimer mRemapTimer;

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/windowhelpers.h"
 #include "platform/windowplacement.h"
+#include "schedule/snoozeintervals.h"
 
 #include <QTimer>
 #include <QWindow>
@@ -13,9 +14,12 @@
 
 namespace {
 
-// The keys of the notification's two buttons.
+// The keys of the notification's two buttons, and of its further snoozes: "snooze-600" for ten
+// minutes.
 const QString ActionSnooze = QStringLiteral("snooze");
 const QString ActionStop = QStringLiteral("stop");
+const QString ActionSnoozeFor = QStringLiteral("snooze-");
+const QString ActionTomorrow = QStringLiteral("snooze-tomorrow");
 // Each alert opened over others sits this far right of and below the one before, its title seen.
 constexpr int kStackOffset = 32;
 
@@ -28,10 +32,21 @@ AlertPresenter::AlertPresenter(Platform &platform, QWidget &owner, std::function
 {
     connect(&platform.notifications, &Notifications::actionInvoked, this, [this](int handle, const QString &action) {
         Open *open = find([handle](const Open &o) { return handle != 0 && o.handle == handle; });
-        if (open && action == ActionSnooze)
-            open->window->snooze();
-        else if (open && action == ActionStop)
-            open->window->stop();
+        if (!open)
+            return;
+        AlertDialog *window = open->window;
+        if (action == ActionSnooze)
+            window->snooze();
+        else if (action == ActionStop)
+            window->stop();
+        else if (action == ActionTomorrow)
+            window->snoozeUntilTomorrow();
+        else if (action.startsWith(ActionSnoozeFor)) {
+            const auto seconds = QStringView(action).mid(ActionSnoozeFor.size()).toInt();
+            if (std::any_of(std::begin(SnoozeIntervals), std::end(SnoozeIntervals),
+                            [seconds](const SnoozeInterval &i) { return i.seconds == seconds; }))
+                window->snoozeFor(seconds);
+        }
     });
 }
 
@@ -57,7 +72,7 @@ void AlertPresenter::prepare()
         mNext = makeWindow();
 }
 
-void AlertPresenter::show(int alert, const QString &message, const QString &notice)
+void AlertPresenter::show(int alert, const QString &message, const QString &notice, const QDateTime &due)
 {
     AlertDialog *window = (mNext ? std::move(mNext) : makeWindow()).release();
     // The sound starts afresh with the first alert: what it said before was about another.
@@ -66,6 +81,8 @@ void AlertPresenter::show(int alert, const QString &message, const QString &noti
     window->setMessage(message);
     window->setNotice(notice);
     window->setSoundProblem(mSoundProblem);
+    if (due.isValid())
+        window->setTomorrowTime(due.time());
     WindowHelpers::centerWindow(mPlatform.placement, *window);
     const int offset = kStackOffset * int(mOpen.size());
     mPlatform.placement.move(*window, window->x() + offset, window->y() + offset);
@@ -73,9 +90,22 @@ void AlertPresenter::show(int alert, const QString &message, const QString &noti
     if (!notice.isEmpty())
         body += QLatin1Char('\n') + notice;
     const QStringList actions{ActionSnooze, QStringLiteral("Snooze"), ActionStop, QStringLiteral("Stop")};
-    mOpen.push_back(Open{alert, window, {QStringLiteral("Vantrel"), body, actions, true}});
-    connect(window, &AlertDialog::snoozed, this, [this, alert] { answered(alert, true); });
-    connect(window, &AlertDialog::stopped, this, [this, alert] { answered(alert, false); });
+    // Where only a third button fits (GNOME Shell), the one that the default snooze is least like.
+    QStringList more{ActionTomorrow, AlertDialog::tomorrowCaption(window->tomorrowTime())};
+    for (const SnoozeInterval &interval : SnoozeIntervals)
+        more << ActionSnoozeFor + QString::number(interval.seconds)
+             << QStringLiteral("Snooze ") + AlertDialog::intervalCaption(interval.seconds);
+    mOpen.push_back(Open{alert, window, {QStringLiteral("Vantrel"), body, actions, true, more}});
+    connect(window, &AlertDialog::snoozed, this,
+            [this, alert] { answered(alert, [this, alert] { emit snoozed(alert); }); });
+    connect(window, &AlertDialog::stopped, this,
+            [this, alert] { answered(alert, [this, alert] { emit stopped(alert); }); });
+    connect(window, &AlertDialog::snoozedFor, this, [this, alert](int seconds) {
+        answered(alert, [this, alert, seconds] { emit snoozedFor(alert, seconds); });
+    });
+    connect(window, &AlertDialog::snoozedUntil, this, [this, alert](const QDateTime &end) {
+        answered(alert, [this, alert, end] { emit snoozedUntil(alert, end); });
+    });
     // Sent once the alert is up, so that it never delays the alert.
     QTimer::singleShot(0, window, [this, alert] {
         if (Open *open = find([alert](const Open &o) { return o.alert == alert; }))
@@ -91,7 +121,7 @@ AlertPresenter::Open *AlertPresenter::find(const std::function<bool(const Open &
     return it == mOpen.end() ? nullptr : &*it;
 }
 
-void AlertPresenter::answered(int alert, bool snooze)
+void AlertPresenter::answered(int alert, const std::function<void()> &answer)
 {
     const auto it = std::find_if(mOpen.begin(), mOpen.end(), [alert](const Open &o) { return o.alert == alert; });
     const Open closed = *it;
@@ -101,7 +131,7 @@ void AlertPresenter::answered(int alert, bool snooze)
     // It is still inside its own button's click.
     closed.window->deleteLater();
     emit openChanged();
-    emit snooze ? snoozed(alert) : stopped(alert);
+    answer();
     // The next one is built after this one is gone, out of any alarm's way.
     QMetaObject::invokeMethod(this, &AlertPresenter::prepare, Qt::QueuedConnection);
 }

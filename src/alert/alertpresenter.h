@@ -2,6 +2,7 @@
 
 #include "platform/notifications.h"
 
+#include <QDateTime>
 #include <QObject>
 
 #include <functional>
@@ -22,8 +23,9 @@ public:
     AlertPresenter(Platform &platform, QWidget &owner, std::function<bool()> ownerShown);
     ~AlertPresenter() override;
 
-    // Opens the alert the alarm cycle numbers `alert`, and returns at once.
-    void show(int alert, const QString &message, const QString &notice);
+    // Opens the alert the alarm cycle numbers `alert`, and returns at once. "Until tomorrow"
+    // snoozes to the time of day the alarm was due at (when known), the time it rings at else.
+    void show(int alert, const QString &message, const QString &notice, const QDateTime &due = {});
     // Builds the next window ahead, so that when an alarm's second comes only showing it remains.
     void prepare();
     bool isOpen() const { return !mOpen.empty(); }
@@ -40,6 +42,9 @@ public:
 signals:
     void snoozed(int alert);
     void stopped(int alert);
+    // Snoozed by a choice of the alert's menu or the notification's further actions.
+    void snoozedFor(int alert, int seconds);
+    void snoozedUntil(int alert, const QDateTime &end);
     // An alert opened or closed.
     void openChanged();
 
@@ -53,7 +58,7 @@ private:
         int handle = 0;
     };
     std::unique_ptr<AlertDialog> makeWindow();
-    void answered(int alert, bool snooze);
+    void answered(int alert, const std::function<void()> &answer);
     Open *find(const std::function<bool(const Open &)> &which);
     Notifications::Notification withSoundProblem(const Open &open) const;
 

@@ -83,6 +83,8 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     mAlerts = std::make_unique<AlertPresenter>(platform, *this, [this] { return isShownOnScreen(); });
     connect(mAlerts.get(), &AlertPresenter::snoozed, mCycle.get(), &AlarmCycle::alertSnoozed);
     connect(mAlerts.get(), &AlertPresenter::stopped, mCycle.get(), &AlarmCycle::alertStopped);
+    connect(mAlerts.get(), &AlertPresenter::snoozedFor, mCycle.get(), &AlarmCycle::alertSnoozedFor);
+    connect(mAlerts.get(), &AlertPresenter::snoozedUntil, mCycle.get(), &AlarmCycle::alertSnoozedUntil);
     connect(mAlerts.get(), &AlertPresenter::openChanged, this, &MainWindow::updateTrayMenu);
     mReadiness = std::make_unique<RingReadiness>(
         RingReadiness::Sources{true, platform.autostart, platform.player, platform.computerWake,
@@ -898,7 +900,7 @@ QString MainWindow::alarmFile() const
 
 void MainWindow::showAlert(int alert, const QString &message, const QString &notice)
 {
-    mAlerts->show(alert, message, notice);
+    mAlerts->show(alert, message, notice, mCycle->alertDue(alert));
 }
 
 void MainWindow::soundAudibilityChanged(const QString &problem)

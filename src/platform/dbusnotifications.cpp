@@ -8,6 +8,8 @@
 #include <QDBusPendingReply>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
@@ -15,6 +17,10 @@ const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 const QString Interface = QStringLiteral("org.freedesktop.Notifications");
 // A desktop that does not answer within this is taken as having none.
 constexpr int kCallTimeoutMs = 5000;
+// Servers that show a notification's actions as buttons show three at most (GNOME Shell does);
+// these list them in a menu, with room for all.
+const QStringList MenuServers{QStringLiteral("dunst"), QStringLiteral("mako")};
+constexpr int kButtonRoom = 3;
 
 QString bodyText(const QString &body, bool markup)
 {
@@ -60,9 +66,35 @@ int DBusNotifications::show(const Notification &notification)
                 const QDBusPendingReply<QStringList> reply = *w;
                 // A server that cannot tell is taken to read markup: escaped text stays harmless.
                 mBodyMarkup = reply.isError() || reply.value().contains(QStringLiteral("body-markup"));
-                send(handle, notification, 0);
+                // One that offers no buttons, or cannot tell, is sent the two it always was.
+                mMoreRoom = 0;
+                if (!notification.moreActions.isEmpty() && !reply.isError()
+                    && reply.value().contains(QStringLiteral("actions")))
+                    askRoom(handle, notification);
+                else
+                    send(handle, notification, 0);
             });
     return handle;
+}
+
+void DBusNotifications::askRoom(int handle, const Notification &notification)
+{
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("GetServerInformation"));
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kCallTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, handle, notification](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                const QDBusPendingReply<QString, QString, QString, QString> reply = *w;
+                const int buttons = int(notification.actions.size() / 2);
+                if (reply.isError())
+                    mMoreRoom = 0;
+                else if (MenuServers.contains(reply.argumentAt<0>(), Qt::CaseInsensitive))
+                    mMoreRoom = int(notification.moreActions.size() / 2);
+                else
+                    mMoreRoom = std::max(kButtonRoom - buttons, 0);
+                send(handle, notification, 0);
+            });
 }
 
 void DBusNotifications::update(int handle, const Notification &notification)
@@ -90,8 +122,9 @@ void DBusNotifications::send(int handle, const Notification &notification, uint 
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("vantrel"));
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     // The user's text shows as typed, whether or not the server reads markup.
+    const QStringList actions = notification.actions + notification.moreActions.mid(0, 2 * mMoreRoom);
     call << QStringLiteral("Vantrel") << replaces << QStringLiteral("vantrel") << notification.title
-         << bodyText(notification.body, mBodyMarkup) << notification.actions << hints << int(0);
+         << bodyText(notification.body, mBodyMarkup) << actions << hints << int(0);
     // A close asked for while the capabilities were on their way is kept.
     mPending.insert(handle, mPending.value(handle, false));
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);

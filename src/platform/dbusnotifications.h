@@ -27,6 +27,8 @@ private slots:
 private:
     void connectSignals();
     void send(int handle, const Notification &notification, uint replaces);
+    // Which server it is tells how many further actions it shows, then the notification is sent.
+    void askRoom(int handle, const Notification &notification);
 
     int mLastHandle = 0;
     bool mConnected = false;
@@ -37,4 +39,6 @@ private:
     QHash<int, Notification> mUpdates;
     // The server's "body-markup" capability, as it said last.
     bool mBodyMarkup = true;
+    // How many further actions the server shows, as it said last.
+    int mMoreRoom = 0;
 };

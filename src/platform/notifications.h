@@ -21,6 +21,8 @@ public:
         QStringList actions;
         // Urgent and resident: stays until answered or closed.
         bool urgent = false;
+        // Further pairs, the most wanted first: as many as the desktop has room for.
+        QStringList moreActions;
     };
 
     // Sends the notification; the handle names it below. Never waits for the desktop.

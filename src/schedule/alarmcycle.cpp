@@ -206,10 +206,12 @@ void AlarmCycle::findMissed()
             mMissed.push_back(alarm);
             continue;
         }
-        // Counted from where the interval chosen now ends at the snooze's end.
+        // Counted from where the interval chosen now ends at the snooze's end; one chosen on
+        // the alert from where its own length does.
         mSnoozeSeconds = mView.selectedSnoozeSeconds();
-        mSnoozes.push_back(
-            Snooze{alarm.text, alarm.snoozeEnd.addSecs(-snoozeInterval()), 0, alarm.due, alarm.id, alarm.lead});
+        Snooze snooze{alarm.text, {}, 0, alarm.due, alarm.id, alarm.lead, alarm.snoozeFor};
+        snooze.start = alarm.snoozeEnd.addSecs(-snoozeLength(snooze));
+        mSnoozes.push_back(snooze);
     }
 
     // A first start has nothing old to ring; rows that cannot be read are reported by the
@@ -248,7 +250,8 @@ std::vector<WaitingAlarm> AlarmCycle::waitingAlarms() const
         waiting.push_back(ringing.alarm);
     waiting.insert(waiting.end(), mMissed.begin(), mMissed.end());
     for (const Snooze &snooze : mSnoozes)
-        waiting.push_back(WaitingAlarm{snooze.id, snooze.due, snooze.text, 1, snoozeEnd(snooze), snooze.lead});
+        waiting.push_back(
+            WaitingAlarm{snooze.id, snooze.due, snooze.text, 1, snoozeEnd(snooze), snooze.lead, snooze.length});
     return waiting;
 }
 
@@ -318,7 +321,7 @@ qint64 AlarmCycle::shownSeconds(qint64 countdownSeconds) const
 {
     if (mSnoozes.empty() || countdownSeconds < 0)
         return countdownSeconds;
-    return std::min(countdownSeconds, qint64(snoozeInterval()) - mSnoozeCount);
+    return std::min(countdownSeconds, snoozeLeft());
 }
 
 void AlarmCycle::showCountdown(qint64 seconds)
@@ -440,17 +443,33 @@ int AlarmCycle::snoozeInterval() const
     return seconds > 0 ? seconds : kUnselectedSnoozeSeconds;
 }
 
+int AlarmCycle::snoozeLength(const Snooze &snooze) const
+{
+    return snooze.length > 0 ? snooze.length : snoozeInterval();
+}
+
+qint64 AlarmCycle::snoozeLeft() const
+{
+    if (mSnoozes.empty())
+        return 0;
+    const Snooze &leading = mSnoozes[leadingSnooze()];
+    return qint64(snoozeLength(leading)) - leading.count;
+}
+
 QDateTime AlarmCycle::snoozeEnd(const Snooze &snooze) const
 {
     // The count follows the clock: it is full a whole interval after its start.
-    return wholeSecond(snooze.start).addSecs(snoozeInterval());
+    return wholeSecond(snooze.start).addSecs(snoozeLength(snooze));
 }
 
 void AlarmCycle::restartSnoozeCount()
 {
     mSnoozeCount = 0;
     const QDateTime now = mClock.now();
+    // One chosen on the alert keeps its end.
     for (Snooze &snooze : mSnoozes) {
+        if (snooze.length > 0)
+            continue;
         snooze.start = now;
         snooze.count = 0;
     }
@@ -475,9 +494,10 @@ void AlarmCycle::raiseSnoozeCount()
 
 std::size_t AlarmCycle::leadingSnooze() const
 {
-    // The first of equal counts.
-    const auto leading = std::max_element(mSnoozes.begin(), mSnoozes.end(),
-                                          [](const Snooze &a, const Snooze &b) { return a.count < b.count; });
+    // The one with the fewest seconds left; the first of equals.
+    const auto left = [this](const Snooze &s) { return qint64(snoozeLength(s)) - s.count; };
+    const auto leading = std::min_element(mSnoozes.begin(), mSnoozes.end(),
+                                          [&left](const Snooze &a, const Snooze &b) { return left(a) < left(b); });
     return std::size_t(leading - mSnoozes.begin());
 }
 
@@ -491,15 +511,16 @@ void AlarmCycle::snoozeTick()
 
     mSnoozeSeconds = mView.selectedSnoozeSeconds();
     report.step(kSnoozeCountStep, [&] { raiseSnoozeCount(); });
-    mView.setSnoozeProgressMaximum(snoozeInterval());
-    if (mSnoozeCount <= snoozeInterval())
+    // The bar and the caption count to the snooze that comes back first, of whatever length.
+    const int length = snoozeLength(mSnoozes[leadingSnooze()]);
+    mView.setSnoozeProgressMaximum(length);
+    if (mSnoozeCount <= length)
         mView.setSnoozeProgressValue(mSnoozeCount);
     report.step(kSnoozeCaptionStep, [&] {
-        const qint64 snoozeLeft = qint64(snoozeInterval()) - mSnoozeCount;
         const std::optional<qint64> count = countdownSeconds();
-        showCountdown(count ? shownSeconds(*count) : snoozeLeft);
+        showCountdown(count ? shownSeconds(*count) : qint64(length) - mSnoozeCount);
     });
-    if (mSnoozeCount < snoozeInterval())
+    if (mSnoozeCount < length)
         return;
     // The one that comes back first; the others keep their counts.
     const std::size_t due = leadingSnooze();
@@ -594,7 +615,24 @@ void AlarmCycle::warningSoundEnded()
     report.step(newest.line + kSoundEndStep, [&] { mSound.close(); });
 }
 
-void AlarmCycle::answered(int alert, bool snooze)
+void AlarmCycle::alertSnoozedUntil(int alert, const QDateTime &end)
+{
+    // Counted from the answer like any snooze, to the chosen second; one already past rings
+    // on the next tick.
+    const qint64 seconds = wholeSecond(mClock.now()).secsTo(end);
+    answered(alert, true, qint32(std::clamp<qint64>(seconds, 1, std::numeric_limits<qint32>::max())));
+}
+
+QDateTime AlarmCycle::alertDue(int alert) const
+{
+    for (const Ringing &ringing : mRinging) {
+        if (ringing.alert == alert)
+            return ringing.alarm.due;
+    }
+    return {};
+}
+
+void AlarmCycle::answered(int alert, bool snooze, qint32 length)
 {
     const auto it =
         std::find_if(mRinging.begin(), mRinging.end(), [alert](const Ringing &r) { return r.alert == alert; });
@@ -615,8 +653,8 @@ void AlarmCycle::answered(int alert, bool snooze)
     }
     if (snooze) {
         const WaitingAlarm &alarm = answered.alarm;
-        mSnoozes.push_back(Snooze{alarm.text, mClock.now(), 0, alarm.due, alarm.id});
-        mSnoozes.back().lead = alarm.lead;
+        mSnoozes.push_back(
+            Snooze{alarm.text, mClock.now(), 0, alarm.due, alarm.id, alarm.lead, std::max<qint32>(length, 0)});
         mSnoozeTimer.setInterval(1000);
         mSnoozeTimer.setEnabled(true);
     }
@@ -717,7 +755,7 @@ void AlarmCycle::refreshCountdown()
     const QDateTime now = wholeSecond(mClock.now());
     for (const Snooze &snooze : mSnoozes) {
         const qint64 counted = std::max<qint64>(snooze.count, wholeSecond(snooze.start).secsTo(now));
-        const qint64 snoozeLeft = qint64(snoozeInterval()) - counted;
+        const qint64 snoozeLeft = qint64(snoozeLength(snooze)) - counted;
         left = left ? std::min(*left, snoozeLeft) : snoozeLeft;
     }
     if (left)

@@ -56,6 +56,12 @@ public:
     // with. "Snooze" brings it back after the interval; either ends the sound with the last alert.
     void alertSnoozed(int alert) { answered(alert, true); }
     void alertStopped(int alert) { answered(alert, false); }
+    // A snooze chosen on the alert: for a length, or until a moment. It keeps its end whatever
+    // becomes of the interval list.
+    void alertSnoozedFor(int alert, int seconds) { answered(alert, true, seconds); }
+    void alertSnoozedUntil(int alert, const QDateTime &end);
+    // The moment an open alert's alarm was due; invalid when it is not open or not known.
+    QDateTime alertDue(int alert) const;
 
     // A click on the snooze interval list: stores the row and restarts every running snooze count.
     void snoozeIntervalClicked();
@@ -117,6 +123,8 @@ private:
         qint64 id = 0;
         // Above 0 for a warning ahead of due.
         int lead = 0;
+        // Chosen on the alert, in seconds; 0 follows the interval list.
+        qint32 length = 0;
     };
     // An alert that is open, and the tick that rang it: its sound's error steps are counted on
     // from that tick's.
@@ -140,6 +148,9 @@ private:
     // Shows "Next alarm will play in" and the seconds left, and the moment they count down to.
     void showCountdown(qint64 seconds);
     int snoozeInterval() const;
+    int snoozeLength(const Snooze &snooze) const;
+    // The seconds left to the snooze that comes back first.
+    qint64 snoozeLeft() const;
     void raiseSnoozeCount();
     std::size_t leadingSnooze() const;
     void restartSnoozeCount();
@@ -160,7 +171,7 @@ private:
     void refreshCountdown();
     // Starts the sound (unless an alert already has it looping) and opens the alert.
     void ring(ErrorReport &report, int line, const WaitingAlarm &alarm, const QString &notice);
-    void answered(int alert, bool snooze);
+    void answered(int alert, bool snooze, qint32 length = 0);
     // What the last run left waiting, and what fell due while the program was not running.
     void findMissed();
     void ringMissed();

@@ -32,6 +32,8 @@ QString WaitingAlarms::toText(const std::vector<WaitingAlarm> &alarms)
             entry.insert(QStringLiteral("count"), alarm.count);
         if (alarm.lead > 0)
             entry.insert(QStringLiteral("lead"), alarm.lead);
+        if (alarm.snoozeFor > 0)
+            entry.insert(QStringLiteral("for"), alarm.snoozeFor);
         list.append(entry);
     }
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
@@ -48,6 +50,7 @@ std::vector<WaitingAlarm> WaitingAlarms::fromText(const QString &text)
         alarm.text = entry.value(QStringLiteral("text")).toString();
         alarm.count = qMax(1, entry.value(QStringLiteral("count")).toInt(1));
         alarm.lead = qMax(0, entry.value(QStringLiteral("lead")).toInt(0));
+        alarm.snoozeFor = qMax(0, entry.value(QStringLiteral("for")).toInt(0));
         const QJsonValue until = entry.value(QStringLiteral("until"));
         if (until.toString() != Open)
             alarm.snoozeEnd = momentOf(until);

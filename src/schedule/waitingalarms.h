@@ -23,6 +23,8 @@ struct WaitingAlarm
     // Above 0 for a warning that many seconds ahead of the occurrence due, kept apart from the
     // reminder's own alarm; text is then the reminder's message.
     int lead = 0;
+    // A snooze's length chosen on the alert, in seconds; 0 for one that follows the interval list.
+    qint32 snoozeFor = 0;
 
     bool operator==(const WaitingAlarm &) const = default;
 };
@@ -30,7 +32,8 @@ struct WaitingAlarm
 namespace WaitingAlarms {
 // Compact JSON, moments in UTC: [{"id":4,"due":"2026-12-07T09:00:00Z","text":"tea",
 // "until":"2026-12-07T09:05:00Z"}], with "until":"open" for one that rings at once, "count"
-// when it is more than 1 and "lead" for a warning.
+// when it is more than 1, "lead" for a warning and "for" for a snooze of a length chosen on the
+// alert.
 QString toText(const std::vector<WaitingAlarm> &alarms);
 // Entries that cannot be read are passed over; an empty or unreadable text holds none.
 std::vector<WaitingAlarm> fromText(const QString &text);

@@ -3,6 +3,10 @@
 #include "fakes/testplatform.h"
 
 #include <QFocusFrame>
+#include <QMenu>
+#include <QToolButton>
+#include <QComboBox>
+#include <QTimeEdit>
 #include <QLabel>
 #include <QApplication>
 #include <QClipboard>
@@ -81,6 +85,65 @@ private slots:
         QCOMPARE(snoozes.size() + stops.size(), 1);
         QVERIFY(t.messages.boxes.isEmpty());
     }
+
+    // The menu beside Snooze is named for a screen reader and opens from the keyboard, by Alt+F
+    // or Down on Snooze; its choices answer with their own length or end.
+    void snoozeMenuByKeyboard()
+    {
+        TestPlatform t;
+        t.clock.set(QDateTime(QDate(2026, 12, 9), QTime(23, 50)));
+        AlertDialog byAltF(t.platform);
+        QCOMPARE(byAltF.snoozeMenuButton->accessibleName(), QStringLiteral("Snooze for\u2026"));
+        QSignalSpy lengths(&byAltF, &AlertDialog::snoozedFor);
+        byAltF.show();
+        QVERIFY(QTest::qWaitForWindowActive(&byAltF));
+        QTest::keyClick(&byAltF, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(byAltF.snoozeMenu->isVisible(), 2000);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(byAltF.snoozeMenu, Qt::Key_Down);
+        QTest::keyClick(byAltF.snoozeMenu, Qt::Key_Return);
+        QCOMPARE(lengths.size(), 1);
+        QCOMPARE(lengths[0][0].toInt(), 3600);
+        QVERIFY(!byAltF.isVisible());
+
+        AlertDialog byDown(t.platform);
+        byDown.setTomorrowTime(QTime(8, 30, 15));
+        QSignalSpy ends(&byDown, &AlertDialog::snoozedUntil);
+        byDown.show();
+        QVERIFY(QTest::qWaitForWindowActive(&byDown));
+        QTest::keyClick(byDown.snoozeButton, Qt::Key_Down);
+        QTRY_VERIFY_WITH_TIMEOUT(byDown.snoozeMenu->isVisible(), 2000);
+        QStringList choices;
+        for (const QAction *action : byDown.snoozeMenu->actions())
+            choices << action->text();
+        QTest::keyClick(byDown.snoozeMenu, Qt::Key_T);
+        QCOMPARE(choices, (QStringList{"5 minutes", "10 minutes", "30 minutes", "1 hour", "2 hours", "4 hours", "",
+                                       "Until &tomorrow 08:30", "&Other time\u2026"}));
+        QCOMPARE(ends.size(), 1);
+        QCOMPARE(ends[0][0].toDateTime(), QDateTime(QDate(2026, 12, 10), QTime(8, 30)));
+    }
+
+    // "Other time…": a time already past today is refused with a message; tomorrow's is taken.
+    void otherTimeRefusesThePast()
+    {
+        TestPlatform t;
+        t.clock.set(QDateTime(QDate(2026, 12, 9), QTime(23, 50)));
+        SnoozeTimeDialog dialog(t.clock);
+        QCOMPARE(dialog.dayBox->currentText(), QStringLiteral("Tomorrow")); // an hour on is past midnight
+        QSignalSpy chosen(&dialog, &SnoozeTimeDialog::chosenMoment);
+        dialog.dayBox->setCurrentIndex(0);
+        dialog.timeEdit->setTime(QTime(23, 40));
+        dialog.snoozeButton->click();
+        QVERIFY(chosen.isEmpty());
+        QVERIFY(!dialog.problemLabel->isHidden());
+        QCOMPARE(dialog.problemLabel->text(),
+                 QStringLiteral("23:40 has passed today: choose a later time, or tomorrow."));
+        dialog.dayBox->setCurrentIndex(1);
+        QVERIFY(dialog.problemLabel->isHidden());
+        dialog.snoozeButton->click();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen[0][0].toDateTime(), QDateTime(QDate(2026, 12, 10), QTime(23, 40)));
+    }
 };
 
 // Only the buttons end an alert while the program runs; a session end may.
@@ -155,10 +218,11 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral(" Reminder"));
         QCOMPARE(form.pos(), QPoint((1280 - form.width()) / 2, (1024 - form.height()) / 2));
         QVERIFY(!form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
-        // The message and the two buttons (and the focus ring): no date, time or repetition anywhere.
+        // The message, the two buttons and the snooze menu's (and the focus ring): no date, time or
+        // repetition anywhere.
         QList<QWidget *> shown = form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         shown.removeIf([](QWidget *w) { return qobject_cast<QFocusFrame *>(w) != nullptr || w->isHidden(); });
-        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.size(), 4);
         // A late alarm says so in one line under the message, which the message makes room for.
         form.setNotice(QStringLiteral("Due 08:30, 2 h 10 min ago"));
         QVERIFY(!form.noticeLabel->isHidden());

@@ -513,6 +513,61 @@ private slots:
         QCOMPARE(f.view.notices, (QStringList{QString(), QString(), QStringLiteral("Due 10:05, 57 min ago")}));
     }
 
+    // An hour chosen on the alert while the list says five minutes: the bar and the caption count
+    // the hour, and a click on the list does not restart it.
+    void chosenIntervalKeepsItsLength()
+    {
+        CycleFixture f;
+        f.db.add(Repetition::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
+        f.view.onAlert = [](const QString &) {};
+        f.startUp();
+        f.tickSeconds(1);
+        QCOMPARE(f.view.open.size(), 1);
+        f.cycle->alertSnoozedFor(f.view.open.takeFirst(), 3600);
+        f.tickSeconds(1);
+        QCOMPARE(f.view.caption, caption(QStringLiteral("00:59:59")));
+        QCOMPARE(f.view.barMaximum, 3600);
+        f.tickSeconds(199);
+        f.view.row = 2;
+        f.view.rowSeconds = 600;
+        f.cycle->snoozeIntervalClicked();
+        f.tickSeconds(1);
+        QCOMPARE(f.view.barValue, 201);
+        f.tickSeconds(3398);
+        QCOMPARE(f.view.alerts.size(), 1);
+        f.tickSeconds(1);
+        QCOMPARE(f.view.alerts.size(), 2);
+    }
+
+    // "Until tomorrow" at the time the alarm was due: it keeps that end across a restart,
+    // where a snooze of the list's five minutes would have come back long before.
+    void untilTomorrowSurvivesARestart()
+    {
+        CycleFixture f;
+        f.db.add(Repetition::Once, f.at(10, 0, 1, 0), QStringLiteral("tea"));
+        f.view.onAlert = [](const QString &) {};
+        f.startUp();
+        f.tickSeconds(1);
+        const int alert = f.view.open.takeFirst();
+        const QDateTime due = f.cycle->alertDue(alert);
+        QCOMPARE(due, f.at(10, 0, 1, 0));
+        const QDateTime end(due.date().addDays(1), QTime(10, 0));
+        f.cycle->alertSnoozedUntil(alert, end);
+        f.tickSeconds(2);
+        f.cycle->shutdown();
+
+        f.cycle = std::make_unique<AlarmCycle>(f.clock, f.wake, f.messages, f.settings, f.files, f.player, f.dialog,
+                                               f.db.store, f.view);
+        f.startUp();
+        QCOMPARE(f.cycle->waitingAlarms().front().snoozeEnd, end);
+        f.tickSeconds(600);
+        f.tickAt(end.addMSecs(-1000 + SecondTimer::kPastBoundaryMs));
+        QCOMPARE(f.view.alerts.size(), 1);
+        f.tickAt(end.addMSecs(SecondTimer::kPastBoundaryMs));
+        QCOMPARE(f.view.alerts.size(), 2);
+        QCOMPARE(f.view.notices.last(), QString());
+    }
+
     void overflowIsReportedAndTheCountStays()
     {
         CycleFixture f;
