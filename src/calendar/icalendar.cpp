@@ -1,5 +1,6 @@
 #include "calendar/icalendar.h"
 #include "recurrence/recurrence.h"
+#include "recurrence/icallists.h"
 
 #include <QCryptographicHash>
 #include <QSet>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+
+using Recurrence::byList;
 
 namespace {
 
@@ -81,16 +84,6 @@ struct ComponentDeleter
     void operator()(icalcomponent *c) const { icalcomponent_free(c); }
 };
 using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
-
-// The given entries of a BY list; libical ends a list that is not full with ARRAY_MAX.
-template <std::size_t N>
-QList<int> byList(const short (&values)[N])
-{
-    QList<int> list;
-    for (std::size_t i = 0; i < N && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
-        list.append(values[i]);
-    return list;
-}
 
 // Monday bit 0 ... Sunday bit 6, from libical's Sunday 1 ... Saturday 7.
 int weekdayBit(icalrecurrencetype_weekday day)

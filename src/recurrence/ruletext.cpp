@@ -1,4 +1,5 @@
 #include "recurrence/recurrence.h"
+#include "recurrence/icallists.h"
 
 #include <QStringList>
 #include <QTimeZone>
@@ -18,16 +19,6 @@ const char *const kDayNames[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"
 int weekdayOf(icalrecurrencetype_weekday day)
 {
     return (int(day) + 5) % 7 + 1;
-}
-
-// The given entries of a BY list; libical ends a list that is not full with ARRAY_MAX.
-template <std::size_t N>
-QList<int> byList(const short (&values)[N])
-{
-    QList<int> list;
-    for (std::size_t i = 0; i < N && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
-        list.append(values[i]);
-    return list;
 }
 
 QString nth(int day)
