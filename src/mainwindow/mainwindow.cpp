@@ -96,6 +96,8 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     connect(mCycle.get(), &AlarmCycle::wakeMomentChanged, this,
             [&platform](const QDateTime &at) { platform.computerWake.arm(at); });
     connect(&platform.computerWake, &ComputerWake::problemChanged, this, &MainWindow::refreshRingStatus);
+    connect(&platform.notifications, &Notifications::servedChanged, this, &MainWindow::refreshRingStatus);
+    connect(&platform.tray, &TrayIcon::availabilityChanged, this, &MainWindow::refreshRingStatus);
     // Not on screen yet: nothing ticks until it is.
     mCycle->setDisplayed(false);
     platform.player.setAudibilityHandler([this](const QString &problem) { soundAudibilityChanged(problem); });

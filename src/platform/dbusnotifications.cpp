@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -36,7 +37,16 @@ QString bodyText(const QString &body, bool markup)
 
 } // namespace
 
-DBusNotifications::DBusNotifications(QObject *parent) : Notifications(parent) {}
+DBusNotifications::DBusNotifications(QObject *parent) : Notifications(parent)
+{
+    // A service that starts or stops after the program changes whether a hidden window can be
+    // brought back; the bus says so, nobody asks again and again.
+    auto *watcher = new QDBusServiceWatcher(
+        Service, QDBusConnection::sessionBus(),
+        QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &Notifications::servedChanged);
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &Notifications::servedChanged);
+}
 
 void DBusNotifications::connectSignals()
 {

@@ -37,4 +37,6 @@ public:
 signals:
     // The user chose one of the notification's actions.
     void actionInvoked(int handle, const QString &action);
+    // The desktop's notification service came or went: isServed() may say otherwise now.
+    void servedChanged();
 };

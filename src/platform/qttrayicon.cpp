@@ -181,6 +181,7 @@ void QtTrayIcon::useStatusNotifierItem()
     }
     if (mIcon)
         mIcon->hide();
+    emit availabilityChanged();
 }
 
 void QtTrayIcon::hide()

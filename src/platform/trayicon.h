@@ -42,4 +42,6 @@ signals:
     void menuChosen(const QString &key);
     // The menu is opening: the moment to bring its lines up to date.
     void menuAboutToShow();
+    // A tray came after the icon was shown (a StatusNotifierItem host that started later).
+    void availabilityChanged();
 };

@@ -92,6 +92,12 @@ private slots:
         QVERIFY(h.tp.computerWake.armed >= next && h.tp.computerWake.armed < next.addSecs(1));
         f.startAtLoginBox->click();
         QTRY_VERIFY(!f.ringStatusLine->isVisibleTo(&f));
+        // Neither a tray nor a notification service: told when the service goes, not later.
+        h.tp.tray.available = false;
+        h.tp.notifications.served = false;
+        emit h.tp.notifications.servedChanged();
+        QTRY_VERIFY(f.ringStatusLine->isVisibleTo(&f));
+        QVERIFY(nameOf(f.ringStatusLine).startsWith(QLatin1String("Reachable when hidden: no")));
     }
 
     // Alt with the underlined letter, Enter and Delete on a row, and the desktop's New key.
